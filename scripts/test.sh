@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds both deliverables and runs the whole test suite.
+# Tests that open windows run under a virtual X display.
+# ZORVIK_SANITIZER=address|thread runs the suite under that sanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/install-dependencies.sh"
+"$root/scripts/build.sh"
+
+sanitizer="${ZORVIK_SANITIZER:-}"
+build_dir="$root/build${sanitizer:+-$sanitizer}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+
+cd "$build_dir"
+xvfb-run -a -s "-screen 0 1600x1000x24" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -1,0 +1,150 @@
+#include "DataFiles.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+
+juce::File getSettingsFolder()
+{
+    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    const auto basePath = base.getFullPathName();
+
+    if (basePath.isEmpty() || ! juce::File::isAbsolutePath (basePath))
+        return {};
+
+    return base.getChildFile ("Zorvik Audio").getChildFile ("ZORVIK");
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return false;
+
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+bool writeTextFileAtomically (const juce::File& target, const juce::String& text)
+{
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
+    if (! target.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temp.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        const auto written = out.writeText (text, false, false, "\r\n");
+        out.flush();
+
+        if (! written || out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool readTextFileBounded (const juce::File& file, size_t maxBytes, juce::String& text)
+{
+    if (! isRegularFile (file) || file.getSize() > (juce::int64) maxBytes)
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    juce::MemoryBlock data;
+    const auto bytesRead = in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+
+    if ((size_t) bytesRead > maxBytes || in.getStatus().failed())
+        return false;
+
+    text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
+    return true;
+}
+
+static bool isNestedWithin (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            if (escaped)             escaped = false;
+            else if (c == '\\')      escaped = true;
+            else if (c == '"')       inString = false;
+            continue;
+        }
+
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+
+    return true;
+}
+
+juce::var parseJsonBounded (const juce::String& text, int maxDepth)
+{
+    if (! isNestedWithin (text, maxDepth))
+        return {};
+
+    juce::var result;
+
+    if (juce::JSON::parse (text, result).failed())
+        return {};
+
+    return result;
+}
+
+juce::var readJsonFile (const juce::File& file, size_t maxBytes, int maxDepth)
+{
+    juce::String text;
+
+    if (! readTextFileBounded (file, maxBytes, text))
+        return {};
+
+    return parseJsonBounded (text, maxDepth);
+}
+
+int readSettingsValue (const juce::File& file, int minValue, int maxValue)
+{
+    juce::String text;
+
+    if (! readTextFileBounded (file, 4096, text))
+        return 0;
+
+    const auto trimmed = text.trim().toStdString();
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol (trimmed.c_str(), &end, 10);
+
+    if (end == trimmed.c_str() || errno == ERANGE || value < minValue || value > maxValue)
+        return 0;
+
+    return (int) value;
+}
+
+bool writeSettingsValue (const juce::File& file, int value)
+{
+    return writeTextFileAtomically (file, juce::String (value));
+}

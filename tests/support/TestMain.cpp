@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// Points HOME at a new temporary folder before JUCE is touched, so every test process
+// gets an empty settings folder and never sees the real user's files.
+int main (int argc, char** argv)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorvik-test-home-XXXXXX").string();
+
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return 2;
+
+    ::setenv ("HOME", pattern.c_str(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (pattern, ignored);
+    return result;
+}
