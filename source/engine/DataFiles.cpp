@@ -3,10 +3,19 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 juce::File getSettingsFolder()
 {
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE builds the application-data folder from HOME; an empty or relative HOME
+    // would land the files in whatever folder the host happens to run in.
+    if (const auto* home = std::getenv ("HOME"); home != nullptr && home[0] != '/')
+        return {};
+   #endif
+
     const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
     const auto basePath = base.getFullPathName();
 
@@ -16,6 +25,12 @@ juce::File getSettingsFolder()
     return base.getChildFile ("Zorvik Audio").getChildFile ("ZORVIK");
 }
 
+juce::File getSettingsFile (const juce::String& fileName)
+{
+    const auto folder = getSettingsFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile (fileName);
+}
+
 bool isRegularFile (const juce::File& file)
 {
     if (file == juce::File())
@@ -23,6 +38,50 @@ bool isRegularFile (const juce::File& file)
 
     struct stat info {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+static juce::MemoryBlock toUtf8WithCrLf (const juce::String& text)
+{
+    const auto normalised = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    const auto utf8 = normalised.toUTF8();
+    return { utf8.getAddress(), utf8.sizeInBytes() - 1 };
+}
+
+/** Writes all bytes and forces them to the disk. JUCE's buffered stream can miss a
+    short write (a full disk returns fewer bytes without an error), so this checks
+    every write itself. */
+static bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& data)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        return false;
+
+    auto* bytes = static_cast<const char*> (data.getData());
+    size_t remaining = data.getSize();
+    bool ok = true;
+
+    while (ok && remaining > 0)
+    {
+        const auto written = ::write (fd, bytes, remaining);
+
+        if (written > 0)
+        {
+            bytes += written;
+            remaining -= (size_t) written;
+        }
+        else if (written < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        else
+        {
+            ok = false;
+        }
+    }
+
+    ok = ok && ::fsync (fd) == 0;
+    return ::close (fd) == 0 && ok;
 }
 
 bool writeTextFileAtomically (const juce::File& target, const juce::String& text)
@@ -35,18 +94,8 @@ bool writeTextFileAtomically (const juce::File& target, const juce::String& text
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
 
-    {
-        juce::FileOutputStream out (temp.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        const auto written = out.writeText (text, false, false, "\r\n");
-        out.flush();
-
-        if (! written || out.getStatus().failed())
-            return false;
-    }
+    if (! writeWholeFile (temp.getFile(), toUtf8WithCrLf (text)))
+        return false;
 
     return temp.overwriteTargetFileWithTemporary();
 }

@@ -12,6 +12,11 @@
     not an absolute path; every helper below then does no I/O at all. */
 juce::File getSettingsFolder();
 
+/** A file of the given name in the settings folder, or an invalid (empty) file when
+    there is no usable settings folder. Use this rather than getChildFile on the folder:
+    an invalid folder's child would be a file in the root folder. */
+juce::File getSettingsFile (const juce::String& fileName);
+
 /** True when the file exists and is a regular file (not a folder, FIFO or device). */
 bool isRegularFile (const juce::File& file);
 

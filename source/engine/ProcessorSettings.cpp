@@ -4,11 +4,11 @@
 // The five one-integer settings files. Readers fall back to 0 for anything they
 // cannot use; writers replace the whole file and report nothing.
 
-juce::File ZorvikAudioProcessor::getStartupModeFile()        { return getSettingsFolder().getChildFile ("startupMode.settings"); }
-juce::File ZorvikAudioProcessor::getWelcomeScreenFlagFile()  { return getSettingsFolder().getChildFile ("hasSeenWelcomeScreen.settings"); }
-juce::File ZorvikAudioProcessor::getQualityModeFile()        { return getSettingsFolder().getChildFile ("qualityMode.settings"); }
-juce::File ZorvikAudioProcessor::getInputSourceFile()        { return getSettingsFolder().getChildFile ("inputSource.settings"); }
-juce::File ZorvikAudioProcessor::getInstrumentSourceFile()   { return getSettingsFolder().getChildFile ("instrumentSource.settings"); }
+juce::File ZorvikAudioProcessor::getStartupModeFile()        { return getSettingsFile ("startupMode.settings"); }
+juce::File ZorvikAudioProcessor::getWelcomeScreenFlagFile()  { return getSettingsFile ("hasSeenWelcomeScreen.settings"); }
+juce::File ZorvikAudioProcessor::getQualityModeFile()        { return getSettingsFile ("qualityMode.settings"); }
+juce::File ZorvikAudioProcessor::getInputSourceFile()        { return getSettingsFile ("inputSource.settings"); }
+juce::File ZorvikAudioProcessor::getInstrumentSourceFile()   { return getSettingsFile ("instrumentSource.settings"); }
 
 int ZorvikAudioProcessor::loadStartupMode()       { return readSettingsValue (getStartupModeFile(), 0, 1); }
 int ZorvikAudioProcessor::loadQualityMode()       { return readSettingsValue (getQualityModeFile(), 0, 1); }

@@ -1,2 +1,328 @@
 #include <gtest/gtest.h>
-TEST (Placeholder, Builds) {}
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "support/ExpectedParameters.h"
+
+// Loads the built ZORVIK.vst3 through JUCE's VST3 hosting and drives it as a host
+// would: parameters, buses, latency, state and processing, seen only from outside.
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, ZORVIK_VST3_BUNDLE);
+
+        if (types.size() != 1)
+            return nullptr;
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+
+    class HostedPlugin : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            plugin = loadPlugin();
+            ASSERT_NE (plugin, nullptr) << "could not load " << ZORVIK_VST3_BUNDLE;
+        }
+
+        juce::AudioProcessorParameter& parameter (const char* id)
+        {
+            for (int i = 0; i < expected::numParameters; ++i)
+                if (juce::String (expected::parameters[i].id) == id)
+                    return *plugin->getParameters()[i];
+
+            ADD_FAILURE() << "unknown parameter " << id;
+            return *plugin->getParameters()[0];
+        }
+
+        void setPlain (const char* id, float value)
+        {
+            for (const auto& p : expected::parameters)
+                if (juce::String (p.id) == id)
+                    parameter (id).setValueNotifyingHost ((value - p.start) / (p.end - p.start));
+        }
+
+        std::vector<float> ownValues()
+        {
+            std::vector<float> values;
+            for (int i = 0; i < expected::numParameters; ++i)
+                values.push_back (plugin->getParameters()[i]->getValue());
+            return values;
+        }
+
+        void prepare (int maxBlock = blockSize)
+        {
+            plugin->setPlayConfigDetails (2, 2, sampleRate, maxBlock);
+            plugin->prepareToPlay (sampleRate, maxBlock);
+
+            // The wrapper tells the host about a latency change asynchronously.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+
+        /** Runs a signal through the plug-in in blocks of the given length. */
+        juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, int length)
+        {
+            juce::AudioBuffer<float> output (input);
+            juce::MidiBuffer midi;
+
+            for (int start = 0; start < output.getNumSamples(); start += length)
+            {
+                const auto n = juce::jmin (length, output.getNumSamples() - start);
+                juce::AudioBuffer<float> slice (output.getArrayOfWritePointers(), 2, start, n);
+                plugin->processBlock (slice, midi);
+            }
+
+            return output;
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+    };
+
+    juce::AudioBuffer<float> noise (int length, float amplitude, int seed = 1)
+    {
+        juce::AudioBuffer<float> buffer (2, length);
+        juce::Random random (seed);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+        return buffer;
+    }
+
+    float peak (const juce::AudioBuffer<float>& buffer)
+    {
+        float result = 0.0f;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto x = buffer.getSample (ch, i);
+                if (! std::isfinite (x))
+                    return std::numeric_limits<float>::infinity();
+                result = juce::jmax (result, std::abs (x));
+            }
+        return result;
+    }
+
+    int expectedNormalLatency()
+    {
+        juce::dsp::Oversampling<float> oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        oversampler.initProcessing (blockSize);
+        return (int) oversampler.getLatencyInSamples();
+    }
+} // namespace
+
+TEST_F (HostedPlugin, DescribesItselfAsAStereoEffectWithMidiInput)
+{
+    const auto description = plugin->getPluginDescription();
+    EXPECT_EQ (description.name, "ZORVIK");
+    EXPECT_EQ (description.manufacturerName, "Zorvik Audio");
+    EXPECT_EQ (description.version, "0.3.0");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_TRUE (description.category.contains ("Fx")) << description.category;
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+
+    // JUCE's wrapper publishes a program list only for more than one program; any
+    // program a host does see must carry a name.
+    EXPECT_LE (plugin->getNumPrograms(), 1);
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        EXPECT_FALSE (plugin->getProgramName (i).isEmpty());
+}
+
+TEST_F (HostedPlugin, ShowsItsOwnParametersFirstInOrderWithNamesAndDefaults)
+{
+    const auto& params = plugin->getParameters();
+    ASSERT_GE (params.size(), expected::numParameters);
+
+    for (int i = 0; i < expected::numParameters; ++i)
+    {
+        const auto& want = expected::parameters[i];
+        SCOPED_TRACE (want.id);
+        EXPECT_EQ (params[i]->getName (1024), want.name);
+        EXPECT_NEAR (params[i]->getDefaultValue(), want.normalisedDefault(), 1.0e-6f);
+        EXPECT_NEAR (params[i]->getValue(), want.normalisedDefault(), 1.0e-6f);
+        EXPECT_TRUE (params[i]->isAutomatable());
+
+        // Float parameters reach a VST3 host as continuous, even the stepped category.
+        const auto steps = want.kind == expected::Kind::real
+                               ? juce::AudioProcessor::getDefaultNumParameterSteps()
+                               : (int) std::lround (want.end - want.start) + 1;
+        EXPECT_EQ (params[i]->getNumSteps(), steps);
+    }
+
+    // The wrapper's own bypass and MIDI-controller parameters come after ours.
+    for (int i = expected::numParameters; i < params.size(); ++i)
+    {
+        const auto name = params[i]->getName (1024);
+        EXPECT_TRUE (name == "Bypass" || name.startsWith ("MIDI CC")) << name;
+    }
+}
+
+TEST_F (HostedPlugin, AcceptsStereoAndRefusesMono)
+{
+    juce::AudioProcessor::BusesLayout stereo, mono, monoIn;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    monoIn.inputBuses.add (juce::AudioChannelSet::mono());
+    monoIn.outputBuses.add (juce::AudioChannelSet::stereo());
+
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (stereo));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (mono));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (monoIn));
+    EXPECT_FALSE (plugin->setBusesLayout (mono));
+    EXPECT_TRUE (plugin->setBusesLayout (stereo));
+}
+
+TEST_F (HostedPlugin, ReportsTheOversamplersWholeSamplesOfLatency)
+{
+    prepare();
+    EXPECT_EQ (plugin->getLatencySamples(), expectedNormalLatency());
+}
+
+TEST_F (HostedPlugin, StateRoundTripsThroughAFreshInstance)
+{
+    prepare();
+    setPlain ("control_gate_amount", 37.5f);
+    setPlain ("atmosphere_reverb_curve", 11.0f);
+    setPlain ("stage_spooky_on", 1.0f);
+    setPlain ("instrument_eq_band3_gain", 4.5f);
+    run (noise (blockSize, 0.1f), blockSize);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto values = ownValues();
+
+    auto fresh = loadPlugin();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < expected::numParameters; ++i)
+        EXPECT_NEAR (fresh->getParameters()[i]->getValue(), values[(size_t) i], 1.0e-6f) << expected::parameters[i].id;
+
+    EXPECT_NEAR (fresh->getParameters()[0]->getValue(), 0.375f, 1.0e-6f);
+}
+
+TEST_F (HostedPlugin, GarbageStateChangesNothing)
+{
+    prepare();
+    setPlain ("control_compressor_macro", 60.0f);
+    run (noise (blockSize, 0.1f), blockSize);
+    const auto before = ownValues();
+
+    juce::MemoryBlock valid;
+    plugin->getStateInformation (valid);
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (valid.getData(), (int) valid.getSize());
+    ASSERT_NE (hostXml, nullptr);
+
+    // The host's wrapper carries the plug-in's own block base64-encoded; swap that
+    // block for bad ones so they reach the plug-in itself.
+    auto withComponentState = [&hostXml] (const juce::MemoryBlock& componentState)
+    {
+        juce::XmlElement xml (*hostXml);
+        if (auto* component = xml.getChildByName ("IComponent"))
+        {
+            component->deleteAllTextElements();
+            component->addTextElement (componentState.toBase64Encoding());
+        }
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        return block;
+    };
+
+    juce::MemoryBlock garbage (2048);
+    juce::Random (11).fillBitsRandomly (garbage.getData(), garbage.getSize());
+
+    juce::MemoryBlock foreignRoot;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("NOT_OURS"), foreignRoot);
+
+    const juce::MemoryBlock states[] = {
+        withComponentState (garbage),
+        withComponentState (juce::MemoryBlock ("VC2!", 4)),
+        withComponentState (foreignRoot),
+        withComponentState (juce::MemoryBlock()),
+        garbage,
+        juce::MemoryBlock ("abc", 3),
+    };
+
+    for (const auto& state : states)
+    {
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (ownValues(), before);
+    }
+}
+
+TEST_F (HostedPlugin, ProcessesSilenceAndNoiseInAnyBlockLength)
+{
+    prepare (blockSize);
+
+    for (const int length : { 1, 7, 64, 512 })
+    {
+        SCOPED_TRACE (length);
+        // Past the latency of the previous round's noise, silence stays silent.
+        const auto quiet = run (juce::AudioBuffer<float> (2, 4096), length);
+        EXPECT_LT (peak (juce::AudioBuffer<float> (const_cast<float* const*> (quiet.getArrayOfReadPointers()), 2, 1024, 3072)),
+                   1.0e-6f);
+
+        const auto out = run (noise (4096, 0.5f, length), length);
+        EXPECT_TRUE (std::isfinite (peak (out)));
+        EXPECT_LE (peak (out), 1.0f);
+    }
+}
+
+TEST_F (HostedPlugin, WithEveryModuleOffAudioPassesUnchangedAfterTheLatency)
+{
+    for (const auto* id : { "control_active", "character_active", "atmosphere_active", "power_active", "motion_active" })
+        setPlain (id, 0.0f);
+
+    prepare();
+    const auto latency = plugin->getLatencySamples();
+    const auto input = noise (8192, 0.5f);
+
+    for (const int length : { 512, 64, 7 })
+    {
+        SCOPED_TRACE (length);
+        plugin->reset();
+        const auto out = run (input, length);
+
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = latency + 64; i < input.getNumSamples(); ++i)
+                worst = juce::jmax (worst, std::abs (out.getSample (ch, i) - input.getSample (ch, i - latency)));
+
+        EXPECT_LT (worst, 1.0e-5f);
+    }
+}
+
+TEST_F (HostedPlugin, VoiceMuteSilencesTheVoice)
+{
+    setPlain ("global_voice_mute", 1.0f);
+    prepare();
+    EXPECT_EQ (peak (run (noise (4096, 0.5f), blockSize)), 0.0f);
+}
+
+TEST_F (HostedPlugin, TheLimiterHoldsItsCeilingForAnyInput)
+{
+    for (const auto* id : { "global_input_gain_db", "global_output_gain_db", "control_gain_db", "character_gain_db",
+                            "atmosphere_gain_db", "power_gain_db", "motion_gain_db" })
+        setPlain (id, 24.0f);
+
+    prepare();
+    const auto ceiling = juce::Decibels::decibelsToGain (-0.3f);
+
+    for (const int length : { 512, 33 })
+        EXPECT_LE (peak (run (noise (16384, 1.0f, length), length)), ceiling + 1.0e-4f) << length;
+}

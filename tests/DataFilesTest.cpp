@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "engine/DataFiles.h"
+#include "support/TestSupport.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+// Every data file goes through these helpers, so their guarantees are the system's:
+// a write replaces the whole file or leaves the old one, a read never trusts the disk.
+
+namespace
+{
+    class DataFiles : public ::testing::Test
+    {
+    protected:
+        void SetUp() override    { testsupport::clearSettingsFolder(); }
+        void TearDown() override { testsupport::clearSettingsFolder(); }
+
+        juce::File folder = testsupport::settingsFolder();
+    };
+
+    /** Makes every write beyond a few bytes fail, as a full disk would. */
+    struct ScopedFileSizeLimit
+    {
+        explicit ScopedFileSizeLimit (rlim_t bytes)
+        {
+            getrlimit (RLIMIT_FSIZE, &previous);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limit { bytes, previous.rlim_max };
+            setrlimit (RLIMIT_FSIZE, &limit);
+        }
+
+        ~ScopedFileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+        rlimit previous {};
+        void (*previousHandler) (int) = nullptr;
+    };
+} // namespace
+
+TEST_F (DataFiles, WritesUtf8WithCrLfAndCreatesTheFolder)
+{
+    const auto target = folder.getChildFile ("store.json");
+    ASSERT_TRUE (writeTextFileAtomically (target, juce::String::fromUTF8 ("[\n  \"caf\xc3\xa9\"\n]")));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (target.loadFileAsData (bytes));
+    EXPECT_EQ (bytes.toString(), juce::String::fromUTF8 ("[\r\n  \"caf\xc3\xa9\"\r\n]"));
+    EXPECT_NE (static_cast<const unsigned char*> (bytes.getData())[0], 0xef) << "no byte-order mark";
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left behind";
+}
+
+TEST_F (DataFiles, AFailedWriteLeavesTheOldFileWhole)
+{
+    const auto target = folder.getChildFile ("masterPresets.json");
+    ASSERT_TRUE (writeTextFileAtomically (target, "old"));
+
+    {
+        ScopedFileSizeLimit diskFull (16);
+        EXPECT_FALSE (writeTextFileAtomically (target, juce::String::repeatedString ("new", 1000)));
+    }
+
+    EXPECT_EQ (target.loadFileAsString(), "old");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "the temporary file is removed";
+}
+
+TEST_F (DataFiles, WritesThatCannotLandReportFailure)
+{
+    testsupport::writeFile (folder.getChildFile ("notAFolder"), "x");
+    const auto folderInPlace = folder.getChildFile ("qualityMode.settings");
+    folderInPlace.createDirectory();
+
+    EXPECT_FALSE (writeTextFileAtomically (folder.getChildFile ("notAFolder").getChildFile ("file.json"), "x"));
+    EXPECT_FALSE (writeTextFileAtomically (folderInPlace, "1"));
+    EXPECT_TRUE (folderInPlace.isDirectory());
+    EXPECT_FALSE (writeTextFileAtomically (juce::File(), "x"));
+}
+
+TEST_F (DataFiles, JsonReadsRefuseWhatCouldHurtTheParser)
+{
+    struct Case { const char* name; juce::String text; bool valid; };
+    const Case cases[] = {
+        { "array",                 "[1, 2, {\"a\": [3]}]",                                    true },
+        { "brackets in strings",   "[\"" + juce::String::repeatedString ("[", 100) + "\"]",   true },
+        { "escaped quote",         "[\"a\\\"[[[[[[[[[[[[[[[[[[[[\"]",                         true },
+        { "deeply nested",         juce::String::repeatedString ("[", 200000),                false },
+        { "nested past the limit", juce::String::repeatedString ("[", 17) + juce::String::repeatedString ("]", 17), false },
+        { "malformed",             "[1, 2",                                                   false },
+        { "not json",              "hello",                                                   false },
+        { "empty",                 "",                                                        false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("case.json");
+        testsupport::writeFile (file, c.text);
+        const auto parsed = readJsonFile (file, 1 << 20);
+        EXPECT_EQ (! parsed.isVoid(), c.valid) << c.name;
+    }
+}
+
+TEST_F (DataFiles, JsonReadsRefuseOversizedAndIrregularFiles)
+{
+    const auto big = folder.getChildFile ("big.json");
+    testsupport::writeFile (big, "[" + juce::String::repeatedString ("1,", 1000) + "1]");
+    EXPECT_TRUE (readJsonFile (big, 1 << 20).isArray());
+    EXPECT_TRUE (readJsonFile (big, 100).isVoid());
+
+    EXPECT_TRUE (readJsonFile (folder.getChildFile ("missing.json"), 1 << 20).isVoid());
+
+    const auto dir = folder.getChildFile ("dir.json");
+    dir.createDirectory();
+    EXPECT_TRUE (readJsonFile (dir, 1 << 20).isVoid());
+
+    // Opening a FIFO for reading would block until a writer appears.
+    const auto fifo = folder.getChildFile ("fifo.json");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (isRegularFile (fifo));
+    EXPECT_TRUE (readJsonFile (fifo, 1 << 20).isVoid());
+}

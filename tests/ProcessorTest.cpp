@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "engine/ParamIDs.h"
+#include "engine/PluginProcessor.h"
+#include "support/StandaloneProcessor.h"
+
+// The processor as a host meets it: buses, programs, state and the processing call's
+// outer contract (block sizes, MIDI, routing).
+
+namespace
+{
+    using Layout = juce::AudioProcessor::BusesLayout;
+
+    Layout layoutOf (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        Layout layout;
+        if (! in.isDisabled())  layout.inputBuses.add (in);
+        if (! out.isDisabled()) layout.outputBuses.add (out);
+        return layout;
+    }
+
+    void setPlain (ZorvikAudioProcessor& processor, const char* id, float value)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    float plain (ZorvikAudioProcessor& processor, const char* id)
+    {
+        return processor.apvts.getRawParameterValue (id)->load();
+    }
+
+    std::vector<float> allValues (ZorvikAudioProcessor& processor)
+    {
+        std::vector<float> values;
+        for (auto* p : processor.getParameters())
+            values.push_back (p->getValue());
+        return values;
+    }
+} // namespace
+
+TEST (Processor, IdentifiesItselfAsHostsExpect)
+{
+    ZorvikAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "ZORVIK");
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_FALSE (processor.getProgramName (0).isEmpty()) << "validators reject an unnamed program";
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+}
+
+TEST (Processor, AcceptsOnlyStereoInAndOut)
+{
+    ZorvikAudioProcessor processor;
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto none = juce::AudioChannelSet::disabled();
+
+    EXPECT_TRUE  (processor.checkBusesLayoutSupported (layoutOf (stereo, stereo)));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutOf (none, stereo)));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutOf (mono, stereo)));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutOf (mono, mono)));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutOf (stereo, mono)));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::create5point1(),
+                                                                 juce::AudioChannelSet::create5point1())));
+}
+
+TEST (Processor, StateRoundTripsThroughAFreshInstance)
+{
+    ZorvikAudioProcessor source;
+    setPlain (source, ParamIDs::control_gate_amount, 42.5f);
+    setPlain (source, ParamIDs::atmosphere_reverb_curve, 13.0f);
+    setPlain (source, ParamIDs::global_voice_mute, 1.0f);
+    setPlain (source, ParamIDs::instrument_eq_band6_gain, -7.25f);
+
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    ASSERT_GT (state.getSize(), 9u);
+    EXPECT_EQ (juce::String (static_cast<const char*> (state.getData()), 4), "VC2!");
+
+    ZorvikAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (allValues (restored), allValues (source));
+    EXPECT_FLOAT_EQ (plain (restored, ParamIDs::instrument_eq_band6_gain), -7.25f);
+}
+
+TEST (Processor, UnusableStateBlocksChangeNothing)
+{
+    ZorvikAudioProcessor processor;
+    setPlain (processor, ParamIDs::control_gate_amount, 30.0f);
+    const auto before = allValues (processor);
+
+    juce::MemoryBlock foreignRoot;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SOMETHING_ELSE"), foreignRoot);
+
+    juce::MemoryBlock truncated;
+    processor.getStateInformation (truncated);
+    truncated.setSize (truncated.getSize() / 2);
+
+    juce::MemoryBlock garbage (4096);
+    juce::Random random (7);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+
+    const juce::MemoryBlock blocks[] = { foreignRoot, truncated, garbage, juce::MemoryBlock ("VC2!", 4),
+                                         juce::MemoryBlock ("<PARAMETERS/>", 13) };
+
+    for (const auto& block : blocks)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (allValues (processor), before);
+    }
+
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (allValues (processor), before);
+}
+
+TEST (Processor, StateFromAnotherVersionKeepsEveryValueUsable)
+{
+    ZorvikAudioProcessor processor;
+
+    juce::XmlElement xml ("PARAMETERS");
+    auto addParam = [&xml] (const char* id, const char* value)
+    {
+        auto* param = xml.createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    };
+    addParam (ParamIDs::control_gate_amount, "nan");
+    addParam (ParamIDs::atmosphere_bpm, "inf");
+    addParam (ParamIDs::global_input_gain_db, "1000");
+    addParam ("a_parameter_from_the_future", "3");
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    for (auto* p : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (p->getValue()) && p->getValue() >= 0.0f && p->getValue() <= 1.0f);
+
+    EXPECT_FLOAT_EQ (plain (processor, ParamIDs::control_gate_amount), 0.0f);
+    EXPECT_FLOAT_EQ (plain (processor, ParamIDs::atmosphere_bpm), 120.0f);
+    EXPECT_FLOAT_EQ (plain (processor, ParamIDs::global_input_gain_db), 12.0f);
+}
+
+TEST (Processor, ProcessesAnyBlockLengthAndEmptiesTheMidiBuffer)
+{
+    ZorvikAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+
+    juce::Random random (3);
+
+    for (const int length : { 1, 7, 63, 64, 65, 200, 0 })
+    {
+        juce::AudioBuffer<float> block (2, length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                block.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
+        processor.processBlock (block, midi);
+
+        EXPECT_TRUE (midi.isEmpty()) << length;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_TRUE (std::isfinite (block.getSample (ch, i))) << length;
+    }
+}
+
+TEST (Processor, StandaloneRoutesTheVoiceFromTheChosenChannels)
+{
+    struct Case { int mode; float left, right; };
+    const Case cases[] = { { 0, 0.5f, 0.5f }, { 1, -0.25f, -0.25f }, { 2, 0.125f, 0.125f }, { 3, 0.0f, 0.0f } };
+
+    auto processor = testsupport::makeStandaloneProcessor();
+    ASSERT_EQ (processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    setPlain (*processor, ParamIDs::control_active, 0.0f);
+    setPlain (*processor, ParamIDs::character_active, 0.0f);
+    processor->prepareToPlay (48000.0, 256);
+
+    for (const auto& c : cases)
+    {
+        processor->inputSource.store (c.mode);
+
+        // Feed a constant long enough for every delay in the chain to fill.
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+        for (int repeat = 0; repeat < 8; ++repeat)
+        {
+            block.clear();
+            juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.5f, 256);
+            juce::FloatVectorOperations::fill (block.getWritePointer (1), -0.25f, 256);
+            processor->processBlock (block, midi);
+        }
+
+        EXPECT_NEAR (block.getSample (0, 255), c.left, 1.0e-3f) << "mode " << c.mode;
+        EXPECT_NEAR (block.getSample (1, 255), c.right, 1.0e-3f) << "mode " << c.mode;
+    }
+}
+
+TEST (Processor, PluginNeverRoutesItsInput)
+{
+    ZorvikAudioProcessor processor;
+    ASSERT_NE (processor.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    processor.inputSource.store (3);
+    setPlain (processor, ParamIDs::control_active, 0.0f);
+    setPlain (processor, ParamIDs::character_active, 0.0f);
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    for (int repeat = 0; repeat < 8; ++repeat)
+    {
+        juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.5f, 256);
+        juce::FloatVectorOperations::fill (block.getWritePointer (1), -0.25f, 256);
+        processor.processBlock (block, midi);
+    }
+
+    EXPECT_NEAR (block.getSample (0, 255), 0.5f, 1.0e-3f);
+    EXPECT_NEAR (block.getSample (1, 255), -0.25f, 1.0e-3f);
+}
