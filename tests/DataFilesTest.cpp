@@ -54,6 +54,9 @@ TEST_F (DataFiles, WritesUtf8WithCrLfAndCreatesTheFolder)
     EXPECT_NE (static_cast<const unsigned char*> (bytes.getData())[0], 0xef) << "no byte-order mark";
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left behind";
+
+    ASSERT_TRUE (writeTextFileAtomically (target, "a\r\nb\nc\n"));
+    EXPECT_EQ (target.loadFileAsString(), "a\r\nb\r\nc\r\n") << "existing CR LF is not doubled";
 }
 
 TEST_F (DataFiles, AFailedWriteLeavesTheOldFileWhole)
@@ -94,6 +97,7 @@ TEST_F (DataFiles, JsonReadsRefuseWhatCouldHurtTheParser)
         { "malformed",             "[1, 2",                                                   false },
         { "not json",              "hello",                                                   false },
         { "empty",                 "",                                                        false },
+        { "byte-order mark",       juce::String::fromUTF8 ("\xef\xbb\xbf[1]"),                  true },
     };
 
     for (const auto& c : cases)

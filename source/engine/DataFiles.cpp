@@ -42,9 +42,23 @@ bool isRegularFile (const juce::File& file)
 
 static juce::MemoryBlock toUtf8WithCrLf (const juce::String& text)
 {
-    const auto normalised = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
-    const auto utf8 = normalised.toUTF8();
-    return { utf8.getAddress(), utf8.sizeInBytes() - 1 };
+    // One pass over the UTF-8 bytes: every line end becomes CR LF, whether the text
+    // came with LF or already with CR LF.
+    const auto utf8 = text.toUTF8();
+    const auto* bytes = utf8.getAddress();
+    const auto length = utf8.sizeInBytes() - 1;
+
+    juce::MemoryOutputStream out (length + length / 16 + 16);
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            out.writeByte ('\r');
+
+        out.writeByte (bytes[i]);
+    }
+
+    return out.getMemoryBlock();
 }
 
 /** Writes all bytes and forces them to the disk. JUCE's buffered stream can miss a
@@ -116,7 +130,17 @@ bool readTextFileBounded (const juce::File& file, size_t maxBytes, juce::String&
     if ((size_t) bytesRead > maxBytes || in.getStatus().failed())
         return false;
 
-    text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
+    // A byte-order mark that another editor put in front is not part of the text.
+    auto* start = static_cast<const char*> (data.getData());
+    auto size = data.getSize();
+
+    if (size >= 3 && (juce::uint8) start[0] == 0xef && (juce::uint8) start[1] == 0xbb && (juce::uint8) start[2] == 0xbf)
+    {
+        start += 3;
+        size -= 3;
+    }
+
+    text = juce::String::fromUTF8 (start, (int) size);
     return true;
 }
 
