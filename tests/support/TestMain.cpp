@@ -9,6 +9,11 @@
 // gets an empty settings folder and never sees the real user's files.
 int main (int argc, char** argv)
 {
+    // Every processor starts an update check. Point it at a local port that refuses
+    // connections, so no test ever reaches the real service; tests of the check
+    // itself point it at a server of their own on 127.0.0.1.
+    ::setenv ("ZORVIK_UPDATE_URL", "http://127.0.0.1:9/functions/v1", 1);
+
     std::string pattern = (std::filesystem::temp_directory_path() / "zorvik-test-home-XXXXXX").string();
 
     if (::mkdtemp (pattern.data()) == nullptr)
