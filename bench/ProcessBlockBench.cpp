@@ -55,8 +55,45 @@ static void BM_ProcessBlock_Defaults (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessBlock_Defaults)->Unit (benchmark::kMicrosecond);
 
+// Every voice module and every Stage effect on, each at a middle setting: the most the
+// chain can cost in Live mode.
+static void BM_ProcessBlock_EverythingOn (benchmark::State& state)
+{
+    runProcessBlock (state, [] (ZorvikAudioProcessor& processor)
+    {
+        using namespace ParamIDs;
+
+        for (auto* id : { control_active, character_active, power_active, motion_active, atmosphere_active,
+                          atmosphere_reverb_on, atmosphere_delay_on,
+                          stage_megaphone_on, stage_telephone_on, stage_super_reverb_on, stage_pitch_stereo_on,
+                          stage_chipmunk_on, stage_spooky_on, stage_male_to_female_on, stage_female_to_male_on })
+            setParameter (processor, id, 1.0f);
+
+        for (auto* id : { control_gate_amount, control_compressor_macro, control_color_amount, control_deesser_amount,
+                          character_air_gain, atmosphere_reverb_amount, atmosphere_reverb_ducking,
+                          atmosphere_delay_amount, atmosphere_delay_ducking, power_amount, motion_amount,
+                          stage_megaphone_amount, stage_telephone_amount, stage_super_reverb_amount,
+                          stage_pitch_stereo_amount, stage_chipmunk_amount, stage_spooky_amount,
+                          stage_male_to_female_amount, stage_female_to_male_amount })
+            setParameter (processor, id, 50.0f);
+
+        setParameter (processor, character_low_gain, 3.0f);
+        setParameter (processor, character_mid_gain, -2.0f);
+        setParameter (processor, character_high_gain, 4.0f);
+        setParameter (processor, character_low_cut, 0.2f);
+        setParameter (processor, character_high_cut, 0.8f);
+        setParameter (processor, atmosphere_reverb_decay, 3.0f);
+        setParameter (processor, power_preset_type, 2.0f);
+        setParameter (processor, motion_preset_type, 2.0f);
+    });
+}
+BENCHMARK (BM_ProcessBlock_EverythingOn)->Unit (benchmark::kMicrosecond);
+
 int main (int argc, char** argv)
 {
+    // The processor's update check goes to a local port that refuses connections.
+    ::setenv ("ZORVIK_UPDATE_URL", "http://127.0.0.1:9/functions/v1", 1);
+
     // Never touch the real user's settings folder from a benchmark either.
     auto home = std::filesystem::temp_directory_path() / "zorvik-bench-home";
     std::filesystem::create_directories (home);

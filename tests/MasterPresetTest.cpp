@@ -4,7 +4,7 @@
 #include "presets/MasterPreset.h"
 #include "presets/ModulePresetTables.h"
 #include "presets/PresetParameters.h"
-#include "support/ParameterTreeHost.h"
+#include "support/ParameterHost.h"
 #include "support/TestSupport.h"
 
 #include <cstring>
@@ -74,7 +74,7 @@ TEST (PresetParameters, SettingAValueSnapsClampsAndNotifiesTheHostWithoutAGestur
 
     for (const auto& c : cases)
     {
-        testsupport::ParameterTreeHost host;
+        testsupport::ParameterHost host;
         HostListener listener;
         host.addListener (&listener);
 
@@ -91,7 +91,7 @@ TEST (PresetParameters, SettingAValueSnapsClampsAndNotifiesTheHostWithoutAGestur
 
 TEST (PresetParameters, UnknownIdsAndValuesThatAreNotNumbersChangeNothing)
 {
-    testsupport::ParameterTreeHost host;
+    testsupport::ParameterHost host;
     const auto before = host.plainValues();
 
     EXPECT_FALSE (setPlainParameterValue (host.apvts, "no_such_parameter", 1.0f));
@@ -102,7 +102,7 @@ TEST (PresetParameters, UnknownIdsAndValuesThatAreNotNumbersChangeNothing)
 
 TEST (PresetParameters, ApplyingAModulePresetSkipsUnknownIdsAndKeepsListOrder)
 {
-    testsupport::ParameterTreeHost host;
+    testsupport::ParameterHost host;
     HostListener listener;
     host.addListener (&listener);
 
@@ -120,7 +120,7 @@ TEST (PresetParameters, ApplyingAModulePresetSkipsUnknownIdsAndKeepsListOrder)
 //==============================================================================
 TEST (MasterPresetRecords, CaptureHoldsTheStoredParametersInOrderAsPlainValues)
 {
-    testsupport::ParameterTreeHost host;
+    testsupport::ParameterHost host;
     setPlainParameterValue (host.apvts, "control_compressor_macro", 41.5f);
     setPlainParameterValue (host.apvts, "atmosphere_delay_rate", 3.0f);        // "1/16"
     setPlainParameterValue (host.apvts, "atmosphere_delay_on", 0.0f);
@@ -163,7 +163,7 @@ TEST (MasterPresetRecords, CaptureHoldsTheStoredParametersInOrderAsPlainValues)
 
 TEST (MasterPresetRecords, DefaultHoldsTheParameterDefaultsWhateverTheCurrentValues)
 {
-    testsupport::ParameterTreeHost host;
+    testsupport::ParameterHost host;
     setPlainParameterValue (host.apvts, "control_color_amount", 10.0f);
     setPlainParameterValue (host.apvts, "atmosphere_reverb_decay", 7.0f);
     setPlainParameterValue (host.apvts, "atmosphere_delay_on", 0.0f);
@@ -196,7 +196,7 @@ TEST (MasterPresetRecords, AppliedFactoryPresetIsCapturedBackUnchanged)
     // after it was applied has to hold the same sound.
     for (const auto& factory : getFactoryPresets())
     {
-        testsupport::ParameterTreeHost host;
+        testsupport::ParameterHost host;
 
         for (const auto& value : factory.values)
             ASSERT_TRUE (setPlainParameterValue (host.apvts, value.id, value.v));

@@ -3,7 +3,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/ModulePresetTables.h"
 #include "presets/PresetParameters.h"
-#include "support/ParameterTreeHost.h"
+#include "support/ParameterHost.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -210,7 +210,7 @@ TEST (PresetTables, EveryFactoryValueIsALegalValueOfItsParameter)
 {
     // A value outside its parameter's range or between its steps would be changed
     // silently on apply; the preset would then not sound as designed.
-    testsupport::ParameterTreeHost host;
+    testsupport::ParameterHost host;
 
     for (const auto& preset : getFactoryPresets())
     {
@@ -260,7 +260,7 @@ TEST (PresetTables, ModuleTablesMatchEntryForEntry)
 TEST (PresetTables, ModuleTableNamesAreTheChoiceTextsOfTheirParameter)
 {
     // A selector position is also the choice value: the two lists must agree name for name.
-    testsupport::ParameterTreeHost host;
+    testsupport::ParameterHost host;
 
     for (const auto& table : expectedModuleTables())
     {
@@ -287,7 +287,7 @@ TEST (PresetTables, ApplyingAnEntryChangesOnlyItsOwnParameters)
         for (size_t position = 0; position < entries.size(); ++position)
         {
             // Start from another entry, so every apply really moves the choice.
-            testsupport::ParameterTreeHost host;
+            testsupport::ParameterHost host;
             setPlainParameterValue (host.apvts, table.choiceId, (float) ((position + 1) % entries.size()));
             setPlainParameterValue (host.apvts, "atmosphere_reverb_decay", 5.0f);   // a hand-set decay
             setPlainParameterValue (host.apvts, "power_amount", 40.0f);

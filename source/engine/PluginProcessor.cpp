@@ -45,6 +45,9 @@ ZorvikAudioProcessor::ZorvikAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
+    midiLearnEngine.soundboard = &soundboardEngine;
+    hotkeyLearnEngine.soundboard = &soundboardEngine;
+
     params.bind (apvts);
 
     inputSource.store (loadInputSource());
@@ -84,9 +87,11 @@ bool ZorvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 //==============================================================================
 int ZorvikAudioProcessor::getTotalLatencySamples() const
 {
-    constexpr int linearPhaseLatency = 511;
+    // The linear-phase FIR is symmetric about its centre tap, so Studio Mode delays
+    // the audio by exactly that many samples, whether Character is on or off.
     const auto oversamplerLatency = (int) oversampler.getLatencyInSamples();
-    return oversamplerLatency + (qualityMode.load (std::memory_order_relaxed) == 1 ? linearPhaseLatency : 0);
+    const auto studioMode = qualityMode.load (std::memory_order_relaxed) == 1;
+    return oversamplerLatency + (studioMode ? LinearPhaseEqualizer::latencySamples : 0);
 }
 
 void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -94,26 +99,91 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     juce::ignoreUnused (sampleRate);
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
 
-    // 1-3. Control units at twice the host rate, the Character equaliser, the limiter.
+    // Control units at twice the host rate, and the delay that stands in for the
+    // oversampler while the module is off.
+    gate.prepare (2.0 * sampleRate);
+    compressor.prepare (2.0 * sampleRate);
+    deEsser.prepare (2.0 * sampleRate);
+    controlBypassDelay.prepare (2, (int) oversampler.getLatencyInSamples());
+    controlWasActive = true;
 
-    // 4. The oversampler.
+    // Character equaliser, already following the parameters, so the first linear-phase
+    // design below is the one that will play.
+    characterEq.prepare (sampleRate);
+    updateCharacterEq();
+
+    // Output limiter.
+    limiter.prepare (sampleRate);
+
+    // The oversampler.
     oversampler.initProcessing ((size_t) preparedBlockSize);
 
-    // 5. The linear-phase equaliser.
+    // Linear-phase equaliser.
+    linearPhaseEq.prepare (characterEq, sampleRate, preparedBlockSize);
 
-    // 6. The latency.
+    // The latency, once the units that add to it are prepared.
     setLatencySamples (getTotalLatencySamples());
 
-    // 7-10. Air+, Atmosphere, Texture, Motion and Stage units.
+    // Air+ and Atmosphere.
+    airExciter.prepare (sampleRate);
+    atmosphereReverb.prepare (sampleRate);
+    reverbWetFilter.prepare (sampleRate);
+    delayWetFilter.prepare (sampleRate);
+    reverbDucker.prepare (sampleRate);
+    tempoDelay.prepare (sampleRate);
+    delayDucker.prepare (sampleRate);
 
-    // 11. Scratch buffers.
+    // Texture.
+    powerTelephone.prepare (sampleRate);
+    powerTelephone.configureTelephone();
+    powerWidener.prepare (sampleRate);
+
+    // Motion.
+    twinVoice.prepare (sampleRate, preparedBlockSize);
+    twinVoice.configureTwinVoice();
+    wildMotion.prepare (sampleRate, preparedBlockSize);
+    wildMotion.configureWildMotion();
+    shimmerChorus.prepare (sampleRate);
+    sweepPhaser.prepare (sampleRate);
+    runningMotionType = -1;
+
+    // Stage.
+    stageMegaphone.prepare (sampleRate);
+    stageMegaphone.configureMegaphone();
+    stageTelephone.prepare (sampleRate);
+    stageTelephone.configureTelephone();
+
+    for (auto* stageReverb : { &superReverb, &spookyReverb })
+    {
+        stageReverb->prepare (sampleRate);
+        stageReverb->setRoomSize (1.0f);
+        stageReverb->setDamping (0.5f);
+        stageReverb->setWidth (1.0f);
+    }
+
+    stagePitchStereo.prepare (sampleRate);
+
+    for (auto* shifter : { &chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter })
+        shifter->prepare (sampleRate);
+
+    // Scratch buffers.
+    for (auto* stageScratch : { &spookyCopy, &spookyReverbSend, &superReverbSend })
+        stageScratch->setSize (getTotalNumOutputChannels(), preparedBlockSize, false, true, false);
+    delaySend.setSize (getTotalNumOutputChannels(), preparedBlockSize, false, true, false);
+    reverbSend.setSize (getTotalNumOutputChannels(), preparedBlockSize, false, true, false);
     instrumentInput.setSize (2, preparedBlockSize, false, true, true);
 
-    // 12-13. The Instrument channel and the soundboard.
+    // Instrument channel.
+    instrumentChannel.prepare (sampleRate, preparedBlockSize);
+
+    // Soundboard.
+    soundboardEngine.prepareToPlay (sampleRate, preparedBlockSize);
 }
 
 void ZorvikAudioProcessor::releaseResources()
 {
+    soundboardEngine.releaseResources();
+    linearPhaseEq.reset();
 }
 
 //==============================================================================
@@ -122,6 +192,8 @@ void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     juce::ScopedNoDenormals noDenormals;
 
     // MIDI bindings run first, so the whole block already hears what they set.
+    // No MIDI leaves the plug-in.
+    midiLearnEngine.processMidi (midiMessages, apvts);
     midiMessages.clear();
 
     if (preparedBlockSize == 0 || buffer.getNumChannels() == 0)
@@ -146,6 +218,9 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     const auto numChannels = block.getNumChannels();
     const auto numSamples  = block.getNumSamples();
 
+    // The road of one block, top to bottom. Each module reads its parameters once,
+    // here, at the moment it runs.
+
     // Standalone input routing: the instrument keeps its own copy of the device's
     // first two channels before the voice's routing rewrites them.
     if (isStandalone() && numChannels >= 2)
@@ -161,8 +236,38 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     block.applyGain (gain (params.globalInputGainDb));
     inputLevelDb.exchange (peakLevelDb (block));
 
-    // Control, Character, Texture, Motion, Atmosphere, Stage and the Instrument
-    // channel run here, in that order.
+    // Control: gate, compressor and de-esser at twice the host rate.
+    processControl (block);
+
+    // Character: equaliser (minimum- or linear-phase), then Air+.
+    processCharacter (block);
+
+    // Texture, unless it is set after Atmosphere. The placement is read once, so a
+    // change mid-block can never run Texture twice or not at all.
+    const auto textureAfterAtmosphere = isOnAbove (params.powerPostAtmosphere);
+
+    if (! textureAfterAtmosphere)
+        processPower (! isOn (params.powerActive), index (params.powerPresetType), value (params.powerAmount), block);
+
+    // Motion.
+    processMotion (block);
+
+    // Atmosphere reverb.
+    processAtmosphereReverb (block);
+
+    // Atmosphere tempo delay.
+    processAtmosphereDelay (block);
+
+    // Texture, when it is set after Atmosphere.
+    if (textureAfterAtmosphere)
+        processPower (! isOn (params.powerActive), index (params.powerPresetType), value (params.powerAmount), block);
+
+    // Stage effects.
+    processStageEffects (block);
+
+    // Instrument channel (standalone only).
+    if (isStandalone() && instrumentInput.getNumChannels() >= 2)
+        processInstrumentChannel (block);
 
     // Output gain, then voice mute: the mute silences the voice and the instrument,
     // never the pads mixed in after it.
@@ -171,9 +276,218 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     if (isOn (params.globalVoiceMute))
         block.clear();
 
-    // Soundboard pads, then the output limiter.
+    // Soundboard pads.
+    soundboardEngine.mixInto (block);
+
+    // Output limiter, so neither the voice nor the pads can clip, then the output meter.
+    limiter.process (block);
 
     outputLevelDb.exchange (peakLevelDb (block));
+}
+
+void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
+{
+    using namespace ParameterRead;
+
+    // The settings follow the parameters whether the module is on or off.
+    gate.setAmount (value (params.controlGateAmount));
+    compressor.setCurve (juce::jlimit (0, MacroCompressor::numCurves - 1, index (params.controlCompressorCurve)));
+    compressor.setMacro (value (params.controlCompressorMacro));
+    compressor.setColor (value (params.controlColorAmount));
+    deEsser.setAmount (value (params.controlDeesserAmount));
+    deEsser.setFrequency (value (params.controlDeesserFreq));
+    deEsser.setListen (isOnAbove (params.controlDeesserListen));
+
+    const auto numChannels = block.getNumChannels();
+    const auto active = isOn (params.controlActive);
+
+    // Off: the units stay as they were, and the block is only made as late as the
+    // oversampler would make it, so switching never moves the audio in time.
+    if (! active)
+    {
+        controlBypassDelay.process (block);
+        controlWasActive = false;
+        return;
+    }
+
+    if (numChannels >= 2)
+    {
+        // The oversampler last ran before the module went off: start it afresh rather
+        // than replay what it held from then.
+        if (! controlWasActive)
+            oversampler.reset();
+
+        controlBypassDelay.push (block);
+
+        auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
+        auto upsampled = oversampler.processSamplesUp (stereo);
+        auto* left  = upsampled.getChannelPointer (0);
+        auto* right = upsampled.getChannelPointer (1);
+        const auto numUpsampled = (int) upsampled.getNumSamples();
+
+        for (int i = 0; i < numUpsampled; ++i)
+        {
+            gate.processSample (left[i], right[i]);
+            compressor.processSample (left[i], right[i]);
+        }
+
+        float* const channels[] = { left, right };
+        juce::AudioBuffer<float> upsampledBuffer (channels, 2, numUpsampled);
+        deEsser.process (upsampledBuffer);
+
+        oversampler.processSamplesDown (stereo);
+    }
+    else
+    {
+        // A mono block runs at the host rate, its second input a copy of itself, and
+        // takes the same whole-sample delay as a stereo one.
+        auto* mono = block.getWritePointer (0);
+
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            auto copy = mono[i];
+            gate.processSample (mono[i], copy);
+            compressor.processSample (mono[i], copy);
+        }
+
+        deEsser.process (block);
+        controlBypassDelay.process (block);
+    }
+
+    controlWasActive = true;
+    block.applyGain (gain (params.controlGainDb));
+}
+
+//==============================================================================
+namespace
+{
+    /** The first samples and channels of a scratch buffer that match the block: a view
+        that borrows the buffer's channel pointers, so nothing is allocated. */
+    juce::AudioBuffer<float> sendViewFor (juce::AudioBuffer<float>& scratch, const juce::AudioBuffer<float>& block)
+    {
+        return { scratch.getArrayOfWritePointers(),
+                 juce::jmin (scratch.getNumChannels(), block.getNumChannels()),
+                 juce::jmin (scratch.getNumSamples(), block.getNumSamples()) };
+    }
+
+    /** A send is a copy of the block while its effect is switched on, silence otherwise,
+        so the effect keeps ringing out after the switch goes off. */
+    void fillSend (juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& block, bool on)
+    {
+        for (int ch = 0; ch < send.getNumChannels(); ++ch)
+        {
+            if (on)
+                send.copyFrom (ch, 0, block, ch, 0, send.getNumSamples());
+            else
+                send.clear (ch, 0, send.getNumSamples());
+        }
+    }
+
+    void addSend (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& send, float amount)
+    {
+        for (int ch = 0; ch < send.getNumChannels(); ++ch)
+            block.addFrom (ch, 0, send, ch, 0, send.getNumSamples(), amount);
+    }
+} // namespace
+
+ZorvikAudioProcessor::ReverbCurveSettings ZorvikAudioProcessor::getReverbCurveSettings (int curve) noexcept
+{
+    static constexpr ReverbCurveSettings curves[]
+    {
+        { 0.5f,  0.7f,   0.0f,  0.0f },   // Close Quarters
+        { 0.8f,  1.0f,   2.0f, -3.0f },   // Shadow Hall
+        { 0.2f,  1.0f,  -1.0f,  2.0f },   // Steel Bloom
+        { 0.3f,  1.0f,   0.0f,  1.0f },   // Clearwave
+        { 0.4f,  0.85f,  0.0f,  0.0f },   // Stone Chamber
+        { 0.25f, 0.9f,  -1.0f,  2.0f },   // Quick Bloom
+        { 0.1f,  1.0f,  -2.0f,  4.0f },   // Glass Air
+        { 0.3f,  1.0f,   0.0f,  2.0f },   // Sunlit Hall
+        { 0.55f, 0.85f,  2.0f, -2.0f },   // Everglow
+        { 0.35f, 1.0f,   1.0f,  1.0f },   // Full Bloom
+        { 0.5f,  0.9f,   0.0f,  0.0f },   // Open Space
+        { 0.7f,  0.6f,   2.0f, -4.0f },   // Old Tape
+        { 0.5f,  0.8f,   0.0f,  0.0f },   // Whisper Space
+        { 0.15f, 1.0f,   0.0f,  3.0f },   // Cathedral
+    };
+
+    constexpr auto numCurves = (int) (sizeof (curves) / sizeof (curves[0]));
+    return curves[curve >= 0 && curve < numCurves ? curve : 0];
+}
+
+void ZorvikAudioProcessor::processAtmosphereReverb (juce::AudioBuffer<float>& block)
+{
+    using namespace ParameterRead;
+
+    // The reverb follows its settings whether the module is on or off.
+    const auto curve = getReverbCurveSettings (index (params.atmosphereReverbCurve));
+    atmosphereReverb.setRoomSize ((value (params.atmosphereReverbDecay) - 0.1f) / 9.9f);
+    atmosphereReverb.setDamping (curve.damping);
+    atmosphereReverb.setWidth (curve.width);
+    atmosphereReverb.setTone (curve.lowShelfDb, curve.highShelfDb);
+
+    auto send = sendViewFor (reverbSend, block);
+    fillSend (send, block, isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive));
+    atmosphereReverb.process (send);
+
+    reverbWetFilter.setLowCut (value (params.atmosphereLowCut));
+    reverbWetFilter.setHighCut (value (params.atmosphereHighCut));
+    reverbWetFilter.process (send);
+
+    reverbDucker.setAmount (value (params.atmosphereReverbDucking));
+    reverbDucker.process (block, send);
+
+    addSend (block, send, juce::jlimit (0.0f, 1.0f, value (params.atmosphereReverbAmount) / 100.0f));
+}
+
+void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& block)
+{
+    using namespace ParameterRead;
+
+    // Beats of the note values "1/2", "1/4", "1/8" and "1/16".
+    static constexpr float noteBeats[] { 2.0f, 1.0f, 0.5f, 0.25f };
+    const auto rate = juce::jlimit (0, 3, index (params.atmosphereDelayRate));
+
+    tempoDelay.setDelaySamples ((float) tempoDelay.delaySamplesFor (value (params.atmosphereBpm), noteBeats[rate]));
+    tempoDelay.setStereo (isOnAbove (params.atmosphereDelayStereo));
+
+    const auto active = isOn (params.atmosphereActive);
+
+    auto send = sendViewFor (delaySend, block);
+    fillSend (send, block, isOnAbove (params.atmosphereDelayOn) && active);
+    tempoDelay.process (send);
+
+    delayWetFilter.setLowCut (value (params.atmosphereLowCut));
+    delayWetFilter.setHighCut (value (params.atmosphereHighCut));
+    delayWetFilter.process (send);
+
+    delayDucker.setAmount (value (params.atmosphereDelayDucking));
+    delayDucker.process (block, send);
+
+    addSend (block, send, juce::jlimit (0.0f, 1.0f, value (params.atmosphereDelayAmount) / 100.0f));
+
+    if (active)
+        block.applyGain (gain (params.atmosphereGainDb));
+}
+
+void ZorvikAudioProcessor::processInstrumentChannel (juce::AudioBuffer<float>& block)
+{
+    using namespace ParameterRead;
+
+    instrumentChannel.setEnabled (isOnAbove (params.instrumentOn));
+    instrumentChannel.setCategory (index (params.instrumentEqCategory));
+
+    for (int band = 0; band < (int) params.instrumentEqBandGain.size(); ++band)
+        instrumentChannel.setBandGain (band, value (params.instrumentEqBandGain[(size_t) band]));
+
+    instrumentChannel.setMix (value (params.instrumentReverbMix));
+    instrumentChannel.setVolumeDb (value (params.instrumentVolume));
+    instrumentChannel.setRoomSize (value (params.instrumentReverbRoomSize));
+    instrumentChannel.setDamping (value (params.instrumentReverbDamping));
+    instrumentChannel.setTonalShape (value (params.instrumentReverbTonalShape));
+
+    // The voice, already through the whole chain, keys the instrument's ducker and
+    // receives the instrument's mix.
+    instrumentChannel.process (block, instrumentInput, block);
 }
 
 //==============================================================================

@@ -4,6 +4,30 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "CachedParameters.h"
+#include "soundboard/SoundboardEngine.h"
+#include "bindings/HotkeyLearnEngine.h"
+#include "bindings/MidiLearnEngine.h"
+#include "update/UpdateChecker.h"
+#include "effects/DeEsser.h"
+#include "effects/ExpanderGate.h"
+#include "effects/LatencyDelay.h"
+#include "effects/MacroCompressor.h"
+#include "effects/OutputLimiter.h"
+#include "effects/CombReverb.h"
+#include "effects/Ducker.h"
+#include "effects/InstrumentChannel.h"
+#include "effects/TempoDelay.h"
+#include "effects/WetCutFilter.h"
+#include "effects/BandVoiceFilter.h"
+#include "effects/DetuneVoices.h"
+#include "effects/PitchShifter.h"
+#include "effects/PowerSaturator.h"
+#include "effects/ShimmerChorus.h"
+#include "effects/StereoWidener.h"
+#include "effects/SweepPhaser.h"
+#include "effects/AirExciter.h"
+#include "effects/CharacterEq.h"
+#include "effects/LinearPhaseEqualizer.h"
 
 #include <atomic>
 
@@ -27,6 +51,11 @@ public:
     static juce::StringArray getDelayRateNames();
     static juce::StringArray getTextureTypeNames();
     static juce::StringArray getMotionTypeNames();
+
+    /** Damping, width and output shelves (dB) of an Atmosphere reverb curve. A number
+        outside the table gives the first curve. */
+    struct ReverbCurveSettings { float damping, width, lowShelfDb, highShelfDb; };
+    static ReverbCurveSettings getReverbCurveSettings (int curve) noexcept;
 
     //==============================================================================
     const juce::String getName() const override;
@@ -86,21 +115,109 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
 
+    /** The twelve sample pads; reads "soundboard.json" and loads every pad file when
+        built, writes the file when destroyed. */
+    SoundboardEngine soundboardEngine;
+
+    /** MIDI controllers and notes bound to parameters and pads; reads
+        "midiBindings.json" when built and saves it after changes. */
+    MidiLearnEngine midiLearnEngine;
+
+    /** Keys bound to parameters and pads; reads "hotkeyBindings.json" when built. */
+    HotkeyLearnEngine hotkeyLearnEngine;
+
+    /** The background update check, started when the processor is built; its
+        destructor cancels a request still in flight and joins the thread. */
+    UpdateChecker updateChecker;
+
     /** QualityMode: 0 normal, 1 Studio Mode. Written by the message thread, read once per block. */
     std::atomic<int> qualityMode { 0 };
 
 private:
     //==============================================================================
     void processVoiceChain (juce::AudioBuffer<float>& block);
+    void processControl (juce::AudioBuffer<float>& block);
+    void processCharacter (juce::AudioBuffer<float>& block);
+    /** Hands the six equaliser parameters to the CharacterEq; true when any of them
+        changed its design. */
+    bool updateCharacterEq() noexcept;
+    void processPower (bool textureIsOff, int textureType, float amountPercent, juce::AudioBuffer<float>& block);
+    void processMotion (juce::AudioBuffer<float>& block);
+    void processStageEffects (juce::AudioBuffer<float>& block);
+
+    void processAtmosphereReverb (juce::AudioBuffer<float>& block);
+    void processAtmosphereDelay (juce::AudioBuffer<float>& block);
+    void processInstrumentChannel (juce::AudioBuffer<float>& block);
 
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
 
     //==============================================================================
     juce::dsp::Oversampling<float> oversampler { 2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false };
 
+    // Control: gate, compressor and de-esser, run at twice the host rate. While the
+    // module is off the plain delay keeps the audio as late as the oversampler does.
+    ExpanderGate gate;
+    MacroCompressor compressor;
+    DeEsser deEsser;
+    LatencyDelay controlBypassDelay;
+    bool controlWasActive = true;
+
+    // Character: the minimum-phase equaliser, its linear-phase twin for Studio Mode
+    // (which follows the equaliser's design), and Air+.
+    CharacterEq characterEq;
+    LinearPhaseEqualizer linearPhaseEq;
+    AirExciter airExciter;
+
+    // Atmosphere: the reverb and the tempo delay, each with its wet filter and its
+    // ducker, fed through their own send buffers.
+    CombReverb atmosphereReverb;
+    WetCutFilter reverbWetFilter;
+    WetCutFilter delayWetFilter;
+    Ducker reverbDucker;
+    TempoDelay tempoDelay;
+    Ducker delayDucker;
+
+    // Texture: the waveshaper, and the telephone voice and widener it offers as types.
+    PowerSaturator powerSaturator;
+    BandVoiceFilter powerTelephone;
+    StereoWidener powerWidener;
+
+    // Motion: only the unit of the chosen type runs in a block.
+    DetuneVoices twinVoice;
+    DetuneVoices wildMotion;
+    ShimmerChorus shimmerChorus;
+    SweepPhaser sweepPhaser;
+    int runningMotionType = -1;   // the Motion unit that ran last block, -1 for none
+
+    // Stage effects.
+    BandVoiceFilter stageMegaphone;
+    BandVoiceFilter stageTelephone;
+    CombReverb superReverb;
+    StereoWidener stagePitchStereo;
+    PitchShifter chipmunkShifter;
+    PitchShifter spookyShifter;
+    CombReverb spookyReverb;
+    PitchShifter maleToFemaleShifter;
+    PitchShifter femaleToMaleShifter;
+
+    // Instrument channel of the standalone application.
+    InstrumentChannel instrumentChannel;
+
+    // Stage scratch: the Spooky voice's shifted copy and its reverb send, and the
+    // Super Reverb send, sized in prepareToPlay.
+    juce::AudioBuffer<float> spookyCopy;
+    juce::AudioBuffer<float> spookyReverbSend;
+    juce::AudioBuffer<float> superReverbSend;
+
+    // Sends of the Atmosphere reverb and delay, sized in prepareToPlay.
+    juce::AudioBuffer<float> delaySend;
+    juce::AudioBuffer<float> reverbSend;
+
     juce::AudioBuffer<float> instrumentInput;
 
     CachedParameters params;
+
+    OutputLimiter limiter;
 
     std::atomic<float> inputLevelDb  { -100.0f };
     std::atomic<float> outputLevelDb { -100.0f };

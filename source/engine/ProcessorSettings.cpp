@@ -39,7 +39,8 @@ void ZorvikAudioProcessor::setQualityMode (int mode)
     qualityMode.store (mode);
     writeSettingsValue (getQualityModeFile(), mode);
     setLatencySamples (getTotalLatencySamples());
-    // The linear-phase equaliser's rebuild flag is raised here once it exists.
+    // Entering Studio Mode must play the current design, whatever changed meanwhile.
+    linearPhaseEq.markDirty();
 }
 
 void ZorvikAudioProcessor::setInputSource (int mode)

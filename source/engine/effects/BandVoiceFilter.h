@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+/** Squeezes the voice into a narrow band: a high-pass and a low-pass (each doubled to
+    fourth order when steep), a resonant peak, then an optional tanh drive. The
+    megaphone and telephone voices are two settings of it.
+
+    The filters are designed in prepare() and by the configure calls, never while
+    processing. */
+class BandVoiceFilter
+{
+public:
+    BandVoiceFilter() = default;
+
+    /** Stores the rate, designs every filter and clears their states. */
+    void prepare (double sampleRate);
+
+    /** Band 500 Hz - 3 kHz, +4.5 dB at 1.8 kHz (Q 1.5), second-order slopes, drive 5. */
+    void configureMegaphone();
+    /** Band 500 Hz - 5.5 kHz with fourth-order slopes, +14 dB at 2445 Hz (Q 1.4), no drive. */
+    void configureTelephone();
+
+    void setEnabled (bool shouldBeEnabled) noexcept   { enabled = shouldBeEnabled; }
+    /** Wet share in percent (clamped to 0..100). */
+    void setMix (float percent) noexcept;
+
+    /** Clears every filter state. */
+    void reset() noexcept;
+
+    /** tanh(drive x) / tanh(drive), or x itself when the drive is 0. */
+    float applyDrive (float x) const noexcept;
+
+    /** Channels 0 and 1 in place; a disabled filter touches nothing, its states included. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    bool isEnabled() const noexcept   { return enabled; }
+    float getMix() const noexcept     { return mix; }
+
+private:
+    void updateFilters();
+
+    using Filter = juce::dsp::IIR::Filter<float>;
+
+    double sampleRate = 44100.0;
+    bool enabled = false;
+    float mix = 1.0f;
+    bool steep = false;
+    float highPassHz = 500.0f;
+    float lowPassHz = 3000.0f;
+    float drive = 3.0f;
+    float peakHz = 2445.0f;
+    float peakGainDb = 0.0f;
+    float peakQ = 2.0f;
+
+    // Left first section, right first section, left second section, right second section.
+    std::array<Filter, 4> highPass, lowPass;
+    std::array<Filter, 2> peak;
+
+    JUCE_LEAK_DETECTOR (BandVoiceFilter)
+};

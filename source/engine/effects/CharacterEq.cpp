@@ -1,0 +1,264 @@
+#include "CharacterEq.h"
+#include "../JuceCompat.h"
+
+#include <complex>
+
+namespace
+{
+    using Coefficients = std::array<float, 6>;
+    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
+
+    /** Every design frequency stays safely below the Nyquist frequency of the rate,
+        where the bilinear designs would otherwise turn unstable. */
+    float designFrequency (float hz, double sampleRate) noexcept
+    {
+        return juce::jmin (hz, 0.45f * (float) sampleRate);
+    }
+
+    Coefficients designPeak (double sampleRate, float hz, float q, float gainDb) noexcept
+    {
+        const auto gainFactor = juce::Decibels::decibelsToGain (gainDb, -100.0f);
+        return ArrayCoefficients::makePeakFilter (sampleRate, designFrequency (hz, sampleRate), q, gainFactor);
+    }
+
+    Coefficients designLowBand (const CharacterEq::Design& d) noexcept
+    {
+        const auto curve = CharacterEq::getCurveSettings (d.curve);
+        return designPeak (d.sampleRate, curve.lowHz, curve.lowQ, d.lowGainDb * curve.lowScale);
+    }
+
+    Coefficients designMidBand (const CharacterEq::Design& d) noexcept
+    {
+        const auto curve = CharacterEq::getCurveSettings (d.curve);
+        return designPeak (d.sampleRate, curve.midHz, curve.midQ, d.midGainDb * curve.midScale);
+    }
+
+    Coefficients designHighBand (const CharacterEq::Design& d) noexcept
+    {
+        const auto curve = CharacterEq::getCurveSettings (d.curve);
+        return designPeak (d.sampleRate, curve.highHz, curve.highQ, d.highGainDb * curve.highScale);
+    }
+
+    Coefficients designLowCut (const CharacterEq::Design& d) noexcept
+    {
+        return ArrayCoefficients::makeHighPass (d.sampleRate, designFrequency (d.lowCutHz, d.sampleRate));
+    }
+
+    Coefficients designHighCut (const CharacterEq::Design& d) noexcept
+    {
+        return ArrayCoefficients::makeLowPass (d.sampleRate, designFrequency (d.highCutHz, d.sampleRate));
+    }
+
+    /** |H| of one biquad on the unit circle, with its coefficients normalised in single
+        precision exactly as a filter holds them. */
+    double magnitudeOf (const Coefficients& c, double hz, double sampleRate) noexcept
+    {
+        const auto a0Inverse = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
+        const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / sampleRate);
+        const auto z2 = z1 * z1;
+
+        const auto numerator   = (double) (c[0] * a0Inverse) + (double) (c[1] * a0Inverse) * z1 + (double) (c[2] * a0Inverse) * z2;
+        const auto denominator = 1.0 + (double) (c[4] * a0Inverse) * z1 + (double) (c[5] * a0Inverse) * z2;
+        return std::abs (numerator / denominator);
+    }
+
+    /** Clamps a band gain; false for a value that is not a number. */
+    bool sanitiseGain (float& db) noexcept
+    {
+        if (! std::isfinite (db))
+            return false;
+
+        db = juce::jlimit (-CharacterEq::maxBandGainDb, CharacterEq::maxBandGainDb, db);
+        return true;
+    }
+} // namespace
+
+//==============================================================================
+CharacterEq::CurveSettings CharacterEq::getCurveSettings (int curve) noexcept
+{
+    //                         low Hz  mid Hz   high Hz  low Q   mid Q  high Q  drive  scales: low  mid   high
+    static constexpr CurveSettings table[numCurves] = {
+        /* Natural Balance */ { 180.0f, 1000.0f, 5000.0f,  0.707f, 0.7f,  0.7f,  0.0f,  1.0f,  1.0f, 1.0f  },
+        /* Transparent     */ { 200.0f, 1200.0f, 6000.0f,  1.2f,   0.8f,  0.8f,  0.0f,  1.0f,  1.0f, 1.0f  },
+        /* Clarity         */ { 180.0f, 7000.0f, 8500.0f,  1.2f,   0.4f,  0.9f,  0.0f,  1.24f, 1.0f, 0.63f },
+        /* Focus           */ { 180.0f, 7000.0f, 12000.0f, 0.25f,  1.1f,  1.8f,  0.0f,  1.0f,  1.0f, 1.0f  },
+        /* Contour         */ { 180.0f, 1000.0f, 7500.0f,  0.4f,   0.45f, 1.4f,  0.0f,  1.0f,  1.0f, 1.0f  },
+        /* Heritage        */ { 200.0f, 1000.0f, 3500.0f,  0.6f,   0.9f,  0.8f,  1.5f,  1.0f,  1.0f, 1.0f  },
+        /* Crestline       */ { 180.0f, 5900.0f, 18000.0f, 0.2f,   0.3f,  0.5f,  0.0f,  1.0f,  1.0f, 1.35f },
+        /* Amber Glow      */ { 120.0f, 5500.0f, 5500.0f,  0.15f,  0.3f,  0.3f,  3.0f,  1.0f,  1.0f, 1.0f  },
+    };
+
+    return table[curve >= 1 && curve < numCurves ? curve : 0];
+}
+
+float CharacterEq::cutToHz (float normalised) noexcept
+{
+    if (! std::isfinite (normalised))
+        normalised = 0.0f;
+
+    return minCutHz * std::pow (1000.0f, juce::jlimit (0.0f, 1.0f, normalised));
+}
+
+//==============================================================================
+CharacterEq::CharacterEq()
+    : published (design)
+{
+    prepare (design.sampleRate);
+}
+
+void CharacterEq::prepare (double sampleRate)
+{
+    design.sampleRate = sampleRate;
+    updateLowBand();
+    updateMidBand();
+    updateHighBand();
+    updateLowCut();
+    updateHighCut();
+    reset();
+    publish();
+}
+
+void CharacterEq::reset() noexcept
+{
+    for (auto& channel : channels)
+        for (auto* filter : { &channel.lowCut, &channel.highCut, &channel.lowBand, &channel.midBand, &channel.highBand })
+            filter->reset();
+}
+
+//==============================================================================
+bool CharacterEq::setCurve (int curve) noexcept
+{
+    if (curve == design.curve)
+        return false;
+
+    design.curve = curve;
+    updateLowBand();
+    updateMidBand();
+    updateHighBand();
+    publish();
+    return true;
+}
+
+bool CharacterEq::setLowGain (float db) noexcept
+{
+    if (! sanitiseGain (db) || zorvik::approximatelyEqual (db, design.lowGainDb))
+        return false;
+
+    design.lowGainDb = db;
+    updateLowBand();
+    publish();
+    return true;
+}
+
+bool CharacterEq::setMidGain (float db) noexcept
+{
+    if (! sanitiseGain (db) || zorvik::approximatelyEqual (db, design.midGainDb))
+        return false;
+
+    design.midGainDb = db;
+    updateMidBand();
+    publish();
+    return true;
+}
+
+bool CharacterEq::setHighGain (float db) noexcept
+{
+    if (! sanitiseGain (db) || zorvik::approximatelyEqual (db, design.highGainDb))
+        return false;
+
+    design.highGainDb = db;
+    updateHighBand();
+    publish();
+    return true;
+}
+
+bool CharacterEq::setLowCut (float normalised) noexcept
+{
+    const auto hz = cutToHz (normalised);
+
+    if (zorvik::approximatelyEqual (hz, design.lowCutHz))
+        return false;
+
+    design.lowCutHz = hz;
+    updateLowCut();
+    publish();
+    return true;
+}
+
+bool CharacterEq::setHighCut (float normalised) noexcept
+{
+    const auto hz = cutToHz (normalised);
+
+    if (zorvik::approximatelyEqual (hz, design.highCutHz))
+        return false;
+
+    design.highCutHz = hz;
+    updateHighCut();
+    publish();
+    return true;
+}
+
+//==============================================================================
+void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
+{
+    const auto drive = getCurveSettings (design.curve).drive;
+    const auto numChannels = juce::jmin ((int) channels.size(), block.getNumChannels());
+    const auto numSamples = block.getNumSamples();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& f = channels[(size_t) ch];
+        auto* samples = block.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto y = f.lowCut.processSample (samples[i]);
+            y = f.highCut.processSample (y);
+            y = f.lowBand.processSample (y);
+            y = f.midBand.processSample (y);
+            y = f.highBand.processSample (y);
+
+            samples[i] = drive > 0.0f ? std::tanh (y * drive) / drive : y;
+        }
+    }
+}
+
+//==============================================================================
+CharacterEq::Design CharacterEq::getPublishedDesign() noexcept
+{
+    published.pull();
+    return published.front();
+}
+
+double CharacterEq::getMagnitudeAt (double frequencyHz) const noexcept
+{
+    return getMagnitudeAt (design, frequencyHz);
+}
+
+double CharacterEq::getMagnitudeAt (const Design& d, double frequencyHz) noexcept
+{
+    double magnitude = 1.0;
+
+    for (const auto& coefficients : { designLowCut (d), designHighCut (d), designLowBand (d), designMidBand (d), designHighBand (d) })
+        magnitude *= magnitudeOf (coefficients, frequencyHz, d.sampleRate);
+
+    return magnitude;
+}
+
+//==============================================================================
+void CharacterEq::updateLowBand() noexcept   { assign (&ChannelFilters::lowBand,  designLowBand (design)); }
+void CharacterEq::updateMidBand() noexcept   { assign (&ChannelFilters::midBand,  designMidBand (design)); }
+void CharacterEq::updateHighBand() noexcept  { assign (&ChannelFilters::highBand, designHighBand (design)); }
+void CharacterEq::updateLowCut() noexcept    { assign (&ChannelFilters::lowCut,   designLowCut (design)); }
+void CharacterEq::updateHighCut() noexcept   { assign (&ChannelFilters::highCut,  designHighCut (design)); }
+
+void CharacterEq::assign (juce::dsp::IIR::Filter<float> ChannelFilters::* filter, const std::array<float, 6>& coefficients) noexcept
+{
+    for (auto& channel : channels)
+        *(channel.*filter).coefficients = coefficients;
+}
+
+void CharacterEq::publish() noexcept
+{
+    published.write (design);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "TripleBuffer.h"
+
+#include <array>
+
+/** The Character module's tone shaper: a low cut, a high cut and three peak bands per
+    channel, minimum phase. One of eight curves places the bands, sets their widths and
+    scales their gains; two curves add a soft tanh drive after the filters.
+
+    The setters and process() belong to the audio thread. Each change is also published
+    as a Design, so the linear-phase equaliser can rebuild the same response on the
+    message thread without touching the filters the audio thread is changing. */
+class CharacterEq
+{
+public:
+    /** Where a curve puts the three bands, how wide they are, how much of each band's
+        gain it uses, and its drive (0 for none). */
+    struct CurveSettings
+    {
+        float lowHz, midHz, highHz;
+        float lowQ, midQ, highQ;
+        float drive;
+        float lowScale, midScale, highScale;
+    };
+
+    /** Everything the equaliser's response follows from. */
+    struct Design
+    {
+        double sampleRate = 44100.0;
+        int curve = 0;
+        float lowGainDb = 0.0f, midGainDb = 0.0f, highGainDb = 0.0f;
+        float lowCutHz = 20.0f, highCutHz = 20000.0f;
+    };
+
+    static constexpr int numCurves = 8;
+    static constexpr float maxBandGainDb = 12.0f;
+    static constexpr float minCutHz = 20.0f;
+    static constexpr float maxCutHz = 20000.0f;
+
+    /** The row of a curve; any number outside 1-7 gives curve 0, "Natural Balance". */
+    static CurveSettings getCurveSettings (int curve) noexcept;
+
+    /** A normalised cut position as a frequency: 20 Hz * 1000^x, x clamped to 0-1. */
+    static float cutToHz (float normalised) noexcept;
+
+    //==============================================================================
+    CharacterEq();
+
+    /** Stores the rate, designs every filter and clears their states. */
+    void prepare (double sampleRate);
+    /** Clears every filter state. */
+    void reset() noexcept;
+
+    // Each setter redesigns only what it changes and returns whether it changed
+    // anything. Gains are clamped to +-12 dB; values that are not numbers are ignored.
+    bool setCurve (int curve) noexcept;
+    bool setLowGain (float db) noexcept;
+    bool setMidGain (float db) noexcept;
+    bool setHighGain (float db) noexcept;
+    /** The cut positions are normalised 0-1 (see cutToHz). */
+    bool setLowCut (float normalised) noexcept;
+    bool setHighCut (float normalised) noexcept;
+
+    /** Channels 0 and 1 in place: low cut, high cut, then the three bands, then the
+        curve's drive. Further channels are left alone. */
+    void process (juce::AudioBuffer<float>& block) noexcept;
+
+    //==============================================================================
+    /** The current design, for the thread that calls the setters. */
+    const Design& getDesign() const noexcept   { return design; }
+
+    /** The newest design that the setters published, for one other thread at a time. */
+    Design getPublishedDesign() noexcept;
+
+    /** Gain of the cuts and bands together (the drive is not part of it) at a
+        frequency, for the current design. */
+    double getMagnitudeAt (double frequencyHz) const noexcept;
+
+    /** The same for any design; needs no equaliser and allocates nothing. */
+    static double getMagnitudeAt (const Design& design, double frequencyHz) noexcept;
+
+private:
+    struct ChannelFilters
+    {
+        juce::dsp::IIR::Filter<float> lowCut, highCut, lowBand, midBand, highBand;
+    };
+
+    void updateLowBand() noexcept;
+    void updateMidBand() noexcept;
+    void updateHighBand() noexcept;
+    void updateLowCut() noexcept;
+    void updateHighCut() noexcept;
+
+    /** Copies one design into the same filter of both channels; their states stay. */
+    void assign (juce::dsp::IIR::Filter<float> ChannelFilters::* filter, const std::array<float, 6>& coefficients) noexcept;
+    void publish() noexcept;
+
+    Design design;
+    std::array<ChannelFilters, 2> channels;
+    TripleBuffer<Design> published;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+/** A stereo reverb: eight slowly modulated, low-pass-damped comb filters per side in
+    parallel, four all-passes per side in series, a width matrix and a low and a high
+    shelf on the output. It returns the wet signal only; the caller mixes it in.
+
+    All buffers are sized in prepare(); processing and every setter are free of
+    allocation, so the whole class may be driven from the audio thread. */
+class CombReverb
+{
+public:
+    CombReverb() = default;
+
+    /** Sizes every delay buffer for the rate, applies the current settings and clears the state. */
+    void prepare (double sampleRate);
+
+    /** Room size 0..1: comb feedback from 0.7 to 0.98. */
+    void setRoomSize (float newRoomSize);
+    /** Damping 0..1: the combs' internal low-pass, from open to fairly dark. */
+    void setDamping (float newDamping);
+    /** Width 0..1: 1 keeps the sides apart, 0 gives the same mono mix on both. */
+    void setWidth (float newWidth);
+    /** Output shelves in dB (200 Hz low, 6 kHz high); redesigned only when a gain changes. */
+    void setTone (float lowShelfDb, float highShelfDb);
+
+    /** Clears every delay line, filter store, modulation phase and shelf state. */
+    void reset();
+
+    /** Replaces channels 0 and 1 of the block by the reverb's wet output. With one
+        channel it serves as both input sides and receives the right output. */
+    void process (juce::AudioBuffer<float>& buffer);
+
+    float getRoomSize() const noexcept       { return roomSize; }
+    float getDamping() const noexcept        { return damping; }
+    float getWidth() const noexcept          { return width; }
+    float getLowShelfDb() const noexcept     { return lowShelfGainDb; }
+    float getHighShelfDb() const noexcept    { return highShelfGainDb; }
+    double getSampleRate() const noexcept    { return sampleRate; }
+
+    static constexpr int numCombs = 8;
+    static constexpr int numAllPasses = 4;
+    static constexpr int stereoSpread = 23;
+
+    /** Comb delay of one element in samples after prepare (side 0 left, 1 right). */
+    int getCombDelay (int side, int index) const noexcept;
+    int getCombBufferSize (int side, int index) const noexcept;
+    float getCombFeedback (int side, int index) const noexcept;
+    float getCombDamp (int side, int index) const noexcept;
+    int getAllPassSize (int side, int index) const noexcept;
+
+private:
+    struct Comb
+    {
+        std::vector<float> buffer;
+        int writePosition = 0;
+        int delay = 1;
+        float feedback = 0.5f;
+        float damp = 0.5f;
+        float oneMinusDamp = 0.5f;
+        float filterStore = 0.0f;
+        float phase = 0.0f;
+        float phaseIncrement = 0.0f;
+        double rotationCos = 1.0, rotationSin = 0.0;   // one phase increment as a rotation
+    };
+
+    struct AllPass
+    {
+        std::vector<float> buffer = std::vector<float> (1, 0.0f);
+        int position = 0;
+    };
+
+    /** The longest stretch that the elements are run over at a time. */
+    static constexpr int chunkSize = 64;
+
+    /** Runs one comb over a stretch of input and adds its output to the sum. */
+    static void processComb (Comb& comb, const float* input, float* sum, int numSamples) noexcept;
+    /** Runs one all-pass over a stretch of samples in place. */
+    static void processAllPass (AllPass& allPass, float* samples, int numSamples) noexcept;
+
+    void update() noexcept;
+    void updateTone() noexcept;
+
+    std::array<Comb, numCombs> leftCombs, rightCombs;
+    std::array<AllPass, numAllPasses> leftAllPasses, rightAllPasses;
+
+    juce::dsp::IIR::Filter<float> lowShelfLeft, lowShelfRight;
+    juce::dsp::IIR::Filter<float> highShelfLeft, highShelfRight;
+
+    float lowShelfGainDb = 0.0f;
+    float highShelfGainDb = 0.0f;
+
+    double sampleRate = 44100.0;
+    float roomSize = 0.5f;
+    float damping = 0.5f;
+    float width = 1.0f;
+
+    JUCE_LEAK_DETECTOR (CombReverb)
+};

@@ -1,0 +1,129 @@
+#include "DeEsser.h"
+#include "DynamicsMath.h"
+#include "../JuceCompat.h"
+
+namespace
+{
+    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
+
+    /** The reduction moves 30 % of the way to its target every 512 samples at 48 kHz;
+        as a time constant this holds at any block size and rate. */
+    const float reductionSeconds = (512.0f / 48000.0f) / -std::log (0.7f);
+
+    void filterChannel (juce::dsp::IIR::Filter<float>& filter, float* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = filter.processSample (samples[i]);
+    }
+} // namespace
+
+void DeEsser::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    updateDetectorFilter();
+    updateListenFilter();
+    updateCutFilter (0.0f);
+    reset();
+}
+
+void DeEsser::reset() noexcept
+{
+    reductionDb = 0.0f;
+
+    for (auto* filter : { &detector, &cutLeft, &cutRight, &listenLeft, &listenRight })
+        filter->reset();
+}
+
+void DeEsser::setAmount (float newAmount) noexcept
+{
+    amount = juce::jlimit (0.0f, 100.0f, newAmount);
+}
+
+void DeEsser::setFrequency (float hz) noexcept
+{
+    const auto clamped = juce::jlimit (minFrequency, maxFrequency, hz);
+
+    if (zorvik::approximatelyEqual (clamped, frequency))
+        return;
+
+    frequency = clamped;
+    updateDetectorFilter();
+    updateListenFilter();
+    cutFilterReductionDb = -1.0f; // the cut filters follow with the next block
+}
+
+float DeEsser::designFrequency() const noexcept
+{
+    return std::min (frequency, 0.45f * (float) sampleRate);
+}
+
+void DeEsser::updateDetectorFilter() noexcept
+{
+    *detector.coefficients = ArrayCoefficients::makeBandPass (sampleRate, designFrequency(), 2.0f);
+    ++detectorDesigns;
+}
+
+void DeEsser::updateListenFilter() noexcept
+{
+    const auto coefficients = ArrayCoefficients::makeBandPass (sampleRate, designFrequency(), 4.0f);
+    *listenLeft.coefficients = coefficients;
+    *listenRight.coefficients = coefficients;
+}
+
+void DeEsser::updateCutFilter (float reduction) noexcept
+{
+    const auto coefficients = ArrayCoefficients::makePeakFilter (sampleRate, designFrequency(), 2.0f,
+                                                                 dynamics::dbToGain (-reduction));
+    *cutLeft.coefficients = coefficients;
+    *cutRight.coefficients = coefficients;
+    cutFilterReductionDb = reduction;
+}
+
+void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
+{
+    const auto numChannels = block.getNumChannels();
+    const auto numSamples = block.getNumSamples();
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    if (listen)
+    {
+        filterChannel (listenLeft, block.getWritePointer (0), numSamples);
+
+        if (numChannels > 1)
+            filterChannel (listenRight, block.getWritePointer (1), numSamples);
+
+        return;
+    }
+
+    // Detection on the average of every channel.
+    float peak = 0.0f;
+    const auto channelScale = 1.0f / (float) numChannels;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float sum = 0.0f;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            sum += block.getSample (ch, i);
+
+        peak = std::max (peak, std::abs (detector.processSample (sum * channelScale)));
+    }
+
+    const auto level = dynamics::levelDb (peak);
+    const auto thresholdDb = -12.0f - amount * 18.0f / 100.0f;
+    const auto maximumCutDb = amount * 14.0f / 100.0f;
+    const auto target = level > thresholdDb ? std::min ((level - thresholdDb) * 0.6f, maximumCutDb) : 0.0f;
+
+    const auto blockCoefficient = std::exp (-(float) numSamples / (reductionSeconds * (float) sampleRate));
+    reductionDb = dynamics::smooth (reductionDb, target, blockCoefficient);
+
+    if (! zorvik::approximatelyEqual (reductionDb, cutFilterReductionDb))
+        updateCutFilter (reductionDb);
+
+    filterChannel (cutLeft, block.getWritePointer (0), numSamples);
+
+    if (numChannels > 1)
+        filterChannel (cutRight, block.getWritePointer (1), numSamples);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+/** The Control module's de-esser. A band-pass detector on the channel average finds
+    sibilance around the frequency; a peak filter at the same frequency then cuts that
+    band by a depth that follows the detected level. In listen mode the unit plays only
+    the detected band, so the frequency can be tuned by ear. Works on whole blocks. */
+class DeEsser
+{
+public:
+    static constexpr float minFrequency = 2000.0f;
+    static constexpr float maxFrequency = 12000.0f;
+
+    void prepare (double sampleRate);
+    void reset() noexcept;
+
+    /** 0-100: the detection threshold goes from -12 dB down to -30 dB and the largest
+        cut from 0 dB to 14 dB. */
+    void setAmount (float amount) noexcept;
+    /** Centre of the detected and cut band, clamped to 2-12 kHz. The filters are
+        redesigned only when the value really changes. */
+    void setFrequency (float hz) noexcept;
+    void setListen (bool shouldListen) noexcept   { listen = shouldListen; }
+
+    /** The block in place: every channel feeds the detector, the first two are cut. */
+    void process (juce::AudioBuffer<float>& block) noexcept;
+
+    float getAmount() const noexcept          { return amount; }
+    float getFrequency() const noexcept       { return frequency; }
+    bool isListening() const noexcept         { return listen; }
+    float getReductionDb() const noexcept     { return reductionDb; }
+
+    /** How many times the detector has been designed; tells a redesign from none. */
+    int getDetectorDesignCount() const noexcept { return detectorDesigns; }
+
+private:
+    void updateDetectorFilter() noexcept;
+    void updateListenFilter() noexcept;
+    void updateCutFilter (float reduction) noexcept;
+
+    /** The design frequency, kept safely below the Nyquist frequency of the rate. */
+    float designFrequency() const noexcept;
+
+    double sampleRate = 44100.0;
+    float amount = 0.0f;
+    float frequency = 5200.0f;
+    bool listen = false;
+
+    juce::dsp::IIR::Filter<float> detector;
+    juce::dsp::IIR::Filter<float> cutLeft, cutRight;
+    juce::dsp::IIR::Filter<float> listenLeft, listenRight;
+
+    float reductionDb = 0.0f;
+    float cutFilterReductionDb = -1.0f;
+    int detectorDesigns = 0;
+};

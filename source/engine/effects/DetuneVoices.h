@@ -1,0 +1,59 @@
+#pragma once
+
+#include "PitchShifter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+/** Layers two or three slightly detuned copies of the voice, each made by its own
+    pitch shifter, optionally with a slow shared vibrato. "Twin Voice" is two copies
+    at +7 and -7 cents; "Wild Motion" three at +15, -15 and 0 cents with a vibrato of
+    8 cents at 0.25 Hz.
+
+    Its working buffers are sized to the block size given to prepare(); longer blocks
+    are worked through in pieces of that size. */
+class DetuneVoices
+{
+public:
+    DetuneVoices() = default;
+
+    /** Stores the rate, prepares the voices and sizes the working buffers for blocks of
+        up to maximumBlockSize samples. */
+    void prepare (double sampleRate, int maximumBlockSize);
+
+    /** Clears the voices' lines and restarts the vibrato. */
+    void reset() noexcept;
+
+    /** Wet share in percent (clamped to 0..100). */
+    void setAmount (float percent) noexcept;
+
+    void configureTwinVoice() noexcept;
+    void configureWildMotion() noexcept;
+
+    /** The first two channels in place. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    float getAmount() const noexcept        { return amount; }
+    int getVoiceCount() const noexcept      { return voiceCount; }
+    float getDetuneCents (int voice) const noexcept;
+    bool hasVibrato() const noexcept        { return vibratoOn; }
+    int getMaximumBlockSize() const noexcept { return scratch.getNumSamples(); }
+
+    static constexpr int maxVoices = 3;
+
+private:
+    void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
+
+    std::array<PitchShifter, maxVoices> voices;
+    int voiceCount = 2;
+    std::array<float, maxVoices> detuneCents { 7.0f, -7.0f, 0.0f };
+    bool vibratoOn = false;
+    float vibratoPhase = 0.0f;
+    float vibratoIncrement = 0.0f;
+    double sampleRate = 44100.0;
+    float amount = 0.0f;
+    juce::AudioBuffer<float> scratch, sum;
+
+    JUCE_LEAK_DETECTOR (DetuneVoices)
+};

@@ -1,0 +1,68 @@
+#include "Ducker.h"
+
+#include <cmath>
+
+namespace
+{
+    float followerCoefficient (float milliseconds, double sampleRate)
+    {
+        return std::exp (-1.0f / (milliseconds * 0.001f * (float) sampleRate));
+    }
+
+    float limitTimeMs (float milliseconds)
+    {
+        return std::isfinite (milliseconds) ? juce::jlimit (0.01f, 60000.0f, milliseconds) : 10.0f;
+    }
+}
+
+void Ducker::prepare (double newSampleRate)
+{
+    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
+    setTimes (attackMs, releaseMs);
+    reset();
+}
+
+void Ducker::setTimes (float newAttackMs, float newReleaseMs)
+{
+    attackMs = limitTimeMs (newAttackMs);
+    releaseMs = limitTimeMs (newReleaseMs);
+    attackCoefficient = followerCoefficient (attackMs, sampleRate);
+    releaseCoefficient = followerCoefficient (releaseMs, sampleRate);
+}
+
+void Ducker::setAmount (float percent) noexcept
+{
+    amount = std::isfinite (percent) ? juce::jlimit (0.0f, 100.0f, percent) / 100.0f : 0.0f;
+}
+
+void Ducker::process (const juce::AudioBuffer<float>& key, juce::AudioBuffer<float>& target)
+{
+    if (amount <= 0.0f)
+        return;
+
+    const auto keyChannels = key.getNumChannels();
+    const auto* key0 = keyChannels > 0 ? key.getReadPointer (0) : nullptr;
+    const auto* key1 = keyChannels > 1 ? key.getReadPointer (1) : key0;
+
+    auto* target0 = target.getNumChannels() > 0 ? target.getWritePointer (0) : nullptr;
+    auto* target1 = target.getNumChannels() > 1 ? target.getWritePointer (1) : nullptr;
+
+    // A key shorter than the target counts as silence for the samples it lacks.
+    const auto keySamples = keyChannels > 0 ? key.getNumSamples() : 0;
+
+    for (int i = 0; i < target.getNumSamples(); ++i)
+    {
+        const auto peak = i < keySamples ? juce::jmax (std::abs (key0[i]), std::abs (key1[i])) : 0.0f;
+        const auto levelDb = peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
+
+        const auto coefficient = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
+        envelopeDb = (envelopeDb - levelDb) * coefficient + levelDb;
+
+        const auto gain = 1.0f - juce::jlimit (0.0f, 1.0f, (envelopeDb + 50.0f) / 44.0f) * amount;
+
+        if (target0 != nullptr)
+            target0[i] *= gain;
+        if (target1 != nullptr)
+            target1[i] *= gain;
+    }
+}

@@ -1,0 +1,190 @@
+#include "LinearPhaseEqualizer.h"
+
+#include <vector>
+
+LinearPhaseEqualizer::LinearPhaseEqualizer() = default;
+
+LinearPhaseEqualizer::~LinearPhaseEqualizer()
+{
+    stopTimerSafely();
+}
+
+void LinearPhaseEqualizer::stopTimerSafely()
+{
+    if (! isTimerRunning())
+        return;
+
+    // A host may destroy the processor from its own thread while JUCE's message thread
+    // runs the timers. A callback can then be under way or about to start: holding the
+    // message manager's lock while the timer stops rules both out.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
+        || messageManager->currentThreadHasLockedMessageManager())
+    {
+        stopTimer();
+        return;
+    }
+
+    const juce::MessageManagerLock lock;
+    stopTimer();
+}
+
+//==============================================================================
+void LinearPhaseEqualizer::prepare (CharacterEq& equaliserToFollow, double newSampleRate, int maximumBlockSize)
+{
+    {
+        const std::lock_guard<std::mutex> lock (designLock);
+
+        equaliser = &equaliserToFollow;
+        sampleRate = newSampleRate;
+
+        // Taps designed before this point were for the old preparation.
+        newestTaps.pull();
+        newestTaps.front() = {};
+
+        // Whatever was marked so far is covered by the design made here.
+        dirty.store (false);
+
+        // The first response goes in before the convolution is prepared, which
+        // installs it at once: playback never starts from a plain unit impulse.
+        convolution.loadImpulseResponse (designImpulseResponse (equaliser->getPublishedDesign(), sampleRate),
+                                         sampleRate,
+                                         juce::dsp::Convolution::Stereo::no,
+                                         juce::dsp::Convolution::Trim::no,
+                                         juce::dsp::Convolution::Normalise::no);
+        ++designCount;
+
+        const auto blockSize = juce::jmax (1, maximumBlockSize);
+        convolution.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+        dryDelay.prepare (2, latencySamples);
+        scratch.setSize (2, blockSize);
+        active = false;
+        enabled.store (true);
+    }
+
+    startTimer (rebuildIntervalMs);
+}
+
+void LinearPhaseEqualizer::reset()
+{
+    convolution.reset();
+    dryDelay.reset();
+}
+
+void LinearPhaseEqualizer::timerCallback()
+{
+    if (dirty.exchange (false))
+        rebuild();
+}
+
+void LinearPhaseEqualizer::rebuild()
+{
+    const std::lock_guard<std::mutex> lock (designLock);
+
+    if (! enabled.load() || equaliser == nullptr)
+        return;
+
+    newestTaps.write (designImpulseResponse (equaliser->getPublishedDesign(), sampleRate));
+    ++designCount;
+}
+
+//==============================================================================
+void LinearPhaseEqualizer::setActive (bool isInUse) noexcept
+{
+    if (isInUse && ! active && enabled.load (std::memory_order_relaxed))
+    {
+        convolution.reset();
+        dryDelay.reset();
+    }
+
+    active = isInUse;
+}
+
+void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& block) noexcept
+{
+    if (! enabled.load (std::memory_order_relaxed))
+        return;
+
+    loadNewestImpulseResponse();
+    dryDelay.push (block);
+    convolve (block, block.getNumSamples());
+}
+
+void LinearPhaseEqualizer::processBypassed (juce::AudioBuffer<float>& block) noexcept
+{
+    if (! enabled.load (std::memory_order_relaxed))
+        return;
+
+    loadNewestImpulseResponse();
+
+    const auto numChannels = juce::jmin (block.getNumChannels(), scratch.getNumChannels());
+    const auto numSamples = juce::jmin (block.getNumSamples(), scratch.getNumSamples());
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        scratch.copyFrom (ch, 0, block, ch, 0, numSamples);
+
+    convolve (scratch, numSamples);
+    dryDelay.process (block);
+}
+
+void LinearPhaseEqualizer::loadNewestImpulseResponse() noexcept
+{
+    // The taps move into the convolution's queue; the emptied slot is refilled (and
+    // anything left in it freed) by the message thread's next design.
+    if (newestTaps.pull() && newestTaps.front().getNumSamples() > 0)
+        convolution.loadImpulseResponse (std::move (newestTaps.front()),
+                                         sampleRate,
+                                         juce::dsp::Convolution::Stereo::no,
+                                         juce::dsp::Convolution::Trim::no,
+                                         juce::dsp::Convolution::Normalise::no);
+}
+
+void LinearPhaseEqualizer::convolve (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    juce::dsp::AudioBlock<float> audio (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
+    convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
+}
+
+//==============================================================================
+juce::AudioBuffer<float> LinearPhaseEqualizer::designImpulseResponse (const CharacterEq::Design& design, double rate)
+{
+    constexpr int fftSize = 1 << fftOrder;
+    constexpr int half = fftSize / 2;
+
+    // The magnitude on every bin, mirrored: a real, even spectrum whose inverse is a
+    // real impulse centred on sample 0 (and wrapping round to the end).
+    std::vector<juce::dsp::Complex<float>> spectrum ((size_t) fftSize), impulse ((size_t) fftSize);
+
+    for (int bin = 0; bin <= half; ++bin)
+    {
+        const auto hz = juce::jlimit (1.0, rate * 0.5 - 1.0, rate * bin / fftSize);
+        const auto magnitude = (float) CharacterEq::getMagnitudeAt (design, hz);
+        spectrum[(size_t) bin] = { magnitude, 0.0f };
+
+        if (bin > 0 && bin < half)
+            spectrum[(size_t) (fftSize - bin)] = { magnitude, 0.0f };
+    }
+
+    juce::dsp::FFT (fftOrder).perform (spectrum.data(), impulse.data(), true);
+
+    // Tap j takes the impulse at j - latency, so its peak lands on the centre tap, and
+    // a four-term Blackman-Harris window symmetric about that tap ends it smoothly.
+    juce::AudioBuffer<float> taps (1, numTaps);
+
+    for (int j = 0; j < numTaps; ++j)
+    {
+        const auto phase = juce::MathConstants<float>::twoPi * (float) j / (float) (numTaps - 1);
+        const auto window = 0.35875f - 0.48829f * std::cos (phase) + 0.14128f * std::cos (2.0f * phase)
+                          - 0.01168f * std::cos (3.0f * phase);
+        const auto index = (j - latencySamples + fftSize) % fftSize;
+        taps.setSample (0, j, window * impulse[(size_t) index].real());
+    }
+
+    return taps;
+}

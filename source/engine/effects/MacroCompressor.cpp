@@ -1,0 +1,229 @@
+#include "MacroCompressor.h"
+#include "DynamicsMath.h"
+#include "../JuceCompat.h"
+
+namespace
+{
+    constexpr double rampSeconds = 0.02;
+}
+
+const std::array<MacroCompressor::Curve, MacroCompressor::numCurves>& MacroCompressor::getCurves() noexcept
+{
+    //   w1     w2     p3    A1    R1    A2    R2    A3    R3    ratio kneeS  thrS  max    pk
+    static const std::array<Curve, numCurves> curves { {
+        { 0.55f, 0.35f, 0.1f,  45.0f, 350.0f, 15.0f, 120.0f, 3.0f, 80.0f,  0.85f, 1.3f, 1.0f,  10.0f, 0.25f }, // Polish
+        { 0.15f, 0.4f,  0.45f, 30.0f, 180.0f, 8.0f,  60.0f,  0.5f, 35.0f,  1.4f,  0.5f, 1.1f,  14.0f, 0.9f },  // Snap
+        { 0.6f,  0.3f,  0.1f,  40.0f, 400.0f, 18.0f, 150.0f, 3.0f, 90.0f,  0.6f,  1.6f, 0.9f,  8.0f,  0.2f },  // Blend Glue
+        { 0.45f, 0.25f, 0.3f,  35.0f, 300.0f, 12.0f, 100.0f, 1.0f, 45.0f,  1.0f,  1.0f, 1.0f,  12.0f, 0.65f }, // Dual Drive
+        { 0.1f,  0.45f, 0.45f, 25.0f, 160.0f, 6.0f,  50.0f,  0.4f, 30.0f,  1.5f,  0.6f, 1.15f, 16.0f, 0.85f }, // Front Line
+        { 0.35f, 0.35f, 0.3f,  30.0f, 220.0f, 10.0f, 80.0f,  0.8f, 40.0f,  1.1f,  1.1f, 1.0f,  13.0f, 0.7f },  // Amber Punch
+        { 0.45f, 0.4f,  0.15f, 50.0f, 450.0f, 20.0f, 160.0f, 2.0f, 100.0f, 0.75f, 1.5f, 0.95f, 9.0f,  0.3f },  // Silk
+    } };
+    return curves;
+}
+
+const std::array<MacroCompressor::ColorShape, MacroCompressor::numCurves>& MacroCompressor::getColorShapes() noexcept
+{
+    static const std::array<ColorShape, numCurves> shapes { {
+        { 0.5f,  1.2f, 0.15f, 0.7f,  0.1f },   // Polish
+        { 0.9f,  1.8f, 0.05f, 0.25f, 0.25f },  // Snap
+        { 0.35f, 1.0f, 0.1f,  0.8f,  0.05f },  // Blend Glue
+        { 0.55f, 1.3f, 0.12f, 0.5f,  0.12f },  // Dual Drive
+        { 0.7f,  1.5f, 0.08f, 0.35f, 0.2f },   // Front Line
+        { 1.0f,  1.6f, 0.35f, 0.6f,  -0.15f }, // Amber Punch
+        { 0.4f,  1.1f, 0.05f, 0.85f, 0.05f },  // Silk
+    } };
+    return shapes;
+}
+
+//==============================================================================
+void MacroCompressor::Follower::setTimes (float attackMs, float releaseMs) noexcept
+{
+    attackCoefficient  = dynamics::onePoleCoefficient (attackMs * 0.001f, sampleRate);
+    releaseCoefficient = dynamics::onePoleCoefficient (releaseMs * 0.001f, sampleRate);
+}
+
+float MacroCompressor::Follower::process (float levelDb) noexcept
+{
+    envelopeDb = dynamics::smooth (envelopeDb, levelDb, levelDb > envelopeDb ? attackCoefficient : releaseCoefficient);
+    return envelopeDb;
+}
+
+//==============================================================================
+void MacroCompressor::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    macro.reset (sampleRate, rampSeconds);
+    macro.setCurrentAndTargetValue (0.0f);
+    color.reset (sampleRate, rampSeconds);
+    color.setCurrentAndTargetValue (100.0f);
+
+    reductionAttackCoefficient  = dynamics::onePoleCoefficient (0.002f, sampleRate);
+    reductionReleaseCoefficient = dynamics::onePoleCoefficient (0.012f, sampleRate);
+
+    for (auto& follower : followers)
+        follower.sampleRate = sampleRate;
+
+    updateCurveTimes();
+    settingsMacro = -1.0f;
+    colorAmount = -1.0f;
+    updateMacroSettings (macro.getCurrentValue());
+    reset();
+}
+
+void MacroCompressor::reset() noexcept
+{
+    for (auto& follower : followers)
+        follower.envelopeDb = dynamics::silenceDb;
+
+    gainReductionDb = 0.0f;
+}
+
+void MacroCompressor::setCurve (int curveIndex) noexcept
+{
+    const auto newCurve = juce::jlimit (0, numCurves - 1, curveIndex);
+
+    if (newCurve != curve)
+    {
+        curve = newCurve;
+        settingsMacro = -1.0f; // the curve scales the macro's settings too
+    }
+
+    updateCurveTimes();
+}
+
+void MacroCompressor::setMacro (float amount) noexcept
+{
+    const auto target = juce::jlimit (0.0f, 100.0f, amount);
+
+    if (! zorvik::approximatelyEqual (target, macro.getTargetValue()))
+        macro.setTargetValue (target);
+}
+
+void MacroCompressor::setColor (float amount) noexcept
+{
+    const auto target = juce::jlimit (0.0f, 100.0f, amount);
+
+    if (! zorvik::approximatelyEqual (target, color.getTargetValue()))
+        color.setTargetValue (target);
+}
+
+void MacroCompressor::updateCurveTimes() noexcept
+{
+    const auto& row = getCurves()[(size_t) curve];
+    followers[0].setTimes (row.attack1Ms, row.release1Ms);
+    followers[1].setTimes (row.attack2Ms, row.release2Ms);
+    followers[2].setTimes (row.attack3Ms, row.release3Ms);
+}
+
+void MacroCompressor::updateMacroSettings (float macroValue) noexcept
+{
+    const auto m = juce::jlimit (0.0f, 100.0f, macroValue);
+    float baseThreshold, baseRatio, baseKnee, baseMakeup;
+
+    if (m <= 50.0f)
+    {
+        const auto t = m / 50.0f;
+        baseThreshold = -8.0f * t;
+        baseRatio = 2.0f * t + 1.0f;
+        baseKnee = 12.0f;
+        baseMakeup = 3.0f * t;
+    }
+    else
+    {
+        const auto u = (m - 50.0f) / 50.0f;
+        baseThreshold = -8.0f - 8.0f * u;
+        baseRatio = 3.0f + 3.0f * u;
+        baseKnee = 12.0f - 6.0f * u;
+        baseMakeup = 3.0f + 4.0f * u;
+    }
+
+    const auto& row = getCurves()[(size_t) curve];
+    thresholdDb = baseThreshold * row.thresholdScale;
+    ratio = std::max ((baseRatio - 1.0f) * row.ratioScale + 1.0f, 1.0f);
+    kneeDb = std::max (baseKnee * row.kneeScale, 0.01f);
+    makeupGain = dynamics::dbToGain (baseMakeup * row.ratioScale);
+}
+
+float MacroCompressor::computeGainReduction (float envelopeDb) const noexcept
+{
+    const auto x = envelopeDb - thresholdDb;
+
+    if (2.0f * x < -kneeDb)
+        return 0.0f;
+
+    const auto slope = 1.0f - 1.0f / ratio;
+
+    if (2.0f * std::abs (x) <= kneeDb)
+    {
+        const auto intoKnee = x + kneeDb * 0.5f;
+        return slope * intoKnee * intoKnee / (2.0f * kneeDb);
+    }
+
+    return slope * x;
+}
+
+float MacroCompressor::shape (float x, float drive, const ColorShape& row, float d, float tanhOfD) noexcept
+{
+    const auto e = x + std::abs (x) * x * (0.2f * drive * row.squareWeight);
+    const auto tanhPart = std::tanh (e * d) / tanhOfD;
+    const auto rational = e / (std::abs (e) * d * 0.5f + 1.0f);
+    const auto h = tanhPart + (rational - tanhPart) * row.rationalBlend;
+    return x + drive * (h * (1.0f + 0.05f * drive * row.trim) - x);
+}
+
+float MacroCompressor::saturate (float sample, float drive) const noexcept
+{
+    const auto& row = getColorShapes()[(size_t) curve];
+    const auto d = 1.0f + 2.5f * drive * row.driveB * row.driveA;
+    return shape (sample, drive, row, d, std::tanh (d));
+}
+
+void MacroCompressor::processSample (float& left, float& right) noexcept
+{
+    // The settings move with the macro on every sample of a ramp.
+    const auto macroValue = macro.getNextValue();
+
+    if (! zorvik::exactlyEqual (macroValue, settingsMacro))
+    {
+        settingsMacro = macroValue;
+        updateMacroSettings (macroValue);
+    }
+
+    const auto level = dynamics::levelDb (std::max (std::abs (left), std::abs (right)));
+    const auto g1 = computeGainReduction (followers[0].process (level));
+    const auto g2 = computeGainReduction (followers[1].process (level));
+    const auto g3 = computeGainReduction (followers[2].process (level));
+
+    const auto& row = getCurves()[(size_t) curve];
+    const auto blend = (row.w2 * g2 + row.w1 * g1) / std::max (row.w1 + row.w2, 0.0001f);
+    const auto combined = std::max (g3 * row.p3 - blend, 0.0f) * row.peakWeight + blend;
+    const auto target = std::min (row.maxReductionDb, combined);
+
+    gainReductionDb = dynamics::smooth (gainReductionDb, target,
+                                        target > gainReductionDb ? reductionAttackCoefficient : reductionReleaseCoefficient);
+
+    const auto gain = dynamics::dbToGain (-gainReductionDb) * makeupGain;
+    left  *= gain;
+    right *= gain;
+
+    const auto colorValue = color.getNextValue();
+
+    if (! zorvik::exactlyEqual (colorValue, colorAmount) || curve != colorCurve)
+    {
+        const auto& shapeRow = getColorShapes()[(size_t) curve];
+        colorAmount = colorValue;
+        colorCurve = curve;
+        colorDrive = std::pow (juce::jlimit (0.0f, 1.0f, colorValue / 100.0f), 1.5f);
+        colorDriveFactor = 1.0f + 2.5f * colorDrive * shapeRow.driveB * shapeRow.driveA;
+        colorTanhOfDriveFactor = std::tanh (colorDriveFactor);
+    }
+
+    if (colorDrive > 0.0001f)
+    {
+        const auto& shapeRow = getColorShapes()[(size_t) curve];
+        left  = shape (left,  colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
+        right = shape (right, colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+/** The Control module's one-knob compressor. A single macro amount (0-100) sets
+    threshold, ratio, knee and makeup together; seven curves give it different
+    characters through three level followers of their own speeds, and a "Color"
+    stage (0-100) adds curve-specific saturation after the gain. Both amounts glide
+    to new settings over 20 ms. One stereo pair per call, linked gain. */
+class MacroCompressor
+{
+public:
+    static constexpr int numCurves = 7;
+
+    /** One curve: how the three followers are weighted and timed, how the macro's
+        settings are scaled and how hard the reduction is capped. */
+    struct Curve
+    {
+        float w1, w2, p3;            // weights of followers 1 and 2, scale of follower 3
+        float attack1Ms, release1Ms;
+        float attack2Ms, release2Ms;
+        float attack3Ms, release3Ms;
+        float ratioScale, kneeScale, thresholdScale;
+        float maxReductionDb;
+        float peakWeight;            // weight of follower 3's excess over the blend
+    };
+
+    /** The saturation of one curve's Color stage. */
+    struct ColorShape
+    {
+        float driveA, driveB;        // their product sets the drive
+        float squareWeight;          // sign-preserving square pre-shaping
+        float rationalBlend;         // blend from tanh towards the rational clipper
+        float trim;                  // output trim in units of 5 %
+    };
+
+    static const std::array<Curve, numCurves>& getCurves() noexcept;
+    static const std::array<ColorShape, numCurves>& getColorShapes() noexcept;
+
+    //==============================================================================
+    void prepare (double sampleRate);
+    void reset() noexcept;
+
+    /** Selects a curve (clamped to 0-6) and recomputes its follower times. */
+    void setCurve (int curveIndex) noexcept;
+    /** Compressor amount 0-100; glides there over 20 ms. */
+    void setMacro (float amount) noexcept;
+    /** Color amount 0-100; glides there over 20 ms. */
+    void setColor (float amount) noexcept;
+
+    void processSample (float& left, float& right) noexcept;
+
+    //==============================================================================
+    int getCurve() const noexcept                 { return curve; }
+    float getThresholdDb() const noexcept         { return thresholdDb; }
+    float getRatio() const noexcept               { return ratio; }
+    float getKneeDb() const noexcept              { return kneeDb; }
+    float getMakeupGain() const noexcept          { return makeupGain; }
+    float getGainReductionDb() const noexcept     { return gainReductionDb; }
+    float getCurrentMacro() const noexcept        { return macro.getCurrentValue(); }
+    float getCurrentColor() const noexcept        { return color.getCurrentValue(); }
+
+    /** The static curve of the soft knee: reduction in dB (0 or more) for an envelope level. */
+    float computeGainReduction (float envelopeDb) const noexcept;
+
+    /** The Color stage's shaping of one sample at a drive of 0-1, with the current curve. */
+    float saturate (float sample, float drive) const noexcept;
+
+private:
+    struct Follower
+    {
+        double sampleRate = 44100.0;
+        float attackCoefficient = 0.0f;
+        float releaseCoefficient = 0.0f;
+        float envelopeDb = -100.0f;
+
+        void setTimes (float attackMs, float releaseMs) noexcept;
+        float process (float levelDb) noexcept;
+    };
+
+    void updateCurveTimes() noexcept;
+    void updateMacroSettings (float macroValue) noexcept;
+
+    /** The shaping with the drive's factor d and tanh (d) already worked out. */
+    static float shape (float x, float drive, const ColorShape& row, float d, float tanhOfD) noexcept;
+
+    double sampleRate = 44100.0;
+    int curve = 0;
+    std::array<Follower, 3> followers;
+    juce::SmoothedValue<float> macro { 0.0f };
+    juce::SmoothedValue<float> color { 100.0f };
+    float thresholdDb = 0.0f;
+    float ratio = 1.0f;
+    float kneeDb = 12.0f;
+    float makeupGain = 1.0f;
+    float reductionAttackCoefficient = 0.0f;
+    float reductionReleaseCoefficient = 0.0f;
+    float gainReductionDb = 0.0f;
+
+    // The macro's settings are recomputed only when the macro moved, and the Color
+    // stage's drive only when the Color amount or the curve did.
+    float settingsMacro = -1.0f;
+    float colorAmount = -1.0f;
+    float colorDrive = 0.0f;
+    int colorCurve = -1;
+    float colorDriveFactor = 1.0f;
+    float colorTanhOfDriveFactor = 1.0f;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** The last stage of the output: a linked-stereo peak limiter that pulls peaks down to
+    -0.3 dB with a smoothed gain (0.3 ms down, 100 ms back up), followed by a hard clip
+    just below that ceiling for whatever gets past the gain during the attack.
+
+    A sample that is not a finite number leaves as silence and restarts the limiter,
+    so one bad sample never holds the output down. */
+class OutputLimiter
+{
+public:
+    static constexpr float ceilingDb = -0.3f;
+    static constexpr float clipLevel = 0.96478188f;
+
+    void prepare (double sampleRate);
+    void reset() noexcept;
+
+    /** Recomputes the two time coefficients from the prepared rate. */
+    void setTimes() noexcept;
+
+    void processSample (float& left, float& right) noexcept;
+
+    /** Channels 0 and 1 as a linked pair; a mono block is limited as if both channels
+        held it. Further channels pass untouched. */
+    void process (juce::AudioBuffer<float>& block) noexcept;
+
+    float getEnvelopeDb() const noexcept  { return envelopeDb; }
+    float getGainDb() const noexcept      { return gainDb; }
+
+private:
+    double sampleRate = 44100.0;
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    float envelopeDb = -100.0f;
+    float gainDb = 0.0f;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+/** A two-line chorus: each side reads its own line 12 ms back, swinging 5 ms either
+    way at 0.6 Hz, the right side a quarter cycle ahead of the left.
+
+    Lines are sized in prepare(); processing allocates nothing. */
+class ShimmerChorus
+{
+public:
+    ShimmerChorus() = default;
+
+    /** Stores the rate, sizes both lines to 19 ms plus a little and clears them. */
+    void prepare (double sampleRate);
+
+    /** Clears both lines; positions to 0, left phase 0, right phase a quarter cycle. */
+    void reset() noexcept;
+
+    /** Wet share in percent (clamped to 0..100). */
+    void setAmount (float percent) noexcept;
+
+    /** Channels 0 and 1 in place; a mono block feeds both lines but only the left is heard. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    float getAmount() const noexcept     { return amount; }
+    int getLineLength() const noexcept   { return (int) leftLine.size(); }
+
+private:
+    double sampleRate = 44100.0;
+    float amount = 0.0f;
+    std::vector<float> leftLine, rightLine;
+    int leftWritePosition = 0, rightWritePosition = 0;
+    float leftPhase = 0.0f;
+    float rightPhase = juce::MathConstants<float>::halfPi;
+    float phaseIncrement = 0.0f;
+
+    JUCE_LEAK_DETECTOR (ShimmerChorus)
+};

@@ -1,0 +1,74 @@
+#include "StereoWidener.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float twoPi = 6.2831855f;
+}
+
+void StereoWidener::prepare (double newSampleRate)
+{
+    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
+    line.assign ((size_t) (4 + (int) (0.012 * sampleRate)), 0.0f);
+    phaseIncrement = (float) (juce::MathConstants<double>::twoPi * 0.3 / sampleRate);
+    reset();
+}
+
+void StereoWidener::reset() noexcept
+{
+    std::fill (line.begin(), line.end(), 0.0f);
+    writePosition = 0;
+    phase = 0.0f;
+}
+
+void StereoWidener::setEnabled (bool shouldBeEnabled) noexcept
+{
+    if (shouldBeEnabled && ! enabled)
+        reset();
+
+    enabled = shouldBeEnabled;
+}
+
+void StereoWidener::setAmount (float percent) noexcept
+{
+    amount = juce::jlimit (0.0f, 100.0f, percent) / 100.0f;
+}
+
+void StereoWidener::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! enabled || buffer.getNumChannels() < 2 || line.empty())
+        return;
+
+    const auto lineLength = (int) line.size();
+    const auto wet = amount * 0.5f;
+    const auto dry = 1.0f - wet;
+    const auto samplesPerMs = (float) (0.001 * sampleRate);
+
+    auto* right = buffer.getWritePointer (1);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto x = right[i];
+
+        phase += phaseIncrement;
+        if (phase > twoPi)
+            phase -= twoPi;
+
+        auto readPosition = (float) writePosition - (3.0f * std::sin (phase) + 7.0f) * samplesPerMs;
+        while (readPosition < 0.0f)
+            readPosition += (float) lineLength;
+
+        const auto whole = std::floor (readPosition);
+        const auto fraction = readPosition - whole;
+        const auto j = (int) whole % lineLength;
+        const auto tap = fraction * line[(size_t) ((j + 1) % lineLength)] + (1.0f - fraction) * line[(size_t) j];
+
+        line[(size_t) writePosition] = x;
+        right[i] = dry * x + wet * tap;
+
+        if (++writePosition >= lineLength)
+            writePosition = 0;
+    }
+}

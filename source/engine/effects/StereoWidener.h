@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+/** Widens a voice by blending into the right channel a copy of itself delayed by
+    7 ms, swinging 3 ms either way at 0.3 Hz. The left channel is never touched.
+
+    The line is sized in prepare(); processing allocates nothing. */
+class StereoWidener
+{
+public:
+    StereoWidener() = default;
+
+    /** Stores the rate, sizes the line to 12 ms plus a little and clears it. */
+    void prepare (double sampleRate);
+
+    /** Clears the line; write position and modulation start again at 0. */
+    void reset() noexcept;
+
+    /** Switching on starts from a clear line, so nothing from before the pause is heard. */
+    void setEnabled (bool shouldBeEnabled) noexcept;
+    /** Amount in percent (clamped to 0..100); at 100 the right channel is half dry, half delayed. */
+    void setAmount (float percent) noexcept;
+
+    /** Channel 1 in place; nothing when disabled or with fewer than two channels. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    bool isEnabled() const noexcept      { return enabled; }
+    float getAmount() const noexcept     { return amount; }
+    int getLineLength() const noexcept   { return (int) line.size(); }
+
+private:
+    double sampleRate = 44100.0;
+    bool enabled = false;
+    float amount = 0.0f;
+    std::vector<float> line;
+    int writePosition = 0;
+    float phase = 0.0f;
+    float phaseIncrement = 0.0f;
+
+    JUCE_LEAK_DETECTOR (StereoWidener)
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+/** Six first-order all-pass stages per side with feedback, their corner swept from
+    300 Hz to 3 kHz at 0.3 Hz; mixed with the dry voice the moving notches appear. */
+class SweepPhaser
+{
+public:
+    SweepPhaser() = default;
+
+    /** Stores the rate and clears every state. */
+    void prepare (double sampleRate);
+
+    /** Clears the twelve stage states, both feedback samples and the sweep phase. */
+    void reset() noexcept;
+
+    /** Wet share in percent (clamped to 0..100). */
+    void setMix (float percent) noexcept;
+
+    /** Channels 0 and 1 in place. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** One first-order all-pass stage: y = x a + s, then s = x - y a. */
+    static float processStage (float input, float& state, float coefficient) noexcept;
+
+    float getMix() const noexcept   { return mix; }
+
+    static constexpr int numStages = 6;
+
+private:
+    float processSide (float input, std::array<float, numStages>& states, float& feedback, float coefficient) const noexcept;
+
+    std::array<float, numStages> leftStates {}, rightStates {};
+    float leftFeedback = 0.0f, rightFeedback = 0.0f;
+    double sampleRate = 44100.0;
+    float phase = 0.0f;
+    float phaseIncrement = 0.0f;
+    float mix = 0.0f;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+/** The Atmosphere echo: two delay lines of 2.5 seconds with a fixed feedback of 0.4
+    through a gentle 3.8 kHz low-pass, as a centred mono echo or as a ping-pong echo
+    that bounces between the sides. The first echo is the unfiltered input; each
+    repeat is darker than the one before. */
+class TempoDelay
+{
+public:
+    TempoDelay() = default;
+
+    /** Allocates and clears both lines for the rate; the delay time is kept (but
+        shortened if the new lines are too short for it). */
+    void prepare (double sampleRate);
+
+    /** Delay in milliseconds, turned into whole samples at the prepared rate. */
+    void setDelayMs (float milliseconds);
+    /** Delay in samples: at least 1, at most the line length minus 2. */
+    void setDelaySamples (float samples);
+    /** False: mono echo; true: ping-pong. */
+    void setStereo (bool shouldBeStereo) noexcept   { stereo = shouldBeStereo; }
+
+    /** Clears both lines and the feedback filters. */
+    void reset();
+
+    /** Replaces the send by its delayed signal. Does nothing before prepare(). */
+    void process (juce::AudioBuffer<float>& send);
+
+    /** The delay in samples for a note value (in beats) at a tempo, rounded and
+        clamped like setDelaySamples would. */
+    int delaySamplesFor (float bpm, float beats) const noexcept;
+
+    int getDelaySamples() const noexcept    { return delay; }
+    int getLineLength() const noexcept      { return (int) leftLine.size(); }
+    int getMaxDelaySamples() const noexcept { return juce::jmax (getLineLength() - 2, 1); }
+    bool isStereo() const noexcept          { return stereo; }
+
+    static constexpr float feedback = 0.4f;
+    static constexpr float maxDelaySeconds = 2.5f;
+
+private:
+    std::vector<float> leftLine, rightLine;
+    int leftWritePosition = 0;
+    int rightWritePosition = 0;
+    int delay = 1;
+    double sampleRate = 44100.0;
+    bool stereo = false;
+    float lowPassCoefficient = 0.0f;
+    float lowPassStateLeft = 0.0f;
+    float lowPassStateRight = 0.0f;
+
+    JUCE_LEAK_DETECTOR (TempoDelay)
+};

@@ -1,0 +1,94 @@
+#include "WetCutFilter.h"
+
+#include "engine/JuceCompat.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr float butterworthQ = 0.70710678f;
+}
+
+void WetCutFilter::prepare (double newSampleRate)
+{
+    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
+    designLowCut();
+    designHighCut();
+    reset();
+}
+
+float WetCutFilter::cutToHz (float normalised) noexcept
+{
+    const auto x = std::isfinite (normalised) ? juce::jlimit (0.0f, 1.0f, normalised) : 0.0f;
+    return 20.0f * std::pow (1000.0f, x);
+}
+
+void WetCutFilter::setLowCut (float normalised)
+{
+    const auto hz = cutToHz (normalised);
+
+    if (zorvik::approximatelyEqual (hz, lowCutHz))
+        return;
+
+    lowCutHz = hz;
+    designLowCut();
+}
+
+void WetCutFilter::setHighCut (float normalised)
+{
+    const auto hz = cutToHz (normalised);
+
+    if (zorvik::approximatelyEqual (hz, highCutHz))
+        return;
+
+    highCutHz = hz;
+    designHighCut();
+}
+
+float WetCutFilter::limitBelowNyquist (float hz) const noexcept
+{
+    return juce::jmin (hz, (float) (0.45 * sampleRate));
+}
+
+void WetCutFilter::designLowCut() noexcept
+{
+    const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, limitBelowNyquist (lowCutHz), butterworthQ);
+    *highPassLeft.coefficients = design;
+    *highPassRight.coefficients = design;
+}
+
+void WetCutFilter::designHighCut() noexcept
+{
+    const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitBelowNyquist (highCutHz), butterworthQ);
+    *lowPassLeft.coefficients = design;
+    *lowPassRight.coefficients = design;
+}
+
+void WetCutFilter::reset()
+{
+    highPassLeft.reset();
+    highPassRight.reset();
+    lowPassLeft.reset();
+    lowPassRight.reset();
+}
+
+void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() > 0)
+    {
+        auto* left = buffer.getWritePointer (0);
+
+        for (int i = 0; i < numSamples; ++i)
+            left[i] = lowPassLeft.processSample (highPassLeft.processSample (left[i]));
+    }
+
+    if (buffer.getNumChannels() > 1)
+    {
+        auto* right = buffer.getWritePointer (1);
+
+        for (int i = 0; i < numSamples; ++i)
+            right[i] = lowPassRight.processSample (highPassRight.processSample (right[i]));
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** A low cut and a high cut for a wet signal (a reverb or an echo): a second-order
+    high-pass and low-pass per channel. The cuts are set as normalised 0..1 knob
+    positions, mapped 20 Hz .. 20 kHz on a logarithmic scale, and a pair is only
+    redesigned when its frequency really changes. */
+class WetCutFilter
+{
+public:
+    WetCutFilter() = default;
+
+    /** Stores the rate, designs both pairs and clears their state. */
+    void prepare (double sampleRate);
+
+    /** Normalised 0..1 positions; 0 is 20 Hz, 1 is 20 kHz. */
+    void setLowCut (float normalised);
+    void setHighCut (float normalised);
+
+    /** Clears the four filter states. */
+    void reset();
+
+    /** Channel 0 through the left pair, channel 1 through the right pair. */
+    void process (juce::AudioBuffer<float>& buffer);
+
+    /** The frequency of a normalised 0..1 position: 20 * 1000^x. */
+    static float cutToHz (float normalised) noexcept;
+
+    float getLowCutHz() const noexcept   { return lowCutHz; }
+    float getHighCutHz() const noexcept  { return highCutHz; }
+
+private:
+    void designLowCut() noexcept;
+    void designHighCut() noexcept;
+    float limitBelowNyquist (float hz) const noexcept;
+
+    double sampleRate = 44100.0;
+    juce::dsp::IIR::Filter<float> highPassLeft, highPassRight;
+    juce::dsp::IIR::Filter<float> lowPassLeft, lowPassRight;
+    float lowCutHz = 20.0f;
+    float highCutHz = 20000.0f;
+
+    JUCE_LEAK_DETECTOR (WetCutFilter)
+};

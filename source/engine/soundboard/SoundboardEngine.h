@@ -1,0 +1,120 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "PadSlot.h"
+
+#include <array>
+#include <memory>
+
+/** How a pad answers a press: 0 "ONE SHOT", 1 "HOLD", 2 "LOOP", 3 "TOGGLE",
+    4 "RETRIGGER", 5 "CONTINUE". */
+namespace PlaybackMode
+{
+    enum : int { oneShot = 0, hold, loop, toggle, retrigger, continuePlaying };
+    constexpr int count = 6;
+}
+
+/** What a press does to a pad in RETRIGGER mode that is already playing:
+    0 "Restart", 1 "Overlap", 2 "Ignore While Playing", 3 "Queue". A pad has one
+    player, so "Overlap" and "Queue" restart it just like "Restart". */
+namespace RetriggerBehavior
+{
+    enum : int { restart = 0, overlap, ignoreWhilePlaying, queue };
+    constexpr int count = 4;
+}
+
+/** The labels of the six playback modes followed by the four retrigger options;
+    the label of retrigger option r is entry PlaybackMode::count + r. The pad
+    options panel builds its buttons from this table. */
+inline constexpr std::array<const char*, PlaybackMode::count + RetriggerBehavior::count> padOptionLabels
+{
+    "ONE SHOT", "HOLD", "LOOP", "TOGGLE", "RETRIGGER", "CONTINUE",
+    "Restart", "Overlap", "Ignore While Playing", "Queue"
+};
+
+//==============================================================================
+/** Twelve sample pads played on top of the processed voice.
+
+    Each pad's file is decoded into memory when it is loaded, and converted to the
+    processing rate when the engine is prepared, so playing a pad never reads a
+    file on the audio thread.
+
+    Threads:
+    - triggerPad, releasePad, isPadPlaying and padHasSample may be called from any
+      thread, including the audio thread; they never block and never allocate.
+    - loadPad, clearPad, the mode, retrigger and gain setters and getters, and
+      getPadPath belong to the message thread.
+    - prepareToPlay and releaseResources come from the host while no block runs;
+      mixInto runs on the audio thread.
+
+    Every call taking a pad number ignores a number outside 0-11 (returning false,
+    0 or an empty path). The pads' files and settings are kept in
+    "soundboard.json", read by the constructor and written by the destructor. */
+class SoundboardEngine
+{
+public:
+    static constexpr int numPads = 12;
+
+    /** Registers the audio formats, creates twelve empty pads and loads the pads
+        listed in "soundboard.json". */
+    SoundboardEngine();
+
+    /** Writes "soundboard.json", then frees the pads. */
+    ~SoundboardEngine();
+
+    //==============================================================================
+    /** Sizes the mix buffer and converts every loaded sample to the new rate. */
+    void prepareToPlay (double newSampleRate, int newBlockSize);
+    void releaseResources();
+
+    /** Adds every playing pad to the block: at most the prepared block size, into at
+        most two channels. Audio thread; allocates nothing. */
+    void mixInto (juce::AudioBuffer<float>& output) noexcept;
+
+    //==============================================================================
+    /** Decodes the file into the pad, which is then stopped at its start; mode,
+        retrigger option and gain stay as they were. Returns false, leaving the pad
+        as it was, when the number is out of range or the file cannot be read. */
+    bool loadPad (int pad, const juce::File& file);
+
+    /** Stops and empties the pad; mode and gain go back to their defaults, the
+        retrigger option stays. */
+    void clearPad (int pad);
+
+    /** A press (mouse down, key down, note on); the pad's mode decides what happens. */
+    void triggerPad (int pad) noexcept;
+
+    /** A release (mouse up, key up, note off); stops the pad only in HOLD mode. */
+    void releasePad (int pad) noexcept;
+
+    //==============================================================================
+    void setPadMode (int pad, int mode);              // clamped to 0-5
+    int getPadMode (int pad) const noexcept;
+    void setPadRetrigger (int pad, int option);       // clamped to 0-3
+    int getPadRetrigger (int pad) const noexcept;
+    void setPadGainDb (int pad, float gainDb);        // clamped to -12..12 dB
+    float getPadGainDb (int pad) const noexcept;
+
+    /** The loaded file's full path, or empty for a pad without a sample. */
+    juce::String getPadPath (int pad) const;
+    bool isPadPlaying (int pad) const noexcept;
+    bool padHasSample (int pad) const noexcept;
+
+    //==============================================================================
+    /** "soundboard.json" in the settings folder. */
+    static juce::File getSettingsFile();
+
+private:
+    PadSlot* getPad (int pad) const noexcept;
+    void loadSettings();
+    void saveSettings() const;
+
+    juce::AudioFormatManager formatManager;
+    std::array<std::unique_ptr<PadSlot>, numPads> pads;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    juce::AudioBuffer<float> mixBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundboardEngine)
+};

@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include "engine/effects/CombReverb.h"
+#include "engine/effects/WetCutFilter.h"
+#include "support/AllocationCounter.h"
+
+#include <cmath>
+
+namespace
+{
+    juce::AudioBuffer<float> impulse (int channels, int samples, float value = 1.0f)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+        buffer.clear();
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.setSample (ch, 0, value);
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, int seed = 1)
+    {
+        juce::Random random (seed);
+        juce::AudioBuffer<float> buffer (channels, samples);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < samples; ++i)
+                buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> sine (int samples, double frequency, double sampleRate, float amplitude = 0.5f)
+    {
+        juce::AudioBuffer<float> buffer (2, samples);
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto value = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+            buffer.setSample (0, i, value);
+            buffer.setSample (1, i, value);
+        }
+        return buffer;
+    }
+
+    /** Runs a buffer through a unit in blocks, as the processor would. */
+    template <typename Unit>
+    void processInBlocks (Unit& unit, juce::AudioBuffer<float>& buffer, int blockSize = 256)
+    {
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            const auto length = juce::jmin (blockSize, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            unit.process (view);
+        }
+    }
+
+    double energy (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
+    {
+        double sum = 0.0;
+        for (int i = start; i < start + length; ++i)
+            sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+        return sum;
+    }
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+        return true;
+    }
+} // namespace
+
+//==============================================================================
+struct ReverbSizing
+{
+    double sampleRate;
+    int leftComb0, leftComb7, rightComb0, leftAllPass0, rightAllPass3;
+};
+
+class CombReverbSizing : public ::testing::TestWithParam<ReverbSizing> {};
+
+TEST_P (CombReverbSizing, ScalesEveryDelayToTheSampleRate)
+{
+    const auto expected = GetParam();
+    CombReverb reverb;
+    reverb.prepare (expected.sampleRate);
+
+    EXPECT_EQ (reverb.getCombDelay (0, 0), expected.leftComb0);
+    EXPECT_EQ (reverb.getCombDelay (0, 7), expected.leftComb7);
+    EXPECT_EQ (reverb.getCombDelay (1, 0), expected.rightComb0);
+    EXPECT_EQ (reverb.getAllPassSize (0, 0), expected.leftAllPass0);
+    EXPECT_EQ (reverb.getAllPassSize (1, 3), expected.rightAllPass3);
+
+    // Ten samples of headroom for the modulated read around each comb's delay.
+    for (int side = 0; side < 2; ++side)
+        for (int c = 0; c < CombReverb::numCombs; ++c)
+            EXPECT_EQ (reverb.getCombBufferSize (side, c), reverb.getCombDelay (side, c) + 10);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, CombReverbSizing, ::testing::Values (
+    ReverbSizing { 44100.0, 1116, 1617, 1139, 556, 248 },
+    ReverbSizing { 48000.0, 1215, 1760, 1240, 605, 270 },
+    ReverbSizing { 96000.0, 2429, 3520, 2479, 1210, 540 },
+    // A rate so low that the shortest lines would round to nothing still gets one sample.
+    ReverbSizing { 10.0, 1, 1, 1, 1, 1 }));
+
+TEST (CombReverb, MapsRoomSizeAndDampingOntoEveryComb)
+{
+    struct Case { float roomSize, damping, feedback, damp; };
+
+    for (const auto& c : { Case { 0.0f, 0.0f, 0.7f, 0.0f },
+                           Case { 1.0f, 1.0f, 0.98f, 0.9f },
+                           Case { 0.5f, 0.5f, 0.84f, 0.45f },
+                           Case { -3.0f, 7.0f, 0.7f, 0.9f } })   // out of range: clamped
+    {
+        CombReverb reverb;
+        reverb.prepare (48000.0);
+        reverb.setRoomSize (c.roomSize);
+        reverb.setDamping (c.damping);
+
+        for (int side = 0; side < 2; ++side)
+        {
+            for (int comb = 0; comb < CombReverb::numCombs; ++comb)
+            {
+                EXPECT_NEAR (reverb.getCombFeedback (side, comb), c.feedback, 1.0e-6f) << "room " << c.roomSize;
+                EXPECT_NEAR (reverb.getCombDamp (side, comb), c.damp, 1.0e-6f) << "damping " << c.damping;
+            }
+        }
+    }
+}
+
+TEST (CombReverb, StaysSilentUntilTheShortestCombHasGoneRound)
+{
+    CombReverb reverb;
+    reverb.prepare (44100.0);
+
+    auto buffer = impulse (2, 4000);
+    processInBlocks (reverb, buffer);
+
+    // The shortest comb (1116 samples) swings by at most three samples.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (buffer.getMagnitude (ch, 0, 1110), 0.0f) << "channel " << ch;
+        EXPECT_GT (buffer.getMagnitude (ch, 1110, 2000), 0.0f) << "channel " << ch;
+    }
+}
+
+TEST (CombReverb, WidthControlsTheCrossFeed)
+{
+    auto run = [] (float width)
+    {
+        CombReverb reverb;
+        reverb.prepare (48000.0);
+        reverb.setWidth (width);
+        auto buffer = noise (2, 6000, 0.5f);
+        processInBlocks (reverb, buffer);
+        return buffer;
+    };
+
+    const auto narrow = run (0.0f);
+    for (int i = 0; i < narrow.getNumSamples(); ++i)
+        ASSERT_EQ (narrow.getSample (0, i), narrow.getSample (1, i)) << "width 0 must give one mono mix, sample " << i;
+
+    const auto wide = run (1.0f);
+    int differing = 0;
+    for (int i = 0; i < wide.getNumSamples(); ++i)
+        differing += wide.getSample (0, i) != wide.getSample (1, i) ? 1 : 0;
+    EXPECT_GT (differing, wide.getNumSamples() / 2) << "width 1 keeps the two sides apart";
+
+    CombReverb clamped;
+    clamped.setWidth (-1.0f);
+    EXPECT_EQ (clamped.getWidth(), 0.0f);
+    clamped.setWidth (3.0f);
+    EXPECT_EQ (clamped.getWidth(), 1.0f);
+}
+
+TEST (CombReverb, AMonoBlockHearsTheRightSideOfAStereoRun)
+{
+    CombReverb stereoReverb, monoReverb;
+    stereoReverb.prepare (44100.0);
+    monoReverb.prepare (44100.0);
+
+    auto stereo = noise (2, 5000, 0.4f);
+    stereo.copyFrom (1, 0, stereo, 0, 0, stereo.getNumSamples());
+    juce::AudioBuffer<float> mono (1, stereo.getNumSamples());
+    mono.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
+
+    processInBlocks (stereoReverb, stereo);
+    processInBlocks (monoReverb, mono);
+
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        ASSERT_EQ (mono.getSample (0, i), stereo.getSample (1, i)) << "sample " << i;
+}
+
+TEST (CombReverb, TailRingsOnInSilenceAndResetStopsIt)
+{
+    CombReverb reverb;
+    reverb.prepare (48000.0);
+    reverb.setRoomSize (0.8f);
+
+    auto excitation = noise (2, 12000, 0.5f);
+    processInBlocks (reverb, excitation);
+
+    juce::AudioBuffer<float> silence (2, 48000);
+    silence.clear();
+    processInBlocks (reverb, silence);
+
+    const auto early = energy (silence, 0, 0, 12000);
+    const auto late = energy (silence, 0, 36000, 12000);
+    EXPECT_GT (early, 1.0e-3) << "the tail must go on after the input stops";
+    EXPECT_GT (late, 0.0);
+    EXPECT_LT (late, early * 0.5) << "and decay";
+
+    reverb.reset();
+    juce::AudioBuffer<float> afterReset (2, 4000);
+    afterReset.clear();
+    processInBlocks (reverb, afterReset);
+    EXPECT_EQ (afterReset.getMagnitude (0, 4000), 0.0f);
+}
+
+TEST (CombReverb, LongestRoomWithoutDampingStaysBounded)
+{
+    CombReverb reverb;
+    reverb.prepare (44100.0);
+    reverb.setRoomSize (1.0f);
+    reverb.setDamping (0.0f);
+
+    auto buffer = noise (2, 44100 * 4, 1.0f);
+    processInBlocks (reverb, buffer, 512);
+
+    EXPECT_TRUE (allFinite (buffer));
+    EXPECT_LT (buffer.getMagnitude (0, buffer.getNumSamples()), 4.0f);
+}
+
+TEST (CombReverb, HighShelfDarkensTheTail)
+{
+    auto tailEnergyAbove5k = [] (float highShelfDb)
+    {
+        CombReverb reverb;
+        reverb.prepare (48000.0);
+        reverb.setTone (0.0f, highShelfDb);
+        auto buffer = noise (2, 24000, 0.5f);
+        processInBlocks (reverb, buffer);
+
+        // First difference as a crude high-pass: it weighs the top octaves.
+        double sum = 0.0;
+        for (int i = 1; i < buffer.getNumSamples(); ++i)
+        {
+            const auto d = buffer.getSample (0, i) - buffer.getSample (0, i - 1);
+            sum += (double) d * d;
+        }
+        return sum;
+    };
+
+    EXPECT_LT (tailEnergyAbove5k (-12.0f), tailEnergyAbove5k (0.0f) * 0.5);
+    EXPECT_GT (tailEnergyAbove5k (6.0f), tailEnergyAbove5k (0.0f) * 1.5);
+}
+
+TEST (CombReverb, SameToneTwiceLeavesTheOutputUntouched)
+{
+    CombReverb once, repeated;
+    for (auto* reverb : { &once, &repeated })
+    {
+        reverb->prepare (48000.0);
+        reverb->setTone (2.0f, -3.0f);
+    }
+
+    auto a = noise (2, 4096, 0.5f);
+    auto b = a;
+    for (int start = 0; start < a.getNumSamples(); start += 256)
+    {
+        juce::AudioBuffer<float> viewA (a.getArrayOfWritePointers(), 2, start, 256);
+        juce::AudioBuffer<float> viewB (b.getArrayOfWritePointers(), 2, start, 256);
+        once.process (viewA);
+        repeated.setTone (2.0f, -3.0f);
+        repeated.process (viewB);
+    }
+
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << "sample " << i;
+}
+
+TEST (CombReverb, ProcessingAndSettingsDoNotAllocate)
+{
+    CombReverb reverb;
+    reverb.prepare (48000.0);
+    auto buffer = noise (2, 512, 0.5f);
+
+    testsupport::ScopedAllocationCount count;
+    reverb.setRoomSize (0.9f);
+    reverb.setDamping (0.2f);
+    reverb.setWidth (0.5f);
+    reverb.setTone (3.0f, -4.0f);
+    reverb.process (buffer);
+    reverb.reset();
+    EXPECT_EQ (count.get(), 0u);
+}
+
+TEST (CombReverb, HandlesEmptyBlocksAndBadRates)
+{
+    CombReverb unprepared;
+    auto untouched = impulse (2, 64);
+    unprepared.process (untouched);   // unprepared: defaults, but must not crash
+
+    CombReverb reverb;
+    reverb.prepare (0.0);
+    juce::AudioBuffer<float> none (0, 64);
+    reverb.process (none);
+    auto buffer = noise (2, 2048, 0.5f);
+    reverb.process (buffer);
+    EXPECT_TRUE (allFinite (buffer));
+    EXPECT_EQ (reverb.getSampleRate(), 44100.0);
+}
+
+//==============================================================================
+TEST (WetCutFilter, MapsKnobPositionsOntoALogScale)
+{
+    struct Case { float position, hz; };
+
+    for (const auto& c : { Case { 0.0f, 20.0f }, Case { 1.0f, 20000.0f }, Case { 0.5f, 632.4555f },
+                           Case { -2.0f, 20.0f }, Case { 4.0f, 20000.0f }, Case { std::nanf (""), 20.0f } })
+        EXPECT_NEAR (WetCutFilter::cutToHz (c.position), c.hz, c.hz * 1.0e-5f) << "position " << c.position;
+}
+
+struct CutCase
+{
+    const char* name;
+    double sampleRate;
+    float lowCut, highCut;
+    double toneHz;
+    float minGain, maxGain;
+};
+
+class WetCutFilterResponse : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P (WetCutFilterResponse, PassesOrCutsASine)
+{
+    const auto c = GetParam();
+
+    WetCutFilter filter;
+    filter.prepare (c.sampleRate);
+    filter.setLowCut (c.lowCut);
+    filter.setHighCut (c.highCut);
+
+    const auto length = (int) c.sampleRate;
+    auto buffer = sine (length, c.toneHz, c.sampleRate);
+    processInBlocks (filter, buffer);
+
+    ASSERT_TRUE (allFinite (buffer));
+    const auto tail = length / 2;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto gain = buffer.getMagnitude (ch, tail, length - tail) / 0.5f;
+        EXPECT_GE (gain, c.minGain) << c.name << ", channel " << ch;
+        EXPECT_LE (gain, c.maxGain) << c.name << ", channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, WetCutFilterResponse, ::testing::Values (
+    CutCase { "defaults pass the mids", 48000.0, 0.0f, 1.0f, 1000.0, 0.98f, 1.02f },
+    CutCase { "low cut at 632 Hz removes 100 Hz", 48000.0, 0.5f, 1.0f, 100.0, 0.0f, 0.04f },
+    CutCase { "high cut at 632 Hz removes 5 kHz", 48000.0, 0.0f, 0.5f, 5000.0, 0.0f, 0.03f },
+    CutCase { "cut frequency itself is 3 dB down", 48000.0, 0.5f, 1.0f, 632.4555, 0.68f, 0.73f },
+    // 20 kHz lies above Nyquist here: the design must stay below it and still pass the mids.
+    CutCase { "high cut above Nyquist", 22050.0, 0.0f, 1.0f, 1000.0, 0.97f, 1.03f },
+    CutCase { "high cut above Nyquist at 8 kHz", 8000.0, 0.0f, 1.0f, 500.0, 0.97f, 1.03f }),
+    [] (const auto& info) { return juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString(); });
+
+TEST (WetCutFilter, RedesignsOnlyOnAChangeAndNeverAllocates)
+{
+    WetCutFilter filter;
+    filter.prepare (48000.0);
+    auto buffer = noise (2, 512, 0.5f);
+
+    testsupport::ScopedAllocationCount count;
+    filter.setLowCut (0.3f);
+    filter.setHighCut (0.7f);
+    filter.setLowCut (0.3f);
+    filter.process (buffer);
+    EXPECT_EQ (count.get(), 0u);
+
+    EXPECT_NEAR (filter.getLowCutHz(), WetCutFilter::cutToHz (0.3f), 1.0e-3f);
+    EXPECT_NEAR (filter.getHighCutHz(), WetCutFilter::cutToHz (0.7f), 1.0e-2f);
+}

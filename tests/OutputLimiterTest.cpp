@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "engine/effects/OutputLimiter.h"
+
+#include <cmath>
+#include <limits>
+
+// The output limiter is the last thing every sample passes: nothing may leave above
+// its clip level, and no input, however bad, may leave it stuck.
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr float clip = OutputLimiter::clipLevel;
+
+    float sineSample (int i, float frequency, float amplitude)
+    {
+        return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate);
+    }
+
+    struct LimiterRun
+    {
+        OutputLimiter limiter;
+        int position = 0;
+
+        LimiterRun()  { limiter.prepare (rate); }
+
+        /** Runs a stereo sine; returns the largest output magnitude of the run. */
+        float sine (float amplitude, double seconds, float frequency = 1000.0f)
+        {
+            float largest = 0.0f;
+
+            for (int n = 0; n < (int) (seconds * rate); ++n, ++position)
+            {
+                float left = sineSample (position, frequency, amplitude), right = left;
+                limiter.processSample (left, right);
+                largest = std::max ({ largest, std::abs (left), std::abs (right) });
+            }
+
+            return largest;
+        }
+    };
+} // namespace
+
+TEST (OutputLimiter, AFullScaleSignalIsHeldAtTheCeilingAndClipped)
+{
+    // A full-scale square wave has a steady level of 0 dB: the gain settles exactly
+    // at the ceiling, and the 0.966 that this leaves is clipped to the clip level.
+    LimiterRun square;
+
+    for (int n = 0; n < (int) rate; ++n)
+    {
+        float left = (n / 24) % 2 == 0 ? 1.0f : -1.0f, right = left;
+        square.limiter.processSample (left, right);
+
+        if (n > (int) rate / 2)
+            ASSERT_EQ (std::abs (left), clip);
+    }
+
+    EXPECT_NEAR (square.limiter.getGainDb(), -0.3f, 1.0e-3f);
+
+    // A sine's level dips between its peaks, so the gain eases back between them, but
+    // it never goes past the ceiling and the peaks still leave at the clip level.
+    LimiterRun sine;
+    sine.sine (1.0f, 1.0);
+    EXPECT_LT (sine.limiter.getGainDb(), 0.0f);
+    EXPECT_GE (sine.limiter.getGainDb(), -0.3f);
+    EXPECT_EQ (sine.sine (1.0f, 0.1), clip);
+}
+
+TEST (OutputLimiter, QuietSignalsPassUnchangedOnceTheGainHasRecovered)
+{
+    LimiterRun run;
+    run.sine (4.0f, 0.2); // a loud passage pulls the gain far down first
+    ASSERT_LT (run.limiter.getGainDb(), -10.0f);
+
+    run.sine (0.5f, 3.0);
+
+    for (int n = 0; n < 4800; ++n, ++run.position)
+    {
+        const auto in = sineSample (run.position, 1000.0f, 0.5f);
+        float left = in, right = -in;
+        run.limiter.processSample (left, right);
+        ASSERT_NEAR (left, in, 1.0e-5f);
+        ASSERT_NEAR (right, -in, 1.0e-5f);
+    }
+}
+
+TEST (OutputLimiter, ALoneSpikeAfterSilenceIsCaughtByTheClip)
+{
+    LimiterRun run;
+    run.sine (0.0f, 0.5);
+    EXPECT_EQ (run.limiter.getGainDb(), 0.0f);
+
+    float left = 10.0f, right = -10.0f;
+    run.limiter.processSample (left, right);
+    EXPECT_EQ (left, clip);
+    EXPECT_EQ (right, -clip);
+}
+
+TEST (OutputLimiter, SilenceStaysSilent)
+{
+    LimiterRun run;
+    EXPECT_EQ (run.sine (0.0f, 0.2), 0.0f);
+    EXPECT_EQ (run.limiter.getGainDb(), 0.0f);
+    EXPECT_EQ (run.limiter.getEnvelopeDb(), -100.0f);
+}
+
+TEST (OutputLimiter, ANonFiniteSampleBecomesSilenceAndTheLimiterRecovers)
+{
+    const float badValues[] = { std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() };
+
+    for (const auto bad : badValues)
+    {
+        SCOPED_TRACE (bad);
+        LimiterRun run;
+        run.sine (0.5f, 0.1);
+
+        float left = bad, right = 0.25f;
+        run.limiter.processSample (left, right);
+        EXPECT_EQ (left, 0.0f);
+        EXPECT_FLOAT_EQ (right, 0.25f);
+        EXPECT_TRUE (std::isfinite (run.limiter.getGainDb()));
+        EXPECT_TRUE (std::isfinite (run.limiter.getEnvelopeDb()));
+
+        // The very next samples are limited normally, not held at silence.
+        for (int n = 0; n < 480; ++n, ++run.position)
+        {
+            const auto in = sineSample (run.position, 1000.0f, 0.5f);
+            float l = in, r = in;
+            run.limiter.processSample (l, r);
+            ASSERT_NEAR (l, in, 1.0e-6f);
+        }
+    }
+}
+
+TEST (OutputLimiter, BlocksLimitTheFirstTwoChannelsAsALinkedPair)
+{
+    OutputLimiter stereo, mono, linked;
+    stereo.prepare (rate);
+    mono.prepare (rate);
+    linked.prepare (rate);
+
+    juce::AudioBuffer<float> three (3, 4800), single (1, 4800), pair (2, 4800);
+
+    for (int i = 0; i < 4800; ++i)
+    {
+        const auto loud = sineSample (i, 440.0f, 3.0f);
+        three.setSample (0, i, loud);
+        three.setSample (1, i, loud * 0.1f);
+        three.setSample (2, i, loud);
+        single.setSample (0, i, loud);
+        pair.setSample (0, i, loud);
+        pair.setSample (1, i, loud);
+    }
+
+    stereo.process (three);
+    mono.process (single);
+    linked.process (pair);
+
+    for (int i = 0; i < 4800; ++i)
+    {
+        const auto loud = sineSample (i, 440.0f, 3.0f);
+        // Linked: the quiet channel is pulled down by the loud one's gain (where the
+        // loud one is not clipped on top).
+        if (std::abs (three.getSample (0, i)) < clip)
+            ASSERT_NEAR (three.getSample (1, i) * 10.0f, three.getSample (0, i), 1.0e-4f);
+        ASSERT_EQ (three.getSample (2, i), loud);
+        // Mono: exactly as if both channels carried the signal.
+        ASSERT_EQ (single.getSample (0, i), pair.getSample (0, i));
+        ASSERT_LE (std::abs (single.getSample (0, i)), clip);
+    }
+}

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include "engine/effects/BandVoiceFilter.h"
+#include "engine/effects/PitchShifter.h"
+#include "engine/effects/StereoWidener.h"
+#include "support/AudioProbe.h"
+
+// The three building blocks of the Stage effects, heard on test tones and impulses.
+
+namespace
+{
+    constexpr double rate = 48000.0;
+
+    juce::AudioBuffer<float> noise (int numChannels, int numSamples, int seed)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        juce::Random random (seed);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+        return buffer;
+    }
+
+    void expectIdentical (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+    {
+        ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
+        ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+
+        for (int ch = 0; ch < actual.getNumChannels(); ++ch)
+            for (int i = 0; i < actual.getNumSamples(); ++i)
+                ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;
+    }
+
+    bool isSilent (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            if (buffer.getMagnitude (ch, 0, buffer.getNumSamples()) != 0.0f)
+                return false;
+
+        return true;
+    }
+
+    enum class Voice { megaphone, telephone };
+
+    BandVoiceFilter makeBandVoice (Voice voice)
+    {
+        BandVoiceFilter filter;
+        filter.prepare (rate);
+
+        if (voice == Voice::megaphone)
+            filter.configureMegaphone();
+        else
+            filter.configureTelephone();
+
+        filter.setEnabled (true);
+        filter.setMix (100.0f);
+        return filter;
+    }
+
+    /** Steady-state gain in dB of the filter for a quiet sine. */
+    double bandGainDb (Voice voice, double hz)
+    {
+        constexpr float level = 0.001f;
+        auto filter = makeBandVoice (voice);
+        auto tone = audioprobe::sine (rate, hz, level, 24000);
+        filter.process (tone);
+
+        const auto settled = 8000;
+        return audioprobe::toDb (audioprobe::toneLevel (tone.getReadPointer (0) + settled, 24000 - settled, rate, hz) / level);
+    }
+} // namespace
+
+//==============================================================================
+TEST (BandVoiceFilter, BandShapesOfTelephoneAndMegaphone)
+{
+    // Quiet input keeps the megaphone's drive in its linear range, where it adds
+    // 5 / tanh(5), about +14 dB. Near Nyquist the digital low-pass falls faster than
+    // its analog model (frequency warping), hence -29 dB an octave above 5.5 kHz.
+    struct Case { const char* what; Voice voice; double hz; double expectedDb; double toleranceDb; };
+
+    const Case cases[] = {
+        { "telephone resonance",                 Voice::telephone, 2445.0,  13.6, 0.8 },
+        { "telephone two octaves below the band", Voice::telephone, 125.0,  -48.2, 2.0 },
+        { "telephone an octave above the band",  Voice::telephone, 11000.0, -29.3, 1.5 },
+        { "megaphone resonance",                 Voice::megaphone, 1800.0,  17.9, 0.8 },
+        { "megaphone two octaves below the band", Voice::megaphone, 125.0,  -10.1, 2.0 },
+        { "megaphone an octave above the band",  Voice::megaphone, 6000.0,   1.2, 1.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (bandGainDb (c.voice, c.hz), c.expectedDb, c.toleranceDb) << c.what;
+
+    // The telephone's skirts are fourth order, the megaphone's second order.
+    const auto telephoneDrop = bandGainDb (Voice::telephone, 250.0) - bandGainDb (Voice::telephone, 125.0);
+    const auto megaphoneDrop = bandGainDb (Voice::megaphone, 250.0) - bandGainDb (Voice::megaphone, 125.0);
+    EXPECT_NEAR (telephoneDrop, 24.0, 2.0);
+    EXPECT_NEAR (megaphoneDrop, 12.0, 2.0);
+}
+
+TEST (BandVoiceFilter, MegaphoneSoftClipsAFullScaleSine)
+{
+    auto filter = makeBandVoice (Voice::megaphone);
+    auto tone = audioprobe::sine (rate, 1000.0, 1.0f, 9600);
+    filter.process (tone);
+
+    const auto peak = tone.getMagnitude (0, 4800, 4800);
+    EXPECT_LE (tone.getMagnitude (0, tone.getNumSamples()), 1.0f / std::tanh (5.0f));
+    EXPECT_GT (peak, 0.95f) << "driven hard into the tanh";
+}
+
+TEST (BandVoiceFilter, DisabledLeavesTheBlockAndItsStateUntouched)
+{
+    const auto first = noise (2, 512, 1);
+    const auto ignored = noise (2, 512, 2);
+    const auto last = noise (2, 512, 3);
+
+    // One filter hears every block but is off for the middle one; the other never hears it.
+    auto pausing = makeBandVoice (Voice::telephone);
+    auto reference = makeBandVoice (Voice::telephone);
+
+    auto a = first, b = first;
+    pausing.process (a);
+    reference.process (b);
+
+    auto middle = ignored;
+    pausing.setEnabled (false);
+    pausing.process (middle);
+    expectIdentical (middle, ignored);
+
+    pausing.setEnabled (true);
+    a = last;
+    b = last;
+    pausing.process (a);
+    reference.process (b);
+    expectIdentical (a, b);
+}
+
+//==============================================================================
+TEST (PitchShifter, TransposesEachChannelByTheInterval)
+{
+    // At 450 Hz and 300 Hz a head's 40 ms jump spans a whole, even number of cycles
+    // of the input, so the splices are seamless and the output is one clean tone.
+    struct Case { double sampleRate; float semitones; };
+    const Case cases[] = { { 48000.0, 8.0f }, { 48000.0, 5.0f }, { 48000.0, -5.0f }, { 48000.0, -6.0f },
+                           { 44100.0, 8.0f }, { 44100.0, -6.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.semitones) + " semitones at " + juce::String (c.sampleRate));
+
+        const auto numSamples = (int) c.sampleRate * 2 + 70000;
+        juce::AudioBuffer<float> tones (2, numSamples);
+        tones.copyFrom (0, 0, audioprobe::sine (c.sampleRate, 450.0, 0.5f, numSamples, 1), 0, 0, numSamples);
+        tones.copyFrom (1, 0, audioprobe::sine (c.sampleRate, 300.0, 0.5f, numSamples, 1), 0, 0, numSamples);
+
+        PitchShifter shifter;
+        shifter.prepare (c.sampleRate);
+        shifter.setSemitones (c.semitones);
+        shifter.setMix (100.0f);
+        shifter.process (tones);
+
+        const auto ratio = std::pow (2.0, c.semitones / 12.0);
+        const auto start = (int) c.sampleRate;
+
+        for (const auto& [channel, inputHz] : { std::pair { 0, 450.0 }, std::pair { 1, 300.0 } })
+        {
+            const auto expectedHz = inputHz * ratio;
+            const auto measured = audioprobe::strongestFrequency (tones.getReadPointer (channel) + start, c.sampleRate,
+                                                                  expectedHz * 0.8, expectedHz * 1.25);
+            EXPECT_NEAR (audioprobe::centsBetween (measured, expectedHz), 0.0, 1.0) << "channel " << channel;
+        }
+    }
+}
+
+TEST (PitchShifter, MonoBlockIsShifted)
+{
+    const auto numSamples = 48000 + 70000;
+    auto tone = audioprobe::sine (rate, 450.0, 0.5f, numSamples, 1);
+
+    PitchShifter shifter;
+    shifter.prepare (rate);
+    shifter.setSemitones (5.0f);
+    shifter.setMix (100.0f);
+    shifter.process (tone);
+
+    const auto expectedHz = 450.0 * std::pow (2.0, 5.0 / 12.0);
+    const auto measured = audioprobe::strongestFrequency (tone.getReadPointer (0) + 48000, rate, 400.0, 800.0);
+    EXPECT_NEAR (audioprobe::centsBetween (measured, expectedHz), 0.0, 1.0);
+}
+
+TEST (PitchShifter, UnisonOrNoMixLeavesTheBlockUntouched)
+{
+    struct Case { float semitones, mixPercent; };
+
+    for (const auto& c : { Case { 0.0f, 100.0f }, Case { 8.0f, 0.0f }, Case { -6.0f, -5.0f } })
+    {
+        PitchShifter shifter;
+        shifter.prepare (rate);
+        shifter.setSemitones (c.semitones);
+        shifter.setMix (c.mixPercent);
+
+        const auto original = noise (2, 1024, 7);
+        auto block = original;
+        shifter.process (block);
+        expectIdentical (block, original);
+    }
+}
+
+TEST (PitchShifter, SittingOutABlockDoesNotReplayOldAudio)
+{
+    PitchShifter shifter;
+    shifter.prepare (rate);
+    shifter.setSemitones (-6.0f);
+    shifter.setMix (100.0f);
+
+    auto loud = audioprobe::sine (rate, 220.0, 0.9f, 4096);
+    shifter.process (loud);
+
+    shifter.setMix (0.0f);
+    auto passing = audioprobe::sine (rate, 330.0, 0.9f, 512);
+    shifter.process (passing);
+
+    // Switched on again over silence: nothing from before the pause may come out.
+    shifter.setMix (100.0f);
+    juce::AudioBuffer<float> silence (2, 8192);
+    silence.clear();
+    shifter.process (silence);
+
+    EXPECT_TRUE (isSilent (silence));
+}
+
+//==============================================================================
+TEST (StereoWidener, BlendsADelayedCopyIntoTheRightChannelOnly)
+{
+    StereoWidener widener;
+    widener.prepare (rate);
+    widener.setEnabled (true);
+    widener.setAmount (100.0f);
+
+    juce::AudioBuffer<float> impulse (2, 1024);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    impulse.setSample (1, 0, 1.0f);
+
+    widener.process (impulse);
+
+    EXPECT_EQ (impulse.getSample (0, 0), 1.0f);
+    EXPECT_EQ (impulse.getMagnitude (0, 1, 1023), 0.0f) << "left channel untouched";
+
+    EXPECT_FLOAT_EQ (impulse.getSample (1, 0), 0.5f) << "half the dry signal";
+
+    // The echo lands 7 ms later (the 0.3 Hz swing has barely moved), split between
+    // neighbouring samples by the interpolation.
+    const auto* right = impulse.getReadPointer (1);
+    double echo = 0.0, weightedPosition = 0.0;
+
+    for (int i = 1; i < 1024; ++i)
+    {
+        echo += right[i];
+        weightedPosition += right[i] * i;
+    }
+
+    EXPECT_NEAR (echo, 0.5, 0.01) << "a little more while the swing stretches the delay";
+    EXPECT_NEAR (weightedPosition / echo, 0.007 * rate, 3.0);
+}
+
+TEST (StereoWidener, MonoOrDisabledLeavesTheBlockUntouched)
+{
+    StereoWidener widener;
+    widener.prepare (rate);
+    widener.setAmount (100.0f);
+
+    const auto stereo = noise (2, 512, 11);
+    auto block = stereo;
+    widener.process (block);
+    expectIdentical (block, stereo);
+
+    widener.setEnabled (true);
+    const auto mono = noise (1, 512, 12);
+    auto monoBlock = mono;
+    widener.process (monoBlock);
+    expectIdentical (monoBlock, mono);
+}
+
+TEST (StereoWidener, SwitchingOnAgainStartsFromAClearLine)
+{
+    StereoWidener widener;
+    widener.prepare (rate);
+    widener.setAmount (100.0f);
+    widener.setEnabled (true);
+
+    auto loud = noise (2, 2048, 13);
+    widener.process (loud);
+
+    widener.setEnabled (false);
+    widener.setEnabled (true);
+
+    juce::AudioBuffer<float> silence (2, 2048);
+    silence.clear();
+    widener.process (silence);
+    EXPECT_TRUE (isSilent (silence));
+}
