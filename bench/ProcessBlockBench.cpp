@@ -46,6 +46,9 @@ namespace
 
         const auto audioSeconds = (double) state.iterations() * blockSize / sampleRate;
         state.counters["cpu_per_audio_second"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+
+        // The quality mode is a saved setting: leave it as the next case expects it.
+        processor.setQualityMode (0);
     }
 } // namespace
 
@@ -88,6 +91,13 @@ static void BM_ProcessBlock_EverythingOn (benchmark::State& state)
     });
 }
 BENCHMARK (BM_ProcessBlock_EverythingOn)->Unit (benchmark::kMicrosecond);
+
+// Studio Mode: the Character equaliser runs as the linear-phase filter.
+static void BM_ProcessBlock_StudioMode (benchmark::State& state)
+{
+    runProcessBlock (state, [] (ZorvikAudioProcessor& processor) { processor.setQualityMode (1); });
+}
+BENCHMARK (BM_ProcessBlock_StudioMode)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

@@ -20,27 +20,6 @@ namespace
 
         juce::File folder = testsupport::settingsFolder();
     };
-
-    /** Makes every write beyond a few bytes fail, as a full disk would. */
-    struct ScopedFileSizeLimit
-    {
-        explicit ScopedFileSizeLimit (rlim_t bytes)
-        {
-            getrlimit (RLIMIT_FSIZE, &previous);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            rlimit limit { bytes, previous.rlim_max };
-            setrlimit (RLIMIT_FSIZE, &limit);
-        }
-
-        ~ScopedFileSizeLimit()
-        {
-            setrlimit (RLIMIT_FSIZE, &previous);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-
-        rlimit previous {};
-        void (*previousHandler) (int) = nullptr;
-    };
 } // namespace
 
 TEST_F (DataFiles, WritesUtf8WithCrLfAndCreatesTheFolder)
@@ -65,7 +44,7 @@ TEST_F (DataFiles, AFailedWriteLeavesTheOldFileWhole)
     ASSERT_TRUE (writeTextFileAtomically (target, "old"));
 
     {
-        ScopedFileSizeLimit diskFull (16);
+        testsupport::ScopedFileSizeLimit diskFull (16);
         EXPECT_FALSE (writeTextFileAtomically (target, juce::String::repeatedString ("new", 1000)));
     }
 

@@ -37,27 +37,6 @@ namespace
         juce::File folder = testsupport::settingsFolder();
     };
 
-    /** Makes every write beyond a few bytes fail, as a full disk would. */
-    struct ScopedFileSizeLimit
-    {
-        explicit ScopedFileSizeLimit (rlim_t bytes)
-        {
-            getrlimit (RLIMIT_FSIZE, &previous);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            rlimit limit { bytes, previous.rlim_max };
-            setrlimit (RLIMIT_FSIZE, &limit);
-        }
-
-        ~ScopedFileSizeLimit()
-        {
-            setrlimit (RLIMIT_FSIZE, &previous);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-
-        rlimit previous {};
-        void (*previousHandler) (int) = nullptr;
-    };
-
     MasterPreset makeUserPreset (const juce::String& name, float firstValue)
     {
         MasterPreset preset;
@@ -216,7 +195,7 @@ TEST_F (PresetStores, AFailedSaveLeavesTheOldStoreWholeAndSaysSo)
                                                     contentOf (getInstrumentEqPresetsFile()),
                                                     contentOf (getInstrumentEqLastUsedFile()) };
     {
-        ScopedFileSizeLimit diskFull (16);
+        testsupport::ScopedFileSizeLimit diskFull (16);
         EXPECT_FALSE (saveUserPresets ({ makeUserPreset ("Lost", 2.0f), makeUserPreset ("Lost too", 3.0f) }));
         EXPECT_FALSE (saveFavoritePresets ({ "A rather long favourite name", "and another one" }));
         EXPECT_FALSE (saveInstrumentEqPresets ({ { "Lost", "Bass", {} } }));

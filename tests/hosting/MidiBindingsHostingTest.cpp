@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "HostedPlugin.h"
 #include "support/TestSupport.h"
 
 // MIDI bindings kept in "midiBindings.json", driven through the built ZORVIK.vst3 by a
@@ -32,15 +33,7 @@ namespace
 
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
     {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, ZORVIK_VST3_BUNDLE);
-
-        if (types.size() != 1)
-            return nullptr;
-
-        juce::String error;
-        return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+        return testsupport::loadBuiltPlugin (sampleRate, blockSize);
     }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "HostedPlugin.h"
 #include "support/ExpectedParameters.h"
 
 // Loads the built ZORVIK.vst3 through JUCE's VST3 hosting and drives it as a host
@@ -15,17 +16,7 @@ namespace
 
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
     {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, ZORVIK_VST3_BUNDLE);
-
-        if (types.size() != 1)
-            return nullptr;
-
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
+        return testsupport::loadBuiltPlugin (sampleRate, blockSize);
     }
 
     class HostedPlugin : public ::testing::Test

@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 namespace testsupport
 {
@@ -15,6 +17,27 @@ namespace testsupport
 
     /** Writes raw bytes to a file, creating its folder. */
     void writeFile (const juce::File& file, const juce::String& text);
+
+    /** Makes every write beyond the given size fail, as a full disk would. */
+    struct ScopedFileSizeLimit
+    {
+        explicit ScopedFileSizeLimit (rlim_t bytes)
+        {
+            getrlimit (RLIMIT_FSIZE, &previous);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limit { bytes, previous.rlim_max };
+            setrlimit (RLIMIT_FSIZE, &limit);
+        }
+
+        ~ScopedFileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+        rlimit previous {};
+        void (*previousHandler) (int) = nullptr;
+    };
 
     /** Runs the message loop until the condition holds or the time runs out. */
     bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
