@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, WetCutFilterResponse, ::testing::Values (
     // 20 kHz lies above Nyquist here: the design must stay below it and still pass the mids.
     CutCase { "high cut above Nyquist", 22050.0, 0.0f, 1.0f, 1000.0, 0.97f, 1.03f },
     CutCase { "high cut above Nyquist at 8 kHz", 8000.0, 0.0f, 1.0f, 500.0, 0.97f, 1.03f }),
-    [] (const auto& info) { return juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString(); });
+    [] (const auto& testInfo) { return juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString(); });
 
 TEST (WetCutFilter, RedesignsOnlyOnAChangeAndNeverAllocates)
 {

@@ -4,6 +4,8 @@
 #include "engine/PluginProcessor.h"
 #include "support/StandaloneProcessor.h"
 
+#include <thread>
+
 // The processor as a host meets it: buses, programs, state and the processing call's
 // outer contract (block sizes, MIDI, routing).
 
@@ -224,4 +226,56 @@ TEST (Processor, PluginNeverRoutesItsInput)
 
     EXPECT_NEAR (block.getSample (0, 255), 0.5f, 1.0e-3f);
     EXPECT_NEAR (block.getSample (1, 255), -0.25f, 1.0e-3f);
+}
+
+TEST (Processor, ParametersAutomatedFromSeveralThreadsWhileProcessing)
+{
+    ZorvikAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    const auto& params = processor.getParameters();
+
+    std::atomic<bool> audioDone { false };
+
+    auto automate = [&] (int seed)
+    {
+        juce::Random random (seed);
+        while (! audioDone.load())
+            params[random.nextInt (params.size())]->setValueNotifyingHost (random.nextFloat());
+    };
+
+    std::thread automationA (automate, 1), automationB (automate, 2);
+    std::thread stateReader ([&]
+    {
+        while (! audioDone.load())
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+        }
+    });
+
+    juce::AudioBuffer<float> block (2, 128);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    bool allFinite = true;
+
+    for (int n = 0; n < 400; ++n)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+                block.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        processor.processBlock (block, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            allFinite = allFinite && std::isfinite (block.getMagnitude (ch, 0, 128));
+    }
+
+    audioDone = true;
+    automationA.join();
+    automationB.join();
+    stateReader.join();
+
+    EXPECT_TRUE (allFinite);
+    EXPECT_TRUE (std::isfinite (processor.getOutputLevelDb()));
 }

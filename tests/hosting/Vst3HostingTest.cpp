@@ -326,3 +326,42 @@ TEST_F (HostedPlugin, TheLimiterHoldsItsCeilingForAnyInput)
         EXPECT_LE (peak (run (noise (16384, 1.0f, length), length)), ceiling + 1.0e-4f) << length;
 }
 
+
+TEST_F (HostedPlugin, RunsAtEverySampleRateAHostMayChoose)
+{
+    setPlain ("atmosphere_reverb_amount", 50.0f);
+    setPlain ("atmosphere_delay_amount", 50.0f);
+    setPlain ("stage_chipmunk_on", 1.0f);
+    setPlain ("stage_telephone_on", 1.0f);
+    setPlain ("global_input_gain_db", 12.0f);
+
+    const auto ceiling = juce::Decibels::decibelsToGain (-0.3f);
+
+    for (const double rate : { 8000.0, 22050.0, 32000.0, 44100.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        plugin->releaseResources();
+        plugin->setPlayConfigDetails (2, 2, rate, 256);
+        plugin->prepareToPlay (rate, 256);
+
+        const auto out = run (noise (8192, 1.0f, (int) rate), 256);
+        EXPECT_LE (peak (out), ceiling + 1.0e-4f);
+    }
+}
+
+TEST_F (HostedPlugin, OpensAndClosesItsEditorRepeatedly)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the suite runs under xvfb-run)";
+
+    prepare();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+        run (noise (1024, 0.5f), 256);
+    }
+}
