@@ -2,6 +2,7 @@
 
 #include "engine/ParamIDs.h"
 #include "engine/PluginProcessor.h"
+#include "support/StandaloneProcessor.h"
 
 #include <cmath>
 #include <memory>
@@ -15,21 +16,6 @@ namespace
     {
         auto* parameter = processor.apvts.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    /** The processor as the standalone wrapper builds it: JUCE marks the wrapper type
-        before construction. The host type is put back afterwards. */
-    std::unique_ptr<ZorvikAudioProcessor> makeStandalone()
-    {
-        const auto previousHostType = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-
-        auto processor = std::make_unique<ZorvikAudioProcessor>();
-
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previousHostType;
-        return processor;
     }
 
     /** Every module but Atmosphere off, so the block reaches the Atmosphere steps as it came in. */
@@ -318,7 +304,7 @@ namespace
 
 TEST (InstrumentInTheChain, StandaloneMixesTheInstrumentUnderTheVoice)
 {
-    auto processor = makeStandalone();
+    auto processor = testsupport::makeStandaloneProcessor();
     ASSERT_EQ (processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
     instrumentOnly (*processor);
     processor->inputSource.store (3);        // no voice
@@ -341,7 +327,7 @@ TEST (InstrumentInTheChain, ALoudVoiceDucksTheInstrument)
     {
         auto render = [&] (bool instrumentOn)
         {
-            auto processor = makeStandalone();
+            auto processor = testsupport::makeStandaloneProcessor();
             instrumentOnly (*processor);
             setPlain (*processor, ParamIDs::instrument_on, instrumentOn ? 1.0f : 0.0f);
             processor->inputSource.store (0);
@@ -395,7 +381,7 @@ TEST (InstrumentInTheChain, ThePluginIgnoresEveryInstrumentParameter)
 
 TEST (InstrumentInTheChain, VoiceMuteSilencesTheInstrumentToo)
 {
-    auto processor = makeStandalone();
+    auto processor = testsupport::makeStandaloneProcessor();
     instrumentOnly (*processor);
     setPlain (*processor, ParamIDs::global_voice_mute, 1.0f);
     processor->instrumentSource.store (1);

@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/StandaloneProcessor.h"
 
 #include <cstdlib>
 #include <memory>
@@ -79,9 +80,7 @@ namespace
     protected:
         void SetUp() override
         {
-            juce::AudioProcessor::setTypeOfNextNewPlugin (GetParam().wrapper);
-            processor = std::make_unique<ZorvikAudioProcessor>();
-            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+            processor = testsupport::makeProcessorFor (GetParam().wrapper);
 
             // Studio Mode is a saved setting; it is chosen before processing starts.
             processor->setQualityMode (GetParam().qualityMode);
