@@ -43,8 +43,8 @@ void AirExciter::updateFilter() noexcept
     // The split stays below the Nyquist frequency at low rates.
     const auto splitHz = juce::jmin (constants.splitHz, 0.45f * (float) sampleRate);
     const auto coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, splitHz, 0.707f);
-    *highPassLeft.coefficients = coefficients;
-    *highPassRight.coefficients = coefficients;
+    highPassLeft.setCoefficients (coefficients);
+    highPassRight.setCoefficients (coefficients);
 }
 
 void AirExciter::updateTimes() noexcept

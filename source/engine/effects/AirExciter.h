@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 /** "Air+": splits off the top of the spectrum with a high-pass, compresses that band
     hard and adds it on top of the untouched dry signal. The vintage switch chooses a
     lower split with harder, faster compression. An amount of 0 leaves the audio alone. */
@@ -47,7 +49,7 @@ private:
     bool vintage = false;
     Constants constants = modernConstants;
 
-    juce::dsp::IIR::Filter<float> highPassLeft, highPassRight;
+    Biquad highPassLeft, highPassRight;
 
     float envelopeDb = -100.0f;
     float reductionDb = 0.0f;

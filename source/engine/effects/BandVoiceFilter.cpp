@@ -51,9 +51,11 @@ void BandVoiceFilter::updateFilters()
     const auto peakCoefficients     = Coefficients::makePeakFilter (sampleRate, designHz (peakHz), peakQ,
                                                                     juce::Decibels::decibelsToGain (peakGainDb, -100.0f));
 
-    for (auto& section : highPass)  *section.coefficients = highPassCoefficients;
-    for (auto& section : lowPass)   *section.coefficients = lowPassCoefficients;
-    for (auto& filter : peak)       *filter.coefficients = peakCoefficients;
+    for (auto& section : highPass)  section.setCoefficients (highPassCoefficients);
+    for (auto& section : lowPass)   section.setCoefficients (lowPassCoefficients);
+    for (auto& filter : peak)       filter.setCoefficients (peakCoefficients);
+
+    driveNormal = std::tanh (drive);
 }
 
 void BandVoiceFilter::reset() noexcept
@@ -65,7 +67,7 @@ void BandVoiceFilter::reset() noexcept
 
 float BandVoiceFilter::applyDrive (float x) const noexcept
 {
-    return drive <= 0.0f ? x : std::tanh (drive * x) / std::tanh (drive);
+    return drive <= 0.0f ? x : std::tanh (drive * x) / driveNormal;
 }
 
 void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -75,30 +77,39 @@ void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
 
     const auto dry = 1.0f - mix;
 
-    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+    // One channel through its sections: left uses the first of each pair, right the second.
+    const auto filter = [this, dry] (int ch, float x) noexcept
     {
-        auto& firstHighPass  = highPass[(size_t) ch];
-        auto& secondHighPass = highPass[(size_t) ch + 2];
-        auto& firstLowPass   = lowPass[(size_t) ch];
-        auto& secondLowPass  = lowPass[(size_t) ch + 2];
-        auto& peakFilter     = peak[(size_t) ch];
+        auto y = highPass[(size_t) ch].processSample (x);
+        if (steep)
+            y = highPass[(size_t) ch + 2].processSample (y);
 
-        auto* samples = buffer.getWritePointer (ch);
+        y = lowPass[(size_t) ch].processSample (y);
+        if (steep)
+            y = lowPass[(size_t) ch + 2].processSample (y);
+
+        y = applyDrive (peak[(size_t) ch].processSample (y));
+        return dry * x + mix * y;
+    };
+
+    if (buffer.getNumChannels() >= 2)
+    {
+        // Both channels in one loop: each section waits on its own previous sample, so
+        // two independent channels fill each other's waiting time.
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
 
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            const auto x = samples[i];
-
-            auto y = firstHighPass.processSample (x);
-            if (steep)
-                y = secondHighPass.processSample (y);
-
-            y = firstLowPass.processSample (y);
-            if (steep)
-                y = secondLowPass.processSample (y);
-
-            y = applyDrive (peakFilter.processSample (y));
-            samples[i] = dry * x + mix * y;
+            left[i] = filter (0, left[i]);
+            right[i] = filter (1, right[i]);
         }
+    }
+    else if (buffer.getNumChannels() == 1)
+    {
+        auto* samples = buffer.getWritePointer (0);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = filter (0, samples[i]);
     }
 }

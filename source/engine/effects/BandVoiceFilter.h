@@ -3,7 +3,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 #include <array>
+#include <cmath>
 
 /** Squeezes the voice into a narrow band: a high-pass and a low-pass (each doubled to
     fourth order when steep), a resonant peak, then an optional tanh drive. The
@@ -43,7 +46,7 @@ public:
 private:
     void updateFilters();
 
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Filter = Biquad;
 
     double sampleRate = 44100.0;
     bool enabled = false;
@@ -52,6 +55,7 @@ private:
     float highPassHz = 500.0f;
     float lowPassHz = 3000.0f;
     float drive = 3.0f;
+    float driveNormal = std::tanh (3.0f);   // tanh (drive), taken when the drive is set
     float peakHz = 2445.0f;
     float peakGainDb = 0.0f;
     float peakQ = 2.0f;

@@ -205,21 +205,36 @@ void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
     const auto numChannels = juce::jmin ((int) channels.size(), block.getNumChannels());
     const auto numSamples = block.getNumSamples();
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    const auto filter = [drive] (ChannelFilters& f, float x) noexcept
     {
-        auto& f = channels[(size_t) ch];
-        auto* samples = block.getWritePointer (ch);
+        auto y = f.lowCut.processSample (x);
+        y = f.highCut.processSample (y);
+        y = f.lowBand.processSample (y);
+        y = f.midBand.processSample (y);
+        y = f.highBand.processSample (y);
+
+        return drive > 0.0f ? std::tanh (y * drive) / drive : y;
+    };
+
+    if (numChannels == 2)
+    {
+        // Both channels in one loop: each filter waits on its own previous sample, so
+        // two independent channels fill each other's waiting time.
+        auto* left = block.getWritePointer (0);
+        auto* right = block.getWritePointer (1);
 
         for (int i = 0; i < numSamples; ++i)
         {
-            auto y = f.lowCut.processSample (samples[i]);
-            y = f.highCut.processSample (y);
-            y = f.lowBand.processSample (y);
-            y = f.midBand.processSample (y);
-            y = f.highBand.processSample (y);
-
-            samples[i] = drive > 0.0f ? std::tanh (y * drive) / drive : y;
+            left[i] = filter (channels[0], left[i]);
+            right[i] = filter (channels[1], right[i]);
         }
+    }
+    else if (numChannels == 1)
+    {
+        auto* samples = block.getWritePointer (0);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = filter (channels[0], samples[i]);
     }
 }
 
@@ -252,10 +267,10 @@ void CharacterEq::updateHighBand() noexcept  { assign (&ChannelFilters::highBand
 void CharacterEq::updateLowCut() noexcept    { assign (&ChannelFilters::lowCut,   designLowCut (design)); }
 void CharacterEq::updateHighCut() noexcept   { assign (&ChannelFilters::highCut,  designHighCut (design)); }
 
-void CharacterEq::assign (juce::dsp::IIR::Filter<float> ChannelFilters::* filter, const std::array<float, 6>& coefficients) noexcept
+void CharacterEq::assign (Biquad ChannelFilters::* filter, const std::array<float, 6>& coefficients) noexcept
 {
     for (auto& channel : channels)
-        *(channel.*filter).coefficients = coefficients;
+        (channel.*filter).setCoefficients (coefficients);
 }
 
 void CharacterEq::publish() noexcept

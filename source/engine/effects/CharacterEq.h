@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 #include "TripleBuffer.h"
 
 #include <array>
@@ -85,7 +87,7 @@ public:
 private:
     struct ChannelFilters
     {
-        juce::dsp::IIR::Filter<float> lowCut, highCut, lowBand, midBand, highBand;
+        Biquad lowCut, highCut, lowBand, midBand, highBand;
     };
 
     void updateLowBand() noexcept;
@@ -95,7 +97,7 @@ private:
     void updateHighCut() noexcept;
 
     /** Copies one design into the same filter of both channels; their states stay. */
-    void assign (juce::dsp::IIR::Filter<float> ChannelFilters::* filter, const std::array<float, 6>& coefficients) noexcept;
+    void assign (Biquad ChannelFilters::* filter, const std::array<float, 6>& coefficients) noexcept;
     void publish() noexcept;
 
     Design design;

@@ -40,6 +40,29 @@ namespace
     {
         return std::isfinite (decibels) ? juce::jlimit (minShelfDb, maxShelfDb, decibels) : 0.0f;
     }
+
+    // Below this (about -160 dBFS) what is left of a tail is cleared, and the reverb
+    // rests until sound comes in again.
+    constexpr float idleLevel = 1.0e-8f;
+
+    bool isSilent (const float* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (samples[i] != 0.0f)
+                return false;
+
+        return true;
+    }
+
+    /** False as soon as one sample is above the level (or is not a number). */
+    bool staysBelow (const float* samples, int numSamples, float level) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (! (std::abs (samples[i]) <= level))
+                return false;
+
+        return true;
+    }
 }
 
 //==============================================================================
@@ -59,10 +82,12 @@ void CombReverb::prepare (double newSampleRate)
         {
             comb->buffer.assign ((size_t) comb->delay + 10, 0.0f);
             comb->writePosition = 0;
-            comb->phaseIncrement = increment;
-            comb->rotationCos = std::cos ((double) increment);
-            comb->rotationSin = std::sin ((double) increment);
         }
+
+        auto& modulator = modulators[(size_t) i];
+        modulator.phaseIncrement = increment;
+        modulator.rotationCos = std::cos ((double) increment);
+        modulator.rotationSin = std::sin ((double) increment);
     }
 
     for (int i = 0; i < numAllPasses; ++i)
@@ -70,6 +95,11 @@ void CombReverb::prepare (double newSampleRate)
         leftAllPasses[(size_t) i].buffer.assign ((size_t) scaledLength (allPassTunings[(size_t) i], ratio), 0.0f);
         rightAllPasses[(size_t) i].buffer.assign ((size_t) scaledLength (allPassTunings[(size_t) i] + stereoSpread, ratio), 0.0f);
     }
+
+    // A comb reads up to its delay less the modulation depth less one sample back, so
+    // a stretch shorter than that never reads what the same stretch writes.
+    const auto shortestDelay = std::min (leftCombs[0].delay, rightCombs[0].delay);
+    runLength = juce::jlimit (1, chunkSize, shortestDelay - (int) modulationDepthSamples - 1);
 
     update();
     updateTone();
@@ -135,33 +165,44 @@ void CombReverb::updateTone() noexcept
     const auto low = Designs::makeLowShelf (sampleRate, lowHz, shelfQ, shelfGainFactor (lowShelfGainDb));
     const auto high = Designs::makeHighShelf (sampleRate, highHz, shelfQ, shelfGainFactor (highShelfGainDb));
 
-    *lowShelfLeft.coefficients = low;
-    *lowShelfRight.coefficients = low;
-    *highShelfLeft.coefficients = high;
-    *highShelfRight.coefficients = high;
+    lowShelfLeft.setCoefficients (low);
+    lowShelfRight.setCoefficients (low);
+    highShelfLeft.setCoefficients (high);
+    highShelfRight.setCoefficients (high);
 }
 
 void CombReverb::reset()
+{
+    clearState();
+
+    for (auto* combs : { &leftCombs, &rightCombs })
+        for (auto& comb : *combs)
+            comb.writePosition = 0;
+
+    for (auto& modulator : modulators)
+        modulator.phase = 0.0f;
+
+    for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
+        for (auto& allPass : *allPasses)
+            allPass.position = 0;
+
+    idle = false;
+}
+
+void CombReverb::clearState() noexcept
 {
     for (auto* combs : { &leftCombs, &rightCombs })
     {
         for (auto& comb : *combs)
         {
             std::fill (comb.buffer.begin(), comb.buffer.end(), 0.0f);
-            comb.writePosition = 0;
             comb.filterStore = 0.0f;
-            comb.phase = 0.0f;
         }
     }
 
     for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
-    {
         for (auto& allPass : *allPasses)
-        {
             std::fill (allPass.buffer.begin(), allPass.buffer.end(), 0.0f);
-            allPass.position = 0;
-        }
-    }
 
     lowShelfLeft.reset();
     lowShelfRight.reset();
@@ -169,55 +210,117 @@ void CombReverb::reset()
     highShelfRight.reset();
 }
 
-//==============================================================================
-void CombReverb::processComb (Comb& comb, const float* input, float* sum, int numSamples) noexcept
+bool CombReverb::stateHasDecayed() const noexcept
 {
-    jassert (numSamples <= chunkSize);
+    for (auto* combs : { &leftCombs, &rightCombs })
+        for (auto& comb : *combs)
+            if (! (std::abs (comb.filterStore) <= idleLevel)
+                || ! staysBelow (comb.buffer.data(), (int) comb.buffer.size(), idleLevel))
+                return false;
 
-    // The modulation comes first, in a loop of its own, so the comb loop below makes
-    // no calls and keeps the comb's state in registers. Wrapping is done by comparison
-    // rather than with %, which would cost two integer divisions per sample.
-    //
-    // The sine is taken exactly once per stretch and then advanced by a rotation, since
-    // sixteen library sines per sample would cost more than the combs themselves. Over a
-    // stretch the two drift apart by far less than a thousandth of a sample of delay.
-    float modulation[chunkSize];
-    auto phase = comb.phase + comb.phaseIncrement;
-    if (phase > twoPi)
-        phase -= twoPi;
+    for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
+        for (auto& allPass : *allPasses)
+            if (! staysBelow (allPass.buffer.data(), (int) allPass.buffer.size(), idleLevel))
+                return false;
 
-    auto sine = std::sin ((double) phase);
-    auto cosine = std::cos ((double) phase);
-    modulation[0] = modulationDepthSamples * (float) sine;
+    return true;
+}
 
-    for (int i = 1; i < numSamples; ++i)
+void CombReverb::advanceModulation (int numSamples) noexcept
+{
+    // The same phase steps computeModulation() takes, so the phases end where they
+    // would have; with all combs side by side, the steps of one sample run together.
+    float phases[numCombs], increments[numCombs];
+
+    for (int c = 0; c < numCombs; ++c)
     {
-        phase += comb.phaseIncrement;
-        if (phase > twoPi)
-            phase -= twoPi;
-
-        const auto rotatedSine = sine * comb.rotationCos + cosine * comb.rotationSin;
-        cosine = cosine * comb.rotationCos - sine * comb.rotationSin;
-        sine = rotatedSine;
-        modulation[i] = modulationDepthSamples * (float) sine;
+        phases[c] = modulators[(size_t) c].phase;
+        increments[c] = modulators[(size_t) c].phaseIncrement;
     }
-
-    comb.phase = phase;
-
-    auto* buffer = comb.buffer.data();
-    const auto size = (int) comb.buffer.size();
-    const auto sizeAsFloat = (float) size;
-    const auto delay = comb.delay;
-    const auto damp = comb.damp;
-    const auto oneMinusDamp = comb.oneMinusDamp;
-    const auto feedback = comb.feedback;
-    auto writePosition = comb.writePosition;
-    auto store = comb.filterStore;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        auto read = (float) (writePosition - delay) - modulation[i];
+        for (int c = 0; c < numCombs; ++c)
+        {
+            const auto phase = phases[c] + increments[c];
+            phases[c] = phase > twoPi ? phase - twoPi : phase;
+        }
+    }
 
+    for (int c = 0; c < numCombs; ++c)
+        modulators[(size_t) c].phase = phases[c];
+
+    for (auto* combs : { &leftCombs, &rightCombs })
+        for (auto& comb : *combs)
+            comb.writePosition = (comb.writePosition + numSamples) % (int) comb.buffer.size();
+
+    for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
+        for (auto& allPass : *allPasses)
+            allPass.position = (allPass.position + numSamples) % (int) allPass.buffer.size();
+}
+
+//==============================================================================
+void CombReverb::computeModulation (ModulationBlock& modulation, int numSamples) noexcept
+{
+    jassert (numSamples > 0 && numSamples <= chunkSize);
+
+    // The sine is taken exactly once per stretch and then advanced by a rotation, since
+    // eight library sines per sample would cost more than the combs themselves. Over a
+    // stretch the two drift apart by far less than a thousandth of a sample of delay.
+    // All combs go side by side, so the steps of one sample run together.
+    float phases[numCombs];
+    double sines[numCombs], cosines[numCombs];
+
+    for (int c = 0; c < numCombs; ++c)
+    {
+        auto phase = modulators[(size_t) c].phase + modulators[(size_t) c].phaseIncrement;
+        if (phase > twoPi)
+            phase -= twoPi;
+
+        phases[c] = phase;
+        sines[c] = std::sin ((double) phase);
+        cosines[c] = std::cos ((double) phase);
+        modulation[(size_t) c][0] = modulationDepthSamples * (float) sines[c];
+    }
+
+    for (int i = 1; i < numSamples; ++i)
+    {
+        for (int c = 0; c < numCombs; ++c)
+        {
+            const auto& modulator = modulators[(size_t) c];
+
+            const auto phase = phases[c] + modulator.phaseIncrement;
+            phases[c] = phase > twoPi ? phase - twoPi : phase;
+
+            const auto rotatedSine = sines[c] * modulator.rotationCos + cosines[c] * modulator.rotationSin;
+            cosines[c] = cosines[c] * modulator.rotationCos - sines[c] * modulator.rotationSin;
+            sines[c] = rotatedSine;
+            modulation[(size_t) c][(size_t) i] = modulationDepthSamples * (float) sines[c];
+        }
+    }
+
+    for (int c = 0; c < numCombs; ++c)
+        modulators[(size_t) c].phase = phases[c];
+}
+
+void CombReverb::readComb (const Comb& comb, const float* modulation, float* taps, int numSamples) noexcept
+{
+    const auto* buffer = comb.buffer.data();
+    const auto size = (int) comb.buffer.size();
+    const auto sizeAsFloat = (float) size;
+    const auto delay = comb.delay;
+    auto readFrom = comb.writePosition;
+
+    // The write position less the delay, kept as a float: whole numbers this small are
+    // exact in a float, so counting it up saves a conversion per sample.
+    auto behind = (float) (readFrom - delay);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto read = behind - modulation[i];
+
+        // Wrapping is done by comparison rather than with %, which would cost two
+        // integer divisions per sample.
         while (read < 0.0f)
             read += sizeAsFloat;
         while (read >= sizeAsFloat)
@@ -227,19 +330,61 @@ void CombReverb::processComb (Comb& comb, const float* input, float* sum, int nu
         const auto index = std::min ((int) read, size - 1);
         const auto next = index + 1 < size ? index + 1 : 0;
         const auto fraction = read - (float) index;
-        const auto output = (1.0f - fraction) * buffer[index] + fraction * buffer[next];
+        taps[i] = (1.0f - fraction) * buffer[index] + fraction * buffer[next];
 
-        store = store * damp + output * oneMinusDamp;
-        buffer[writePosition] = store * feedback + input[i];
+        behind += 1.0f;
 
-        if (++writePosition >= size)
-            writePosition = 0;
+        if (++readFrom >= size)
+        {
+            readFrom = 0;
+            behind = (float) -delay;
+        }
+    }
+}
 
-        sum[i] += output;
+void CombReverb::processCombPair (Comb& left, Comb& right, const float* modulation, const float* input,
+                                  float* sumLeft, float* sumRight, int numSamples) noexcept
+{
+    jassert (numSamples <= chunkSize);
+
+    // First every read of the stretch. Each reads what was written at least a stretch
+    // ago (see runLength), so none depends on a write below, and with no chain from one
+    // sample to the next the reads overlap freely.
+    float tapsLeft[chunkSize], tapsRight[chunkSize];
+    readComb (left, modulation, tapsLeft, numSamples);
+    readComb (right, modulation, tapsRight, numSamples);
+
+    // Then the damping filters and the writes, the only chains from sample to sample.
+    // The two sides run side by side, so each waits on its own chain only half as often.
+    auto* bufferLeft = left.buffer.data();
+    auto* bufferRight = right.buffer.data();
+    const auto sizeLeft = (int) left.buffer.size();
+    const auto sizeRight = (int) right.buffer.size();
+    auto writeLeft = left.writePosition;
+    auto writeRight = right.writePosition;
+    auto storeLeft = left.filterStore;
+    auto storeRight = right.filterStore;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        storeLeft = storeLeft * left.damp + tapsLeft[i] * left.oneMinusDamp;
+        storeRight = storeRight * right.damp + tapsRight[i] * right.oneMinusDamp;
+        bufferLeft[writeLeft] = storeLeft * left.feedback + input[i];
+        bufferRight[writeRight] = storeRight * right.feedback + input[i];
+
+        if (++writeLeft >= sizeLeft)
+            writeLeft = 0;
+        if (++writeRight >= sizeRight)
+            writeRight = 0;
+
+        sumLeft[i] += tapsLeft[i];
+        sumRight[i] += tapsRight[i];
     }
 
-    comb.writePosition = writePosition;
-    comb.filterStore = store;
+    left.writePosition = writeLeft;
+    right.writePosition = writeRight;
+    left.filterStore = storeLeft;
+    right.filterStore = storeRight;
 }
 
 void CombReverb::processAllPass (AllPass& allPass, float* samples, int numSamples) noexcept
@@ -248,15 +393,27 @@ void CombReverb::processAllPass (AllPass& allPass, float* samples, int numSample
     const auto size = (int) allPass.buffer.size();
     auto position = allPass.position;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The stretch is cut where the line wraps, so each piece is a plain loop over
+    // neighbouring samples that the compiler can run several at a time; every sample
+    // still reads its slot of the line before writing it, in the same order as ever.
+    for (int done = 0; done < numSamples;)
     {
-        const auto buffered = buffer[position];
-        buffer[position] = buffered * allPassFeedback + samples[i];
+        const auto pieceLength = std::min (numSamples - done, size - position);
+        auto* line = buffer + position;
+        auto* piece = samples + done;
 
-        if (++position >= size)
+        for (int i = 0; i < pieceLength; ++i)
+        {
+            const auto buffered = line[i];
+            line[i] = buffered * allPassFeedback + piece[i];
+            piece[i] = buffered - piece[i];
+        }
+
+        done += pieceLength;
+        position += pieceLength;
+
+        if (position >= size)
             position = 0;
-
-        samples[i] = buffered - samples[i];
     }
 
     allPass.position = position;
@@ -271,6 +428,17 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
 
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : left;
+    const auto numSamplesInBlock = buffer.getNumSamples();
+
+    const auto inputIsSilent = isSilent (left, numSamplesInBlock) && isSilent (right, numSamplesInBlock);
+
+    if (inputIsSilent && idle)
+    {
+        advanceModulation (numSamplesInBlock);
+        return;   // the block already holds the silence the reverb would give
+    }
+
+    idle = false;
 
     const auto wet1 = width * 0.5f + 0.5f;
     const auto wet2 = (1.0f - width) * 0.5f;
@@ -279,10 +447,11 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
     // in registers and its buffer reads in order. Every element is a causal filter of
     // its own, so the result is the same as going sample by sample.
     float input[chunkSize], sumLeft[chunkSize], sumRight[chunkSize];
+    ModulationBlock modulation;
 
-    for (int start = 0; start < buffer.getNumSamples(); start += chunkSize)
+    for (int start = 0; start < numSamplesInBlock; start += runLength)
     {
-        const auto numSamples = std::min (chunkSize, buffer.getNumSamples() - start);
+        const auto numSamples = std::min (runLength, numSamplesInBlock - start);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -291,10 +460,11 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
             sumRight[i] = 0.0f;
         }
 
-        for (auto& comb : leftCombs)
-            processComb (comb, input, sumLeft, numSamples);
-        for (auto& comb : rightCombs)
-            processComb (comb, input, sumRight, numSamples);
+        computeModulation (modulation, numSamples);
+
+        for (int c = 0; c < numCombs; ++c)
+            processCombPair (leftCombs[(size_t) c], rightCombs[(size_t) c], modulation[(size_t) c].data(),
+                             input, sumLeft, sumRight, numSamples);
 
         for (auto& allPass : leftAllPasses)
             processAllPass (allPass, sumLeft, numSamples);
@@ -310,6 +480,16 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
             left[start + i] = outLeft;
             right[start + i] = outRight;
         }
+    }
+
+    // A tail that has died away is cleared once, so the silence that follows costs nothing.
+    if (inputIsSilent
+        && staysBelow (left, numSamplesInBlock, idleLevel)
+        && staysBelow (right, numSamplesInBlock, idleLevel)
+        && stateHasDecayed())
+    {
+        clearState();
+        idle = true;
     }
 }
 

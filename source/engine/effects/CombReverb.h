@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 #include <array>
 #include <vector>
 
@@ -33,8 +35,16 @@ public:
     void reset();
 
     /** Replaces channels 0 and 1 of the block by the reverb's wet output. With one
-        channel it serves as both input sides and receives the right output. */
+        channel it serves as both input sides and receives the right output.
+
+        Once the input has been silent long enough for the whole state to decay below
+        about -160 dBFS, the state is cleared and the reverb goes idle: while the input
+        stays silent it writes silence and does no filtering, only keeping its
+        modulation in step, so it continues exactly as a cleared reverb would. */
     void process (juce::AudioBuffer<float>& buffer);
+
+    /** True while the reverb has decayed to nothing and skips its work. */
+    bool isIdle() const noexcept             { return idle; }
 
     float getRoomSize() const noexcept       { return roomSize; }
     float getDamping() const noexcept        { return damping; }
@@ -64,6 +74,12 @@ private:
         float damp = 0.5f;
         float oneMinusDamp = 0.5f;
         float filterStore = 0.0f;
+    };
+
+    /** The slow sine that sways the delay of the left and the right comb of one index
+        (the two always move together). */
+    struct Modulator
+    {
         float phase = 0.0f;
         float phaseIncrement = 0.0f;
         double rotationCos = 1.0, rotationSin = 0.0;   // one phase increment as a rotation
@@ -77,20 +93,39 @@ private:
 
     /** The longest stretch that the elements are run over at a time. */
     static constexpr int chunkSize = 64;
+    /** The stretch length at the current rate: chunkSize, unless the combs are shorter. */
+    int runLength = chunkSize;
 
-    /** Runs one comb over a stretch of input and adds its output to the sum. */
-    static void processComb (Comb& comb, const float* input, float* sum, int numSamples) noexcept;
+    /** Delay offsets in samples, per comb index, over a stretch. */
+    using ModulationBlock = std::array<std::array<float, chunkSize>, numCombs>;
+
+    /** Moves every modulator on by a stretch and writes its delay offsets. */
+    void computeModulation (ModulationBlock& modulation, int numSamples) noexcept;
+    /** Runs the left and the right comb of one index over a stretch of input and adds
+        their outputs to the two sums. */
+    static void processCombPair (Comb& left, Comb& right, const float* modulation, const float* input,
+                                 float* sumLeft, float* sumRight, int numSamples) noexcept;
+    /** Reads a comb's delayed output for each sample of a stretch; no writes. */
+    static void readComb (const Comb& comb, const float* modulation, float* taps, int numSamples) noexcept;
     /** Runs one all-pass over a stretch of samples in place. */
     static void processAllPass (AllPass& allPass, float* samples, int numSamples) noexcept;
 
     void update() noexcept;
     void updateTone() noexcept;
 
+    /** True when every delay line and filter store has decayed below the idle level. */
+    bool stateHasDecayed() const noexcept;
+    /** Clears the delay lines and filter stores but keeps the modulation phases. */
+    void clearState() noexcept;
+    /** Moves every modulator on by a stretch, as processing it would. */
+    void advanceModulation (int numSamples) noexcept;
+
     std::array<Comb, numCombs> leftCombs, rightCombs;
+    std::array<Modulator, numCombs> modulators;
     std::array<AllPass, numAllPasses> leftAllPasses, rightAllPasses;
 
-    juce::dsp::IIR::Filter<float> lowShelfLeft, lowShelfRight;
-    juce::dsp::IIR::Filter<float> highShelfLeft, highShelfRight;
+    Biquad lowShelfLeft, lowShelfRight;
+    Biquad highShelfLeft, highShelfRight;
 
     float lowShelfGainDb = 0.0f;
     float highShelfGainDb = 0.0f;
@@ -99,6 +134,7 @@ private:
     float roomSize = 0.5f;
     float damping = 0.5f;
     float width = 1.0f;
+    bool idle = false;
 
     JUCE_LEAK_DETECTOR (CombReverb)
 };

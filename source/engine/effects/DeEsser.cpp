@@ -9,12 +9,6 @@ namespace
     /** The reduction moves 30 % of the way to its target every 512 samples at 48 kHz;
         as a time constant this holds at any block size and rate. */
     const float reductionSeconds = (512.0f / 48000.0f) / -std::log (0.7f);
-
-    void filterChannel (juce::dsp::IIR::Filter<float>& filter, float* samples, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = filter.processSample (samples[i]);
-    }
 } // namespace
 
 void DeEsser::prepare (double newSampleRate)
@@ -59,23 +53,23 @@ float DeEsser::designFrequency() const noexcept
 
 void DeEsser::updateDetectorFilter() noexcept
 {
-    *detector.coefficients = ArrayCoefficients::makeBandPass (sampleRate, designFrequency(), 2.0f);
+    detector.setCoefficients (ArrayCoefficients::makeBandPass (sampleRate, designFrequency(), 2.0f));
     ++detectorDesigns;
 }
 
 void DeEsser::updateListenFilter() noexcept
 {
     const auto coefficients = ArrayCoefficients::makeBandPass (sampleRate, designFrequency(), 4.0f);
-    *listenLeft.coefficients = coefficients;
-    *listenRight.coefficients = coefficients;
+    listenLeft.setCoefficients (coefficients);
+    listenRight.setCoefficients (coefficients);
 }
 
 void DeEsser::updateCutFilter (float reduction) noexcept
 {
     const auto coefficients = ArrayCoefficients::makePeakFilter (sampleRate, designFrequency(), 2.0f,
                                                                  dynamics::dbToGain (-reduction));
-    *cutLeft.coefficients = coefficients;
-    *cutRight.coefficients = coefficients;
+    cutLeft.setCoefficients (coefficients);
+    cutRight.setCoefficients (coefficients);
     cutFilterReductionDb = reduction;
 }
 
@@ -89,10 +83,10 @@ void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
 
     if (listen)
     {
-        filterChannel (listenLeft, block.getWritePointer (0), numSamples);
+        listenLeft.process (block.getWritePointer (0), numSamples);
 
         if (numChannels > 1)
-            filterChannel (listenRight, block.getWritePointer (1), numSamples);
+            listenRight.process (block.getWritePointer (1), numSamples);
 
         return;
     }
@@ -122,8 +116,8 @@ void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
     if (! zorvik::approximatelyEqual (reductionDb, cutFilterReductionDb))
         updateCutFilter (reductionDb);
 
-    filterChannel (cutLeft, block.getWritePointer (0), numSamples);
+    cutLeft.process (block.getWritePointer (0), numSamples);
 
     if (numChannels > 1)
-        filterChannel (cutRight, block.getWritePointer (1), numSamples);
+        cutRight.process (block.getWritePointer (1), numSamples);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 /** The Control module's de-esser. A band-pass detector on the channel average finds
     sibilance around the frequency; a peak filter at the same frequency then cuts that
     band by a depth that follows the detected level. In listen mode the unit plays only
@@ -47,9 +49,9 @@ private:
     float frequency = 5200.0f;
     bool listen = false;
 
-    juce::dsp::IIR::Filter<float> detector;
-    juce::dsp::IIR::Filter<float> cutLeft, cutRight;
-    juce::dsp::IIR::Filter<float> listenLeft, listenRight;
+    Biquad detector;
+    Biquad cutLeft, cutRight;
+    Biquad listenLeft, listenRight;
 
     float reductionDb = 0.0f;
     float cutFilterReductionDb = -1.0f;

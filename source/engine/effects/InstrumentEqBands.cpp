@@ -14,8 +14,8 @@ void InstrumentEqBands::prepare (double newSampleRate)
 
         // Give the filters their final order now, so the first design on the audio
         // thread does not have to grow their state.
-        *band.left.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (sampleRate, 1000.0f);
-        *band.right.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (sampleRate, 1000.0f);
+        band.left.setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (sampleRate, 1000.0f));
+        band.right.setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (sampleRate, 1000.0f));
     }
 
     reset();
@@ -76,8 +76,8 @@ void InstrumentEqBands::updateBand (int band)
                       : slot.type == 2 ? Designs::makeHighShelf (sampleRate, frequency, q, gainFactor)
                                        : Designs::makePeakFilter (sampleRate, frequency, q, gainFactor);
 
-    *slot.left.coefficients = design;
-    *slot.right.coefficients = design;
+    slot.left.setCoefficients (design);
+    slot.right.setCoefficients (design);
     slot.dirty = false;
 }
 

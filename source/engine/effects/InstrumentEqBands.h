@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 #include <array>
 
 /** The instrument channel's equaliser: seven biquad band slots per channel. Which
@@ -47,7 +49,7 @@ public:
 private:
     struct Band
     {
-        juce::dsp::IIR::Filter<float> left, right;
+        Biquad left, right;
         float frequency = 1000.0f;
         float q = 0.7f;
         int type = 0;

@@ -42,7 +42,8 @@ void PitchShifter::setMix (float percent) noexcept
     mix = juce::jlimit (0.0f, 100.0f, percent) / 100.0f;
 }
 
-void PitchShifter::addHead (float& phase, float phaseStep, float& wetLeft, float& wetRight) const noexcept
+inline void PitchShifter::addHead (float& phase, float phaseStep, int position,
+                                  float& wetLeft, float& wetRight) const noexcept
 {
     const auto lineLength = (int) leftLine.size();
 
@@ -50,14 +51,18 @@ void PitchShifter::addHead (float& phase, float phaseStep, float& wetLeft, float
     if (phase >= 1.0f) phase -= 1.0f;
     if (phase < 0.0f)  phase += 1.0f;
 
-    auto readPosition = (float) writePosition - phase * window;
+    auto readPosition = (float) position - phase * window;
     while (readPosition < 0.0f)
         readPosition += (float) lineLength;
 
+    // The read position lies in [0, lineLength] (the sum above can round up onto the
+    // length itself), so one comparison wraps it; no integer division per sample.
     const auto whole = std::floor (readPosition);
     const auto fraction = readPosition - whole;
-    const auto j = (int) whole % lineLength;
-    const auto next = (j + 1) % lineLength;
+    auto j = (int) whole;
+    if (j >= lineLength)
+        j -= lineLength;
+    const auto next = j + 1 < lineLength ? j + 1 : 0;
     const auto weight = (1.0f - std::cos (juce::MathConstants<float>::twoPi * phase)) * 0.5f;
 
     wetLeft  += weight * ((1.0f - fraction) * leftLine[(size_t) j]  + fraction * leftLine[(size_t) next]);
@@ -88,23 +93,33 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
     auto* left  = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // The heads and the write position live in locals for the loop, so they stay in
+    // registers instead of going back to memory after every write to the lines.
+    auto phaseA = headPhaseA;
+    auto phaseB = headPhaseB;
+    auto position = writePosition;
+
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const auto inLeft  = left[i];
         const auto inRight = right != nullptr ? right[i] : inLeft;
 
-        leftLine[(size_t) writePosition]  = inLeft;
-        rightLine[(size_t) writePosition] = inRight;
+        leftLine[(size_t) position]  = inLeft;
+        rightLine[(size_t) position] = inRight;
 
         float wetLeft = 0.0f, wetRight = 0.0f;
-        addHead (headPhaseA, phaseStep, wetLeft, wetRight);
-        addHead (headPhaseB, phaseStep, wetLeft, wetRight);
+        addHead (phaseA, phaseStep, position, wetLeft, wetRight);
+        addHead (phaseB, phaseStep, position, wetLeft, wetRight);
 
         left[i] = dry * inLeft + mix * wetLeft;
         if (right != nullptr)
             right[i] = dry * inRight + mix * wetRight;
 
-        if (++writePosition >= lineLength)
-            writePosition = 0;
+        if (++position >= lineLength)
+            position = 0;
     }
+
+    headPhaseA = phaseA;
+    headPhaseB = phaseB;
+    writePosition = position;
 }

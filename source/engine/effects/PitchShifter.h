@@ -38,7 +38,9 @@ public:
     int getLineLength() const noexcept   { return (int) leftLine.size(); }
 
 private:
-    void addHead (float& phase, float phaseStep, float& wetLeft, float& wetRight) const noexcept;
+    /** Moves one head on by a sample and adds its windowed read behind the write
+        position to the wet sums. */
+    void addHead (float& phase, float phaseStep, int position, float& wetLeft, float& wetRight) const noexcept;
 
     double sampleRate = 44100.0;
     float ratio = 1.0f;

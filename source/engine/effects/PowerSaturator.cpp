@@ -11,6 +11,9 @@ void PowerSaturator::setType (int variant) noexcept
         case 3:  positiveDrive = 2.8f; negativeDrive = 2.24f;  break;   // Warm Body
         default: positiveDrive = 2.0f; negativeDrive = 1.7f;   break;   // Amber Drive
     }
+
+    positiveNormal = std::tanh (positiveDrive);
+    negativeNormal = std::tanh (negativeDrive);
 }
 
 void PowerSaturator::setAmount (float percent) noexcept
@@ -20,8 +23,8 @@ void PowerSaturator::setAmount (float percent) noexcept
 
 float PowerSaturator::shapeSample (float x) const noexcept
 {
-    const auto drive = x >= 0.0f ? positiveDrive : negativeDrive;
-    return std::tanh (drive * x) / std::tanh (drive);
+    return x >= 0.0f ? std::tanh (positiveDrive * x) / positiveNormal
+                     : std::tanh (negativeDrive * x) / negativeNormal;
 }
 
 void PowerSaturator::process (juce::AudioBuffer<float>& buffer) noexcept

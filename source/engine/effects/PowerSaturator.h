@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
+
 /** The Texture module's waveshaper: an asymmetric tanh curve whose positive and
     negative halves have their own drive. Each half is normalised by its own tanh(k),
     so full scale stays full scale while small signals are lifted by a different
@@ -32,4 +34,7 @@ private:
     float mix = 0.0f;
     float positiveDrive = 2.0f;
     float negativeDrive = 1.7f;
+    // tanh of each drive, taken once per type rather than once per sample.
+    float positiveNormal = std::tanh (positiveDrive);
+    float negativeNormal = std::tanh (negativeDrive);
 };

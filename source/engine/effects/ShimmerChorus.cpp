@@ -23,11 +23,16 @@ namespace
         while (readPosition < 0.0f)
             readPosition += (float) length;
 
+        // The delay is shorter than the line, so the position lies in [0, length] (the
+        // sum above can round up onto the length itself): one comparison wraps it.
         const auto whole = std::floor (readPosition);
         const auto fraction = readPosition - whole;
-        const auto j = (int) whole % length;
+        auto j = (int) whole;
+        if (j >= length)
+            j -= length;
+        const auto next = j + 1 < length ? j + 1 : 0;
 
-        return (1.0f - fraction) * line[(size_t) j] + fraction * line[(size_t) ((j + 1) % length)];
+        return (1.0f - fraction) * line[(size_t) j] + fraction * line[(size_t) next];
     }
 }
 
@@ -73,28 +78,38 @@ void ShimmerChorus::process (juce::AudioBuffer<float>& buffer) noexcept
     auto* left  = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // Phases and positions live in locals for the loop, so they stay in registers
+    // instead of going back to memory after every write to the lines.
+    auto phaseLeft = leftPhase, phaseRight = rightPhase;
+    auto writeLeft = leftWritePosition, writeRight = rightWritePosition;
+
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const auto inLeft  = left[i];
         const auto inRight = right != nullptr ? right[i] : inLeft;
 
-        advance (leftPhase, phaseIncrement);
-        advance (rightPhase, phaseIncrement);
+        advance (phaseLeft, phaseIncrement);
+        advance (phaseRight, phaseIncrement);
 
-        const auto leftDelayMs  = 5.0f * std::sin (leftPhase) + 12.0f;
-        const auto rightDelayMs = 5.0f * std::sin (rightPhase) + 12.0f;
+        const auto leftDelayMs  = 5.0f * std::sin (phaseLeft) + 12.0f;
+        const auto rightDelayMs = 5.0f * std::sin (phaseRight) + 12.0f;
 
-        const auto leftTap  = readDelayed (leftLine, leftWritePosition, leftDelayMs * samplesPerMs);
-        const auto rightTap = readDelayed (rightLine, rightWritePosition, rightDelayMs * samplesPerMs);
+        const auto leftTap  = readDelayed (leftLine, writeLeft, leftDelayMs * samplesPerMs);
+        const auto rightTap = readDelayed (rightLine, writeRight, rightDelayMs * samplesPerMs);
 
-        leftLine[(size_t) leftWritePosition]   = inLeft;
-        rightLine[(size_t) rightWritePosition] = inRight;
+        leftLine[(size_t) writeLeft]   = inLeft;
+        rightLine[(size_t) writeRight] = inRight;
 
         left[i] = dry * inLeft + amount * leftTap;
         if (right != nullptr)
             right[i] = dry * inRight + amount * rightTap;
 
-        if (++leftWritePosition >= leftLength)    leftWritePosition = 0;
-        if (++rightWritePosition >= rightLength)  rightWritePosition = 0;
+        if (++writeLeft >= leftLength)    writeLeft = 0;
+        if (++writeRight >= rightLength)  writeRight = 0;
     }
+
+    leftPhase = phaseLeft;
+    rightPhase = phaseRight;
+    leftWritePosition = writeLeft;
+    rightWritePosition = writeRight;
 }

@@ -48,27 +48,40 @@ void StereoWidener::process (juce::AudioBuffer<float>& buffer) noexcept
 
     auto* right = buffer.getWritePointer (1);
 
+    // Phase and position live in locals for the loop, so they stay in registers
+    // instead of going back to memory after every write to the line.
+    auto currentPhase = phase;
+    auto position = writePosition;
+
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const auto x = right[i];
 
-        phase += phaseIncrement;
-        if (phase > twoPi)
-            phase -= twoPi;
+        currentPhase += phaseIncrement;
+        if (currentPhase > twoPi)
+            currentPhase -= twoPi;
 
-        auto readPosition = (float) writePosition - (3.0f * std::sin (phase) + 7.0f) * samplesPerMs;
+        auto readPosition = (float) position - (3.0f * std::sin (currentPhase) + 7.0f) * samplesPerMs;
         while (readPosition < 0.0f)
             readPosition += (float) lineLength;
 
+        // The delay is shorter than the line, so the position lies in [0, lineLength]
+        // (the sum above can round up onto the length itself): one comparison wraps it.
         const auto whole = std::floor (readPosition);
         const auto fraction = readPosition - whole;
-        const auto j = (int) whole % lineLength;
-        const auto tap = fraction * line[(size_t) ((j + 1) % lineLength)] + (1.0f - fraction) * line[(size_t) j];
+        auto j = (int) whole;
+        if (j >= lineLength)
+            j -= lineLength;
+        const auto next = j + 1 < lineLength ? j + 1 : 0;
+        const auto tap = fraction * line[(size_t) next] + (1.0f - fraction) * line[(size_t) j];
 
-        line[(size_t) writePosition] = x;
+        line[(size_t) position] = x;
         right[i] = dry * x + wet * tap;
 
-        if (++writePosition >= lineLength)
-            writePosition = 0;
+        if (++position >= lineLength)
+            position = 0;
     }
+
+    phase = currentPhase;
+    writePosition = position;
 }

@@ -69,13 +69,18 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
     auto* channel0 = send.getWritePointer (0);
     auto* channel1 = numChannels > 1 ? send.getWritePointer (1) : channel0;
 
+    // The positions and filter states live in locals for the loop, so they stay in
+    // registers instead of going back to memory after every write to the lines.
+    auto writeLeft = leftWritePosition, writeRight = rightWritePosition;
+    auto stateLeft = lowPassStateLeft, stateRight = lowPassStateRight;
+
     for (int i = 0; i < send.getNumSamples(); ++i)
     {
         const auto x0 = channel0[i];
         const auto x1 = channel1[i];
 
-        auto readLeft = leftWritePosition - d;
-        auto readRight = rightWritePosition - d;
+        auto readLeft = writeLeft - d;
+        auto readRight = writeRight - d;
 
         while (readLeft < 0)
             readLeft += length;
@@ -85,8 +90,8 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
         const auto tapLeft = leftLine[(size_t) readLeft];
         const auto tapRight = rightLine[(size_t) readRight];
 
-        lowPassStateLeft += (tapLeft - lowPassStateLeft) * lowPassCoefficient;
-        lowPassStateRight += (tapRight - lowPassStateRight) * lowPassCoefficient;
+        stateLeft += (tapLeft - stateLeft) * lowPassCoefficient;
+        stateRight += (tapRight - stateRight) * lowPassCoefficient;
 
         const auto mid = (x0 + x1) * 0.5f;
 
@@ -94,21 +99,26 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
         {
             // Only the left line takes the input; the right one hears nothing but the
             // left's repeats. So even a centred voice bounces from side to side.
-            leftLine[(size_t) leftWritePosition] = lowPassStateRight * feedback + mid;
-            rightLine[(size_t) rightWritePosition] = lowPassStateLeft * feedback;
+            leftLine[(size_t) writeLeft] = stateRight * feedback + mid;
+            rightLine[(size_t) writeRight] = stateLeft * feedback;
         }
         else
         {
-            leftLine[(size_t) leftWritePosition] = lowPassStateLeft * feedback + mid;
-            rightLine[(size_t) rightWritePosition] = lowPassStateRight * feedback + mid;
+            leftLine[(size_t) writeLeft] = stateLeft * feedback + mid;
+            rightLine[(size_t) writeRight] = stateRight * feedback + mid;
         }
 
         channel0[i] = tapLeft;
         channel1[i] = tapRight;
 
-        if (++leftWritePosition >= length)
-            leftWritePosition = 0;
-        if (++rightWritePosition >= length)
-            rightWritePosition = 0;
+        if (++writeLeft >= length)
+            writeLeft = 0;
+        if (++writeRight >= length)
+            writeRight = 0;
     }
+
+    leftWritePosition = writeLeft;
+    rightWritePosition = writeRight;
+    lowPassStateLeft = stateLeft;
+    lowPassStateRight = stateRight;
 }

@@ -53,15 +53,15 @@ float WetCutFilter::limitBelowNyquist (float hz) const noexcept
 void WetCutFilter::designLowCut() noexcept
 {
     const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, limitBelowNyquist (lowCutHz), butterworthQ);
-    *highPassLeft.coefficients = design;
-    *highPassRight.coefficients = design;
+    highPassLeft.setCoefficients (design);
+    highPassRight.setCoefficients (design);
 }
 
 void WetCutFilter::designHighCut() noexcept
 {
     const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitBelowNyquist (highCutHz), butterworthQ);
-    *lowPassLeft.coefficients = design;
-    *lowPassRight.coefficients = design;
+    lowPassLeft.setCoefficients (design);
+    lowPassRight.setCoefficients (design);
 }
 
 void WetCutFilter::reset()
@@ -76,19 +76,24 @@ void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
 
-    if (buffer.getNumChannels() > 0)
+    if (buffer.getNumChannels() > 1)
+    {
+        // Both sides in one loop: each filter waits on its own previous sample, so two
+        // independent sides fill each other's waiting time.
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = lowPassLeft.processSample (highPassLeft.processSample (left[i]));
+            right[i] = lowPassRight.processSample (highPassRight.processSample (right[i]));
+        }
+    }
+    else if (buffer.getNumChannels() == 1)
     {
         auto* left = buffer.getWritePointer (0);
 
         for (int i = 0; i < numSamples; ++i)
             left[i] = lowPassLeft.processSample (highPassLeft.processSample (left[i]));
-    }
-
-    if (buffer.getNumChannels() > 1)
-    {
-        auto* right = buffer.getWritePointer (1);
-
-        for (int i = 0; i < numSamples; ++i)
-            right[i] = lowPassRight.processSample (highPassRight.processSample (right[i]));
     }
 }

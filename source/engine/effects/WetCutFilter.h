@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 /** A low cut and a high cut for a wet signal (a reverb or an echo): a second-order
     high-pass and low-pass per channel. The cuts are set as normalised 0..1 knob
     positions, mapped 20 Hz .. 20 kHz on a logarithmic scale, and a pair is only
@@ -37,8 +39,8 @@ private:
     float limitBelowNyquist (float hz) const noexcept;
 
     double sampleRate = 44100.0;
-    juce::dsp::IIR::Filter<float> highPassLeft, highPassRight;
-    juce::dsp::IIR::Filter<float> lowPassLeft, lowPassRight;
+    Biquad highPassLeft, highPassRight;
+    Biquad lowPassLeft, lowPassRight;
     float lowCutHz = 20.0f;
     float highCutHz = 20000.0f;
 

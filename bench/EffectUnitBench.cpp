@@ -1,0 +1,75 @@
+#include <benchmark/benchmark.h>
+
+#include "engine/effects/CombReverb.h"
+#include "engine/effects/PitchShifter.h"
+
+// CPU cost of single units at 48 kHz stereo in 128-sample blocks, fed with noise, so a
+// change to one unit can be measured without the rest of the chain around it.
+
+namespace
+{
+    constexpr double unitSampleRate = 48000.0;
+    constexpr int unitBlockSize = 128;
+
+    juce::AudioBuffer<float> noiseBlock()
+    {
+        juce::AudioBuffer<float> buffer (2, unitBlockSize);
+        juce::Random random (42);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < unitBlockSize; ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
+
+        return buffer;
+    }
+
+    template <typename Unit>
+    void runUnit (benchmark::State& state, Unit& unit, bool silentInput)
+    {
+        const auto input = noiseBlock();
+        juce::AudioBuffer<float> buffer (2, unitBlockSize);
+
+        for (auto _ : state)
+        {
+            if (silentInput)
+                buffer.clear();
+            else
+                buffer.makeCopyOf (input, true);
+
+            unit.process (buffer);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        const auto audioSeconds = (double) state.iterations() * unitBlockSize / unitSampleRate;
+        state.counters["cpu_per_audio_second"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+} // namespace
+
+static void BM_Unit_CombReverb (benchmark::State& state)
+{
+    CombReverb reverb;
+    reverb.prepare (unitSampleRate);
+    reverb.setRoomSize (0.8f);
+    reverb.setTone (2.0f, -3.0f);
+    runUnit (state, reverb, false);
+}
+BENCHMARK (BM_Unit_CombReverb)->Unit (benchmark::kMicrosecond);
+
+// A reverb whose send is switched off: once its tail has died away it should cost next to nothing.
+static void BM_Unit_CombReverbSilent (benchmark::State& state)
+{
+    CombReverb reverb;
+    reverb.prepare (unitSampleRate);
+    runUnit (state, reverb, true);
+}
+BENCHMARK (BM_Unit_CombReverbSilent)->Unit (benchmark::kMicrosecond);
+
+static void BM_Unit_PitchShifter (benchmark::State& state)
+{
+    PitchShifter shifter;
+    shifter.prepare (unitSampleRate);
+    shifter.setSemitones (5.0f);
+    shifter.setMix (50.0f);
+    runUnit (state, shifter, false);
+}
+BENCHMARK (BM_Unit_PitchShifter)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "engine/effects/Biquad.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <functional>
+
+// The units swap JUCE's filter for the inline section in their hot loops; nothing they
+// produce may change by so much as a bit when they do.
+
+namespace
+{
+    using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
+    using Design = std::array<float, 6>;
+
+    struct DesignCase
+    {
+        const char* name;
+        std::function<Design()> make;
+    };
+
+    void expectSameAsJuceFilter (const Design& first, const Design& second)
+    {
+        juce::dsp::IIR::Filter<float> reference;
+        *reference.coefficients = first;
+        reference.reset();
+
+        Biquad section;
+        section.setCoefficients (first);
+
+        juce::Random random (7);
+
+        for (int i = 0; i < 4000; ++i)
+        {
+            // Halfway through the design changes while both keep their state.
+            if (i == 2000)
+            {
+                *reference.coefficients = second;
+                section.setCoefficients (second);
+            }
+
+            const auto input = 2.0f * random.nextFloat() - 1.0f;
+            ASSERT_EQ (section.processSample (input), reference.processSample (input)) << "sample " << i;
+        }
+    }
+
+    class BiquadMatchesJuce : public ::testing::TestWithParam<DesignCase> {};
+} // namespace
+
+TEST_P (BiquadMatchesJuce, SampleForSampleAcrossARedesign)
+{
+    const auto design = GetParam().make();
+    const auto other = Designs::makePeakFilter (48000.0, 2500.0f, 2.0f, 3.0f);
+    expectSameAsJuceFilter (design, other);
+}
+
+INSTANTIATE_TEST_SUITE_P (Designs, BiquadMatchesJuce, ::testing::Values (
+    DesignCase { "LowPass",   [] { return Designs::makeLowPass (48000.0, 3000.0f, 0.7071f); } },
+    DesignCase { "HighPass",  [] { return Designs::makeHighPass (44100.0, 80.0f); } },
+    DesignCase { "Peak",      [] { return Designs::makePeakFilter (96000.0, 1000.0f, 0.7f, 0.25f); } },
+    DesignCase { "LowShelf",  [] { return Designs::makeLowShelf (48000.0, 200.0f, 0.707f, 2.0f); } },
+    DesignCase { "HighShelf", [] { return Designs::makeHighShelf (48000.0, 6000.0f, 0.707f, 0.0f); } },
+    DesignCase { "AllPass",   [] { return Designs::makeAllPass (48000.0, 1000.0f); } },
+    DesignCase { "ZeroA0",    [] { return Design { 1.0f, 0.5f, 0.25f, 0.0f, 0.1f, 0.1f }; } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (Biquad, ANewSectionPassesAndResetClearsTheState)
+{
+    Biquad section;
+    EXPECT_EQ (section.processSample (0.3f), 0.3f);
+
+    section.setCoefficients (Designs::makeLowPass (48000.0, 500.0f));
+    section.processSample (1.0f);
+    section.reset();
+
+    float samples[] { 0.0f, 0.0f, 0.0f };
+    section.process (samples, 3);
+    for (auto s : samples)
+        EXPECT_EQ (s, 0.0f);
+}
