@@ -279,3 +279,23 @@ TEST (Processor, ParametersAutomatedFromSeveralThreadsWhileProcessing)
     EXPECT_TRUE (allFinite);
     EXPECT_TRUE (std::isfinite (processor.getOutputLevelDb()));
 }
+
+TEST (Processor, MetersShowTheWholeBlockEvenWhenItArrivesLongerThanPrepared)
+{
+    ZorvikAudioProcessor processor;
+    setPlain (processor, ParamIDs::control_active, 0.0f);
+    setPlain (processor, ParamIDs::character_active, 0.0f);
+    processor.prepareToPlay (48000.0, 64);
+
+    // Loud only in the first prepared length, silent in every later slice.
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        block.setSample (ch, 10, 0.5f);
+
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    EXPECT_NEAR (processor.getInputLevelDb(), juce::Decibels::gainToDecibels (0.5f), 0.01f);
+    EXPECT_NEAR (processor.getOutputLevelDb(), juce::Decibels::gainToDecibels (0.5f), 0.01f);
+}

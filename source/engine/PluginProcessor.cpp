@@ -204,12 +204,19 @@ void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // A host may hand over more samples than it announced; the chain works in
     // slices no longer than the prepared block so every buffer stays in bounds.
+    // The meters show the whole block's peak, over every slice.
+    sliceInputLevelDb = -100.0f;
+    sliceOutputLevelDb = -100.0f;
+
     for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
     {
         const auto length = juce::jmin (preparedBlockSize, buffer.getNumSamples() - start);
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
         processVoiceChain (slice);
     }
+
+    inputLevelDb.exchange (sliceInputLevelDb);
+    outputLevelDb.exchange (sliceOutputLevelDb);
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
@@ -234,7 +241,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
     // Input gain and input meter.
     block.applyGain (gain (params.globalInputGainDb));
-    inputLevelDb.exchange (peakLevelDb (block));
+    sliceInputLevelDb = juce::jmax (sliceInputLevelDb, peakLevelDb (block));
 
     // Control: gate, compressor and de-esser at twice the host rate.
     processControl (block);
@@ -282,7 +289,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // Output limiter, so neither the voice nor the pads can clip, then the output meter.
     limiter.process (block);
 
-    outputLevelDb.exchange (peakLevelDb (block));
+    sliceOutputLevelDb = juce::jmax (sliceOutputLevelDb, peakLevelDb (block));
 }
 
 void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)

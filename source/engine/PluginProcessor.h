@@ -221,6 +221,8 @@ private:
 
     std::atomic<float> inputLevelDb  { -100.0f };
     std::atomic<float> outputLevelDb { -100.0f };
+    float sliceInputLevelDb = -100.0f;    // the block's peaks so far, audio thread only
+    float sliceOutputLevelDb = -100.0f;
 
     int preparedBlockSize = 0;
 
