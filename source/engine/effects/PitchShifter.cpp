@@ -1,4 +1,5 @@
 #include "PitchShifter.h"
+#include "DelayLineTap.h"
 
 #include "engine/JuceCompat.h"
 
@@ -51,22 +52,11 @@ inline void PitchShifter::addHead (float& phase, float phaseStep, int position,
     if (phase >= 1.0f) phase -= 1.0f;
     if (phase < 0.0f)  phase += 1.0f;
 
-    auto readPosition = (float) position - phase * window;
-    while (readPosition < 0.0f)
-        readPosition += (float) lineLength;
-
-    // The read position lies in [0, lineLength] (the sum above can round up onto the
-    // length itself), so one comparison wraps it; no integer division per sample.
-    const auto whole = std::floor (readPosition);
-    const auto fraction = readPosition - whole;
-    auto j = (int) whole;
-    if (j >= lineLength)
-        j -= lineLength;
-    const auto next = j + 1 < lineLength ? j + 1 : 0;
+    const auto tap = DelayLineTap::at ((float) position - phase * window, lineLength);
     const auto weight = (1.0f - std::cos (juce::MathConstants<float>::twoPi * phase)) * 0.5f;
 
-    wetLeft  += weight * ((1.0f - fraction) * leftLine[(size_t) j]  + fraction * leftLine[(size_t) next]);
-    wetRight += weight * ((1.0f - fraction) * rightLine[(size_t) j] + fraction * rightLine[(size_t) next]);
+    wetLeft  += weight * tap.read (leftLine);
+    wetRight += weight * tap.read (rightLine);
 }
 
 void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept

@@ -1,4 +1,5 @@
 #include "ShimmerChorus.h"
+#include "DelayLineTap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,22 +18,7 @@ namespace
     /** Linear read, delaySamples behind the write position. */
     float readDelayed (const std::vector<float>& line, int writePosition, float delaySamples) noexcept
     {
-        const auto length = (int) line.size();
-        auto readPosition = (float) writePosition - delaySamples;
-
-        while (readPosition < 0.0f)
-            readPosition += (float) length;
-
-        // The delay is shorter than the line, so the position lies in [0, length] (the
-        // sum above can round up onto the length itself): one comparison wraps it.
-        const auto whole = std::floor (readPosition);
-        const auto fraction = readPosition - whole;
-        auto j = (int) whole;
-        if (j >= length)
-            j -= length;
-        const auto next = j + 1 < length ? j + 1 : 0;
-
-        return (1.0f - fraction) * line[(size_t) j] + fraction * line[(size_t) next];
+        return DelayLineTap::at ((float) writePosition - delaySamples, (int) line.size()).read (line);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "StereoWidener.h"
+#include "DelayLineTap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,19 +62,8 @@ void StereoWidener::process (juce::AudioBuffer<float>& buffer) noexcept
         if (currentPhase > twoPi)
             currentPhase -= twoPi;
 
-        auto readPosition = (float) position - (3.0f * std::sin (currentPhase) + 7.0f) * samplesPerMs;
-        while (readPosition < 0.0f)
-            readPosition += (float) lineLength;
-
-        // The delay is shorter than the line, so the position lies in [0, lineLength]
-        // (the sum above can round up onto the length itself): one comparison wraps it.
-        const auto whole = std::floor (readPosition);
-        const auto fraction = readPosition - whole;
-        auto j = (int) whole;
-        if (j >= lineLength)
-            j -= lineLength;
-        const auto next = j + 1 < lineLength ? j + 1 : 0;
-        const auto tap = fraction * line[(size_t) next] + (1.0f - fraction) * line[(size_t) j];
+        const auto tap = DelayLineTap::at ((float) position - (3.0f * std::sin (currentPhase) + 7.0f) * samplesPerMs,
+                                           lineLength).read (line);
 
         line[(size_t) position] = x;
         right[i] = dry * x + wet * tap;
