@@ -56,18 +56,7 @@ namespace
     /** A short mono file of constant level, for pads that must really play. */
     juce::File writeTestSample (const juce::String& name)
     {
-        const auto file = testsupport::settingsFolder().getSiblingFile ("samples").getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        juce::AudioBuffer<float> tone (1, 44100);
-        for (int i = 0; i < tone.getNumSamples(); ++i)
-            tone.setSample (0, i, 0.25f);
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
-        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
-        return file;
+        return testsupport::writeConstantToneWav (name, 44100.0, 44100, 0.25f);
     }
 
     class MidiLearn : public ::testing::Test

@@ -17,18 +17,7 @@ namespace
 
     juce::File writeSample()
     {
-        const auto file = testsupport::settingsFolder().getSiblingFile ("samples").getChildFile ("pad.wav");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        juce::AudioBuffer<float> tone (1, 48000);
-        for (int i = 0; i < tone.getNumSamples(); ++i)
-            tone.setSample (0, i, 0.25f);
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, 1, 16, {}, 0));
-        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
-        return file;
+        return testsupport::writeConstantToneWav ("pad.wav", sampleRate, 48000, 0.25f);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin()

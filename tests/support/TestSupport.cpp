@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 namespace testsupport
 {
     juce::File settingsFolder()
@@ -18,6 +20,23 @@ namespace testsupport
     {
         file.getParentDirectory().createDirectory();
         file.replaceWithText (text, false, false, nullptr);
+    }
+
+    juce::File writeConstantToneWav (const juce::String& fileName, double sampleRate, int numSamples, float level)
+    {
+        const auto file = settingsFolder().getSiblingFile ("samples").getChildFile (fileName);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+
+        juce::AudioBuffer<float> tone (1, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            tone.setSample (0, i, level);
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file),
+                                                                              sampleRate, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (tone, 0, numSamples);
+        return file;
     }
 
     bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)

@@ -39,6 +39,10 @@ namespace testsupport
         void (*previousHandler) (int) = nullptr;
     };
 
+    /** Writes a mono 16-bit WAV of constant level beside the settings folder (in
+        "samples"), for pads that must really play; returns the file. */
+    juce::File writeConstantToneWav (const juce::String& fileName, double sampleRate, int numSamples, float level);
+
     /** Runs the message loop until the condition holds or the time runs out. */
     bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 } // namespace testsupport
