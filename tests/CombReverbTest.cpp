@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/AudioProbe.h"
+
 #include "engine/effects/CombReverb.h"
 #include "engine/effects/WetCutFilter.h"
 #include "support/AllocationCounter.h"
@@ -19,12 +21,7 @@ namespace
 
     juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, int seed = 1)
     {
-        juce::Random random (seed);
-        juce::AudioBuffer<float> buffer (channels, samples);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-        return buffer;
+        return audioprobe::noise (channels, samples, amplitude, seed);
     }
 
     juce::AudioBuffer<float> sine (int samples, double frequency, double sampleRate, float amplitude = 0.5f)

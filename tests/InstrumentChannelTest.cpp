@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/AudioProbe.h"
+
 #include "engine/effects/CombReverb.h"
 #include "engine/effects/InstrumentChannel.h"
 #include "engine/effects/InstrumentEqBands.h"
@@ -13,12 +15,7 @@ namespace
 {
     juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, int seed = 7)
     {
-        juce::Random random (seed);
-        juce::AudioBuffer<float> buffer (channels, samples);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-        return buffer;
+        return audioprobe::noise (channels, samples, amplitude, seed);
     }
 
     juce::AudioBuffer<float> sine (int channels, int samples, double frequency, double sampleRate, float amplitude)

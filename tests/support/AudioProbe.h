@@ -13,6 +13,17 @@
 // a long signal block by block.
 namespace audioprobe
 {
+    /** White noise in [-amplitude, amplitude], the same for the same seed. */
+    inline juce::AudioBuffer<float> noise (int numChannels, int numSamples, float amplitude, int seed)
+    {
+        juce::Random random (seed);
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+        return buffer;
+    }
+
     inline juce::AudioBuffer<float> sine (double sampleRate, double hz, float amplitude, int numSamples, int numChannels = 2)
     {
         juce::AudioBuffer<float> buffer (numChannels, numSamples);
