@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds both deliverables (and the tests and benchmarks) into build/.
 # ZORVIK_SANITIZER=address|thread builds into build-<sanitizer>/ instead.
+# ZORVIK_JOBS limits the build's parallel jobs (default: all cores).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitizer="${ZORVIK_SANITIZER:-}"
@@ -16,4 +17,4 @@ fi
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
       -DZORVIK_SANITIZER="$sanitizer" "${launcher[@]}"
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${ZORVIK_JOBS:-$(nproc)}"

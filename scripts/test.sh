@@ -14,4 +14,4 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
 cd "$build_dir"
 xvfb-run -a -s "-screen 0 1600x1000x24" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+    ctest --output-on-failure --parallel "${ZORVIK_JOBS:-$(nproc)}" --timeout 600
