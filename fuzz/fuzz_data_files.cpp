@@ -1,6 +1,7 @@
 // The input stored as each of the settings folder's files in turn and read by the code
 // that owns the file: the one-number settings, a preset file, a preset store and the
 // MIDI bindings (then driven by a few events).
+#include "FuzzTarget.h"
 #include "engine/DataFiles.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "presets/PresetFiles.h"
@@ -44,8 +45,6 @@ namespace
         juce::AudioProcessorValueTreeState apvts;
     };
 } // namespace
-
-#include "isolate.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

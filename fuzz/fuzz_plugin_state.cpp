@@ -1,7 +1,6 @@
 // A state block as a host hands it over, read by the processor itself.
+#include "FuzzTarget.h"
 #include "engine/PluginProcessor.h"
-
-#include "isolate.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

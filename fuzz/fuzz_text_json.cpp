@@ -1,4 +1,5 @@
 // Bytes as a file or an update reply holds them: the UTF-8 check, then the JSON reader.
+#include "FuzzTarget.h"
 #include "engine/DataFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
