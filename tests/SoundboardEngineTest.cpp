@@ -864,7 +864,7 @@ TEST_F (Soundboard, SettingsAreClampedAndTakenFromTheFirstTwelveRecords)
         { 0, 5, 3,  12.0f },
         { 1, 0, 0, -12.0f },
         { 2, 2, 3,  12.0f },
-        { 3, 0, 0,   0.0f },   // texts and flags are not numbers
+        { 3, 3, 1,   5.0f },   // a number in text is that number, true is 1
         { 4, 0, 0,   0.0f },   // not an object
         { 5, 5, 1,   1.5f },
         { 11, 5, 1,  1.5f },   // records 12 to 15 are ignored

@@ -18,30 +18,16 @@ namespace
         return std::pow (10.0f, gainDb / 20.0f);
     }
 
-    /** An integer member of a record; missing or not a number reads as 0. The value
-        is clamped before it is narrowed, so no stored number can overflow. */
+    /** A member of a record read as the data files read numbers (a number in text
+        is that number, true is 1), clamped; missing or unusable, it reads as 0. */
     int readClampedInt (const juce::var& record, const juce::Identifier& name, int minValue, int maxValue)
     {
-        const auto value = record.getProperty (name, {});
-        double number = 0.0;
-
-        if (value.isInt() || value.isInt64())
-            number = (double) juce::jlimit ((juce::int64) minValue, (juce::int64) maxValue, (juce::int64) value);
-        else if (value.isDouble() && std::isfinite ((double) value))
-            number = (double) value;
-
-        return (int) juce::jlimit ((double) minValue, (double) maxValue, number);
+        return juce::jlimit (minValue, maxValue, readIntMember (record, name, 0));
     }
 
     float readClampedGainDb (const juce::var& record)
     {
-        const auto value = record.getProperty ("gain", {});
-
-        if (! (value.isInt() || value.isInt64() || value.isDouble()))
-            return 0.0f;
-
-        const auto number = (double) value;
-        return std::isfinite (number) ? (float) juce::jlimit ((double) minGainDb, (double) maxGainDb, number) : 0.0f;
+        return juce::jlimit (minGainDb, maxGainDb, readFloatMember (record, "gain", 0.0f));
     }
 } // namespace
 
@@ -303,6 +289,8 @@ void SoundboardEngine::saveSettings() const
         records.add (juce::var (record.release()));
     }
 
-    // A failed write leaves the previous file as it was; there is no one to tell.
-    writeTextFileAtomically (getSettingsFile(), juce::JSON::toString (juce::var (records)));
+    // A file that could not be read at start-up is kept aside as
+    // "soundboard.json.unreadable" rather than overwritten. A failed write leaves the
+    // previous file as it was; there is no one to tell.
+    replaceJsonArrayFile (getSettingsFile(), juce::var (records), maxSettingsBytes, maxSettingsDepth);
 }
