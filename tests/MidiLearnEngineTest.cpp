@@ -508,7 +508,7 @@ TEST_F (MidiLearn, AFileThatCannotBeReplacedDoesNotHoldUpATimerBesideIt)
     beside.stopTimer();
 
     EXPECT_TRUE (engine->isDirty()) << "the change still waits to be written";
-    EXPECT_GT (beside.ticks, 150);
+    EXPECT_GT (beside.ticks, 200);
     EXPECT_EQ (bindingsFile().loadFileAsString(), "[]");
 }
 
