@@ -7,6 +7,7 @@
 
 #include "engine/ParamIDs.h"
 #include "engine/PluginProcessor.h"
+#include "engine/bindings/BindingJson.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "support/AllocationCounter.h"
@@ -379,7 +380,8 @@ TEST_F (MidiLearn, UnusableFilesGiveAnEmptyTable)
 
     for (const auto& c : { Case { "not JSON", "[ { \"type\": " }, Case { "an object", R"({ "type": "parameter", "ccOrNote": 1 })" },
                            Case { "a number", "42" }, Case { "empty", "" }, Case { "nested too deep", deep },
-                           Case { "larger than any real table", huge } })
+                           Case { "larger than any real table", huge },
+                           Case { "brackets hidden behind a quote in single quotes", "['\"'," + juce::String::repeatedString ("[", 600 * 1024) + "]" } })
     {
         writeBindingsFile (c.text);
         engine = std::make_unique<MidiLearnEngine>();
@@ -393,6 +395,66 @@ TEST_F (MidiLearn, UnusableFilesGiveAnEmptyTable)
     ASSERT_TRUE (bindingsFile().createDirectory());
     engine = std::make_unique<MidiLearnEngine>();
     EXPECT_EQ (engine->describeParameterBinding (reverbAmount), "");
+}
+
+TEST_F (MidiLearn, OneEventVisitsOnlyItsOwnBindingsHoweverLargeTheTable)
+{
+    // Short IDs and default members keep 32,767 records under the file's size limit.
+    const char* targets[] = { ParamIDs::power_active, ParamIDs::power_amount, ParamIDs::instrument_on, ParamIDs::motion_active,
+                              ParamIDs::motion_amount, ParamIDs::power_gain_db, ParamIDs::atmosphere_bpm,
+                              ParamIDs::control_active, ParamIDs::motion_gain_db, ParamIDs::control_gain_db };
+
+    auto toCc0 = [] (const juce::String& target) { return R"({"paramID":")" + target + R"("})"; };
+    auto fileOf = [] (const juce::StringArray& records) { return "[" + records.joinIntoString (",") + "]"; };
+
+    juce::StringArray ten, repeated, amongOthers, unknown;
+
+    for (int i = 0; i < 10; ++i)
+        ten.add (toCc0 (targets[i]));
+
+    // Every record binds CC 0 on any channel: the same ten repeated, the ten among
+    // records for every other controller and channel, and thousands of unknown targets.
+    for (int i = 0; i < 32767; ++i)
+    {
+        repeated.add (toCc0 (targets[i % 10]));
+        amongOthers.add (i < 10 ? ten[i] : R"({"channel":)" + juce::String (i % 17) + R"(,"ccOrNote":)" + juce::String (1 + i % 127) + "}");
+        unknown.add (toCc0 ("u" + juce::String (i)));
+    }
+
+    struct Case { const char* name; juce::String file; int visited; };
+    const Case cases[] = {
+        { "ten bindings",                     fileOf (ten),         10 },
+        { "32,767 repeats of the ten",        fileOf (repeated),    10 },
+        { "the ten among 32,767",             fileOf (amongOthers), 10 },
+        { "32,767 unknown targets on CC 0",   fileOf (unknown),     MidiLearnEngine::maxBindingsPerSource },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_LE ((size_t) c.file.getNumBytesAsUTF8(), BindingJson::maxFileBytes);
+        writeBindingsFile (c.file);
+        engine = std::make_unique<MidiLearnEngine>();
+        EXPECT_EQ (engine->countDispatchedBindings (false, 1, 0), c.visited);
+        EXPECT_LE (savedRecords (*engine).size(), MidiLearnEngine::maxBindings);
+
+        if (c.visited == 10)
+        {
+            send ({ cc (1, 0, 127) });
+
+            for (const auto* id : targets)
+            {
+                EXPECT_FLOAT_EQ (host.apvts.getParameter (id)->getValue(), 1.0f) << id;
+                host.apvts.getParameter (id)->setValueNotifyingHost (0.0f);
+            }
+        }
+    }
+
+    // A learn on the audio thread brings the index up to date.
+    engine->startLearningParameter (ParamIDs::control_gate_amount);
+    send ({ cc (5, 99, 1) });
+    EXPECT_EQ (engine->countDispatchedBindings (false, 5, 99), 1);
+    EXPECT_EQ (engine->countDispatchedBindings (false, 6, 99), 0);
 }
 
 //==============================================================================

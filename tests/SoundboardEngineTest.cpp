@@ -820,26 +820,35 @@ TEST_F (Soundboard, SettingsFileHoldsTwelveRecordsInAFixedShape)
 
 TEST_F (Soundboard, SettingsFileRoundTripsByteForByte)
 {
-    const auto file = writeWav (juce::String::fromUTF8 ("b\xc3\xa4ss drum.wav"), 1, 50);
+    // Names beyond the basic plane are written as escaped surrogate pairs and must
+    // come back as the same path.
+    for (const auto* name : { "b\xc3\xa4ss drum.wav", "airhorn \xf0\x9f\x8e\x89.wav" })
     {
-        SoundboardEngine engine;
-        ASSERT_TRUE (engine.loadPad (0, file));
-        ASSERT_TRUE (engine.loadPad (11, file));
-        engine.setPadMode (11, PlaybackMode::continuePlaying);
-        engine.setPadGainDb (0, -7.3f);
-        engine.setPadRetrigger (4, RetriggerBehavior::overlap);
-    }
-    const auto written = readBytes (SoundboardEngine::getSettingsFile());
+        SCOPED_TRACE (name);
+        testsupport::clearSettingsFolder();
+        const auto file = writeWav (juce::String::fromUTF8 (name), 1, 50);
 
-    {
-        SoundboardEngine engine;
-        EXPECT_TRUE (engine.padHasSample (0));
-        EXPECT_EQ (engine.getPadPath (11), file.getFullPathName());
-        EXPECT_EQ (engine.getPadGainDb (0), -7.3f);
-        EXPECT_EQ (engine.getPadMode (11), PlaybackMode::continuePlaying);
-    }
+        {
+            SoundboardEngine engine;
+            ASSERT_TRUE (engine.loadPad (0, file));
+            ASSERT_TRUE (engine.loadPad (11, file));
+            engine.setPadMode (11, PlaybackMode::continuePlaying);
+            engine.setPadGainDb (0, -7.3f);
+            engine.setPadRetrigger (4, RetriggerBehavior::overlap);
+        }
 
-    EXPECT_EQ (readBytes (SoundboardEngine::getSettingsFile()), written);
+        const auto written = readBytes (SoundboardEngine::getSettingsFile());
+
+        {
+            SoundboardEngine engine;
+            EXPECT_TRUE (engine.padHasSample (0));
+            EXPECT_EQ (engine.getPadPath (11).toStdString(), file.getFullPathName().toStdString());
+            EXPECT_EQ (engine.getPadGainDb (0), -7.3f);
+            EXPECT_EQ (engine.getPadMode (11), PlaybackMode::continuePlaying);
+        }
+
+        EXPECT_EQ (readBytes (SoundboardEngine::getSettingsFile()), written);
+    }
 }
 
 TEST_F (Soundboard, SettingsAreClampedAndTakenFromTheFirstTwelveRecords)

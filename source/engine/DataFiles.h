@@ -37,12 +37,30 @@ bool setAsideUnreadableFile (const juce::File& file);
     fails, nothing is written. */
 bool replaceJsonArrayFile (const juce::File& file, const juce::var& array, size_t maxBytes, int maxDepth = 16);
 
-/** Reads a whole text file of at most maxBytes. Returns false for a missing,
-    irregular, oversized or unreadable file. */
+/** The one way from bytes (a file's, a reply's) to text. The bytes must be UTF-8 in
+    its strict form over exactly numBytes: no overlong forms, no encoded surrogate
+    halves, nothing above U+10FFFF, no cut-off sequence and no zero byte. Every
+    byte-order mark at the start is dropped. Returns false and leaves text empty for
+    anything else, so that no reader ever sees text that JUCE's string functions could
+    read past the end of. */
+bool decodeUtf8Text (const void* data, size_t numBytes, juce::String& text);
+
+/** True when the bytes are strict UTF-8 as decodeUtf8Text takes them (byte-order
+    marks included: they are valid characters). */
+bool isStrictUtf8 (const void* data, size_t numBytes) noexcept;
+
+/** Reads a whole text file of at most maxBytes through decodeUtf8Text. Returns false
+    for a missing, irregular, oversized or unreadable file and for bytes that are not
+    strict UTF-8. */
 bool readTextFileBounded (const juce::File& file, size_t maxBytes, juce::String& text);
 
-/** Parses JSON without risking the parser's recursion: text nested deeper than
-    maxDepth arrays and objects is refused. Returns a void var on any failure. */
+/** Parses JSON without handing JUCE's parser anything that could hurt it: text
+    nested deeper than maxDepth arrays and objects (counted outside strings of either
+    quote kind), a number whose digits overflow the parser's arithmetic, and text that
+    is not strict UTF-8 are refused. An escaped surrogate pair ("\ud83c\udfa4", which
+    JUCE's writer produces for characters beyond U+FFFF) is read as the one character
+    it stands for; a lone escaped surrogate half becomes U+FFFD. Returns a void var on
+    any failure. */
 juce::var parseJsonBounded (const juce::String& text, int maxDepth = 16);
 
 /** Reads and parses a JSON file of at most maxBytes, nested at most maxDepth deep.

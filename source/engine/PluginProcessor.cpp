@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "ParamIDs.h"
+#include "PluginStateReader.h"
 
 namespace
 {
@@ -511,18 +512,42 @@ void ZorvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    std::vector<PluginStateReader::Entry> entries;
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (! PluginStateReader::read (data, (size_t) sizeInBytes, entries))
         return;
 
-    // A value that is not a finite number would reach the audio thread as NaN:
-    // such an entry falls back to the parameter's default instead.
-    for (auto* param : xml->getChildIterator())
-        if (param->hasAttribute ("value") && ! std::isfinite (param->getStringAttribute ("value").getFloatValue()))
-            param->removeAttribute ("value");
+    // The tree is rebuilt from what this version knows: one entry per parameter, the
+    // first one wins, unknown IDs are dropped. Each value is clamped and snapped the way
+    // the parameter itself would hold it, so the next save writes exactly what the
+    // parameter now holds. An entry without a usable value gives the default, as does
+    // a parameter the block does not mention.
+    juce::ValueTree state (apvts.state.getType());
 
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    for (const auto& entry : entries)
+    {
+        auto* parameter = apvts.getParameter (entry.id);
+
+        if (parameter == nullptr || state.getChildWithProperty ("id", entry.id).isValid())
+            continue;
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", entry.id, nullptr);
+
+        if (entry.hasValue)
+            child.setProperty ("value", toLegalValue (*parameter, entry.value), nullptr);
+
+        state.appendChild (child, nullptr);
+    }
+
+    apvts.replaceState (state);
+}
+
+float ZorvikAudioProcessor::toLegalValue (const juce::RangedAudioParameter& parameter, double value)
+{
+    const auto& range = parameter.getNormalisableRange();
+    const auto clamped = (float) juce::jlimit ((double) range.start, (double) range.end, value);
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (clamped));
 }
 
 //==============================================================================

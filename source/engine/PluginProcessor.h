@@ -134,6 +134,9 @@ public:
     std::atomic<int> qualityMode { 0 };
 
 private:
+    /** A restored value as the parameter holds it: clamped to its range and snapped. */
+    static float toLegalValue (const juce::RangedAudioParameter& parameter, double value);
+
     //==============================================================================
     void processVoiceChain (juce::AudioBuffer<float>& block);
     void processControl (juce::AudioBuffer<float>& block);

@@ -7,29 +7,14 @@
 
 namespace PresetFiles
 {
-    /** Like readJsonFile, but also takes the byte-order mark that some text editors
-        put at the start of a file they saved. */
-    static juce::var readJson (const juce::File& file, size_t maxBytes)
-    {
-        juce::String text;
-
-        if (! readTextFileBounded (file, maxBytes, text))
-            return {};
-
-        if (text.startsWithChar ((juce::juce_wchar) 0xfeff))
-            text = text.substring (1);
-
-        return parseJsonBounded (text, maxJsonDepth);
-    }
-
     juce::var readPresetFile (const juce::File& file)
     {
-        return readJson (file, maxPresetFileBytes);
+        return readJsonFile (file, maxPresetFileBytes, maxJsonDepth);
     }
 
     juce::var readStoreFile (const juce::File& file)
     {
-        return readJson (file, maxStoreFileBytes);
+        return readJsonFile (file, maxStoreFileBytes, maxJsonDepth);
     }
 
     bool writeJsonFile (const juce::File& file, const juce::var& value)

@@ -330,11 +330,5 @@ bool UpdateChecker::readReplyBody (juce::WebInputStream& stream, juce::String& b
     if (cancelled || stream.isError())
         return false;
 
-    const auto* text = static_cast<const char*> (data.getData());
-
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) data.getSize()))
-        return false;
-
-    body = juce::String::fromUTF8 (text, (int) data.getSize());
-    return true;
+    return decodeUtf8Text (data.getData(), data.getSize(), body);
 }

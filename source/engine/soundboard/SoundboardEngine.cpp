@@ -1,5 +1,6 @@
 #include "SoundboardEngine.h"
 #include "../DataFiles.h"
+#include "Mpg123AudioFormat.h"
 
 #include <cmath>
 #include <new>
@@ -35,6 +36,7 @@ namespace
 SoundboardEngine::SoundboardEngine()
 {
     formatManager.registerBasicFormats();
+    formatManager.registerFormat (new Mpg123AudioFormat(), false);
 
     for (auto& pad : pads)
         pad = std::make_unique<PadSlot>();
