@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/DataFiles.h"
+#include "engine/bindings/HotkeyLearnEngine.h"
+#include "engine/bindings/MidiLearnEngine.h"
+#include "engine/soundboard/SoundboardEngine.h"
 #include "support/TestSupport.h"
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -253,4 +257,68 @@ TEST_F (DataFiles, CharactersBeyondTheBasicPlaneSurviveWriteAndRead)
 
     for (const auto& c : escapes)
         EXPECT_EQ (parseJsonBounded (c.json)[0].toString().toStdString(), c.text.toStdString()) << c.json;
+}
+
+TEST_F (DataFiles, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)
+{
+    struct Case { const char* name; std::function<void()> rewrite; };
+    const Case cases[] = {
+        // Even an instance a host builds only to ask for the plug-in's name writes this one.
+        { "soundboard.json",     [] { SoundboardEngine engine; } },
+        { "hotkeyBindings.json", [] { HotkeyLearnEngine engine; engine.clearPadBinding (0); } },
+        { "midiBindings.json",   [] { MidiLearnEngine engine; engine.clearPadBinding (0); } },
+    };
+
+    const juce::String damaged = "[ { \"path\": \"/home/me/horn.wav\", \"mode\": ";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        testsupport::clearSettingsFolder();
+        const auto file = folder.getChildFile (c.name);
+        const auto keptCopy = folder.getChildFile (juce::String (c.name) + ".unreadable");
+        testsupport::writeFile (file, damaged);
+
+        c.rewrite();
+
+        EXPECT_EQ (keptCopy.loadFileAsString(), damaged);
+        EXPECT_TRUE (readJsonFile (file, 1 << 20).isArray()) << "the file is written anew";
+
+        // A file that reads well is simply replaced.
+        c.rewrite();
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.unreadable*").size(), 1);
+    }
+}
+
+TEST_F (DataFiles, NumbersAndFlagsReadAsJuceConvertsThem)
+{
+    const auto record = juce::JSON::parse (R"({ "text": "3", "fraction": "2.7", "words": "abc", "yes": "yes",
+                                               "true": true, "false": false, "huge": 1e300, "hugeText": "-1e300",
+                                               "nan": "nan", "list": [1], "object": { "a": 1 } })");
+    ASSERT_TRUE (record.isObject());
+
+    struct Case { const char* name; int asInt; float asFloat; bool asBool; };
+    const Case cases[] = {
+        { "text",     3,  3.0f,  true },
+        { "fraction", 2,  2.7f,  true },
+        { "words",    0,  0.0f,  false },
+        { "yes",      0,  0.0f,  true },
+        { "true",     1,  1.0f,  true },
+        { "false",    0,  0.0f,  false },
+        { "huge",     std::numeric_limits<int>::max(),  std::numeric_limits<float>::max(),  true },
+        { "hugeText", std::numeric_limits<int>::min(), -std::numeric_limits<float>::max(),  true },
+        { "nan",      0,  0.0f,  false },
+        // Missing members, objects and arrays keep the fallback.
+        { "missing", -5, -5.0f,  true },
+        { "list",    -5, -5.0f,  true },
+        { "object",  -5, -5.0f,  true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (readIntMember (record, c.name, -5), c.asInt);
+        EXPECT_EQ (readFloatMember (record, c.name, -5.0f), c.asFloat);
+        EXPECT_EQ (readBoolMember (record, c.name, true), c.asBool);
+    }
 }

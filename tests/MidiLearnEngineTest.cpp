@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "engine/ParamIDs.h"
 #include "engine/PluginProcessor.h"
 #include "engine/bindings/BindingJson.h"
@@ -337,7 +342,9 @@ TEST_F (MidiLearn, WritesTheTableInItsFixedShape)
 
 TEST_F (MidiLearn, ReadsEveryRecordAsWrittenAndDefaultsMissingMembers)
 {
-    // Values are taken as they are, out of range or not; only "pad" makes a pad binding.
+    // Values are taken as they are, out of range or not, numbers and flags as JUCE
+    // converts them ("4" is 4, "yes" is true, a number too large ends at the largest
+    // int); only "pad" makes a pad binding.
     writeBindingsFile (R"([ { "type": "pad", "channel": 3, "isNoteOn": true, "ccOrNote": 200, "paramID": "x", "padIndex": 40 },
                             { "type": "PAD", "channel": 99, "ccOrNote": 5, "paramID": "unknown_id" },
                             {},
@@ -355,7 +362,7 @@ TEST_F (MidiLearn, ReadsEveryRecordAsWrittenAndDefaultsMissingMembers)
     EXPECT_EQ (juce::JSON::toString (records[2], true), juce::JSON::toString (defaults, true));
     EXPECT_EQ (juce::JSON::toString (records[3], true), juce::JSON::toString (defaults, true));
     EXPECT_EQ (juce::JSON::toString (records[4], true),
-               R"({"type": "parameter", "channel": 0, "isNoteOn": false, "ccOrNote": 0, "paramID": "", "padIndex": 2})");
+               R"({"type": "parameter", "channel": 4, "isNoteOn": true, "ccOrNote": 2147483647, "paramID": "", "padIndex": 2})");
 
     // Saved and read again, the table is the same.
     const auto text = bindingsFile().loadFileAsString();
@@ -493,9 +500,78 @@ TEST_F (MidiLearn, AFailedSaveKeepsTheChangeUntilItCanBeWritten)
     testsupport::runMessageLoopUntil ([] { return false; }, 1200);
     EXPECT_TRUE (engine->isDirty()) << "the change is still waiting to be written";
 
+    // Failed saves are tried again after a few seconds.
     ASSERT_TRUE (folder.deleteFile());
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return ! engine->isDirty(); }));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return ! engine->isDirty(); }, 15000));
     EXPECT_TRUE (bindingsFile().loadFileAsString().contains ("\"ccOrNote\": 9"));
+}
+
+namespace
+{
+    /** Marks a file immutable, so that not even the superuser can replace it; false
+        where the file system or the user's rights do not allow that. */
+    struct ScopedImmutableFile
+    {
+        explicit ScopedImmutableFile (const juce::File& file) : path (file.getFullPathName())
+        {
+            applied = setImmutable (true);
+        }
+
+        ~ScopedImmutableFile()
+        {
+            if (applied)
+                setImmutable (false);
+        }
+
+        bool setImmutable (bool immutable) const
+        {
+            const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+            if (fd < 0)
+                return false;
+
+            int flags = 0;
+            auto ok = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ok && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+            ::close (fd);
+            return ok;
+        }
+
+        juce::String path;
+        bool applied = false;
+    };
+
+    struct TickCounter : juce::Timer
+    {
+        void timerCallback() override   { ++ticks; }
+        int ticks = 0;
+    };
+} // namespace
+
+TEST_F (MidiLearn, AFileThatCannotBeReplacedDoesNotHoldUpATimerBesideIt)
+{
+    writeBindingsFile ("[]");
+    engine = std::make_unique<MidiLearnEngine>();
+    const ScopedImmutableFile locked (bindingsFile());
+
+    if (! locked.applied)
+        GTEST_SKIP() << "files cannot be made immutable here";
+
+    engine->startLearningParameter (reverbAmount);
+    send ({ cc (1, 3, 1) });
+
+    // A 10 ms timer beside the engine's saves ticks about 300 times in three seconds;
+    // a save that stalled the message thread, or tried every half second, takes most
+    // of them away.
+    TickCounter beside;
+    beside.startTimer (10);
+    testsupport::runMessageLoopUntil ([] { return false; }, 3000);
+    beside.stopTimer();
+
+    EXPECT_TRUE (engine->isDirty()) << "the change still waits to be written";
+    EXPECT_GT (beside.ticks, 200);
+    EXPECT_EQ (bindingsFile().loadFileAsString(), "[]");
 }
 
 //==============================================================================

@@ -274,12 +274,17 @@ TEST (UpdateCheckerVersions, ComparesPartByPartWithMissingPartsAsZero)
     EXPECT_FALSE (UpdateChecker::isNewerVersion ("99999999999", "2147483647")); // both clamp to the same part
 }
 
-TEST (UpdateCheckerDownloadUrl, AcceptsOnlyHttpsMadeOfUrlSafeCharacters)
+TEST (UpdateCheckerDownloadUrl, AcceptsOnlyHttpsMadeOfCharactersTheShellLeavesAlone)
 {
     const struct { juce::String url; bool safe; } cases[] = {
         { "https://zorvikaudio.com/download",              true },
         { "HTTPS://zorvikaudio.com/dl?v=0.4.0#notes",      true },
         { "https://zorvikaudio.com:8443/a%20b,c+d=e~f@g",  true },
+        // Query strings and the other characters that mean nothing inside the
+        // double quotes the browser's shell command puts around the address.
+        { "https://example.org/dl?os=linux&v=0.4",         true },
+        { "https://example.org/dl;jsessionid=1?a=(b)&c=d", true },
+        { "https://example.org/it's/[1]/*!",               true },
         { "",                                              false },
         { "http://zorvikaudio.com/download",               false },
         { "ftp://zorvikaudio.com/download",                false },
@@ -292,8 +297,9 @@ TEST (UpdateCheckerDownloadUrl, AcceptsOnlyHttpsMadeOfUrlSafeCharacters)
         { "https://zorvikaudio.com/`id`",                  false },
         { "https://zorvikaudio.com/\"; rm -rf ~; \"",      false },
         { "https://zorvikaudio.com/a b",                   false },
-        { "https://zorvikaudio.com/a&b",                   false },
-        { "https://zorvikaudio.com/a;b",                   false },
+        { "https://zorvikaudio.com/a\tb",                  false },
+        { "https://zorvikaudio.com/a$HOME",                false },
+        { "https://zorvikaudio.com/a\x01" "b",            false },
         { "https://zorvikaudio.com/a|b",                   false },
         { "https://zorvikaudio.com/a\\b",                  false },
         { "https://zorvikaudio.com/a\nb",                  false },

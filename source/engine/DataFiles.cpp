@@ -1,6 +1,8 @@
 #include "DataFiles.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -113,7 +115,23 @@ bool writeTextFileAtomically (const juce::File& target, const juce::String& text
     if (! writeWholeFile (temp.getFile(), toUtf8WithCrLf (text)))
         return false;
 
-    return temp.overwriteTargetFileWithTemporary();
+    // One rename: JUCE's own replace tries five times with pauses in between, which
+    // would hold up the message thread for half a second on every failed save.
+    return ::rename (temp.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
+bool setAsideUnreadableFile (const juce::File& file)
+{
+    const auto keptCopy = file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false);
+    return file.moveFileTo (keptCopy);
+}
+
+bool replaceJsonArrayFile (const juce::File& file, const juce::var& array, size_t maxBytes, int maxDepth)
+{
+    if (isRegularFile (file) && ! readJsonFile (file, maxBytes, maxDepth).isArray() && ! setAsideUnreadableFile (file))
+        return false;
+
+    return writeTextFileAtomically (file, juce::JSON::toString (array));
 }
 
 bool isStrictUtf8 (const void* data, size_t numBytes) noexcept
@@ -446,6 +464,52 @@ juce::var readJsonFile (const juce::File& file, size_t maxBytes, int maxDepth)
         return {};
 
     return parseJsonBounded (text, maxDepth);
+}
+
+int toClampedInt (const juce::var& value)
+{
+    const auto number = (double) value;
+
+    if (std::isnan (number))
+        return 0;
+
+    constexpr auto lowest  = (double) std::numeric_limits<int>::min();
+    constexpr auto highest = (double) std::numeric_limits<int>::max();
+    return (int) juce::jlimit (lowest, highest, number);
+}
+
+float toClampedFloat (const juce::var& value)
+{
+    const auto number = (double) value;
+
+    if (std::isnan (number))
+        return 0.0f;
+
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    return (float) juce::jlimit (-largest, largest, number);
+}
+
+static bool isPlainValue (const juce::var& value)
+{
+    return value.isInt() || value.isInt64() || value.isDouble() || value.isBool() || value.isString();
+}
+
+int readIntMember (const juce::var& record, const juce::Identifier& name, int fallback)
+{
+    const auto value = record.getProperty (name, {});
+    return isPlainValue (value) ? toClampedInt (value) : fallback;
+}
+
+float readFloatMember (const juce::var& record, const juce::Identifier& name, float fallback)
+{
+    const auto value = record.getProperty (name, {});
+    return isPlainValue (value) ? toClampedFloat (value) : fallback;
+}
+
+bool readBoolMember (const juce::var& record, const juce::Identifier& name, bool fallback)
+{
+    const auto value = record.getProperty (name, {});
+    return isPlainValue (value) ? (bool) value : fallback;
 }
 
 int readSettingsValue (const juce::File& file, int minValue, int maxValue)

@@ -22,12 +22,6 @@ namespace PresetFiles
         return writeTextFileAtomically (file, juce::JSON::toString (value, false, 15));
     }
 
-    bool setAsideUnreadableFile (const juce::File& file)
-    {
-        const auto keptCopy = file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false);
-        return file.moveFileTo (keptCopy);
-    }
-
     bool replaceStoreFile (const juce::File& file, const juce::var& value, bool (*isReadable) (const juce::var&))
     {
         if (isRegularFile (file) && ! isReadable (readStoreFile (file)) && ! setAsideUnreadableFile (file))
@@ -59,28 +53,5 @@ namespace PresetFiles
         }
 
         return result;
-    }
-
-    float toFloat (const juce::var& value)
-    {
-        const auto number = (double) value;
-
-        if (std::isnan (number))
-            return 0.0f;
-
-        constexpr auto largest = (double) std::numeric_limits<float>::max();
-        return (float) juce::jlimit (-largest, largest, number);
-    }
-
-    int toInt (const juce::var& value)
-    {
-        const auto number = (double) value;
-
-        if (std::isnan (number))
-            return 0;
-
-        constexpr auto lowest  = (double) std::numeric_limits<int>::min();
-        constexpr auto highest = (double) std::numeric_limits<int>::max();
-        return (int) juce::jlimit (lowest, highest, number);
     }
 } // namespace PresetFiles

@@ -156,7 +156,12 @@ bool UpdateChecker::isSafeDownloadUrl (const juce::String& url)
     if (! juce::CharacterFunctions::isLetterOrDigit (url[8]))
         return false; // no host
 
-    return url.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~:/?#@%+=,");
+    // Every character an address may hold, except '$': the browser is started through
+    // a shell with the address inside double quotes, where only $, backquote,
+    // backslash and the double quote itself have a meaning (none of the others is an
+    // address character, nor are blanks and control characters).
+    return url.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                             "-._~:/?#[]@!&'()*+,;=%");
 }
 
 juce::String UpdateChecker::getServiceBaseUrl()

@@ -354,10 +354,21 @@ void MidiLearnEngine::timerCallback()
 
     freeRetiredBindings();
 
-    // A failed write keeps the change pending, so it is tried again at the next
-    // tick or at the latest when the engine is destroyed.
-    if (dirty.exchange (false) && ! saveBindings())
+    if (! dirty.exchange (false))
+        return;
+
+    // A failed write keeps the change pending and is tried again after a growing
+    // pause, or at the latest when the engine is destroyed.
+    if (saveBindings())
+    {
+        if (retryDelay.succeeded())
+            startTimer (savePeriodMs);
+    }
+    else
+    {
         dirty.store (true);
+        startTimer (retryDelay.failed());
+    }
 }
 
 void MidiLearnEngine::freeRetiredBindings()
@@ -427,7 +438,8 @@ bool MidiLearnEngine::saveBindings()
             records.append (bindingToVar (binding));
     }
 
-    return writeTextFileAtomically (getBindingsFile(), juce::JSON::toString (records));
+    // A file that could not be read is kept aside as "<name>.unreadable", not overwritten.
+    return replaceJsonArrayFile (getBindingsFile(), records, BindingJson::maxFileBytes);
 }
 
 MidiBinding MidiLearnEngine::bindingFromVar (const juce::var& record)

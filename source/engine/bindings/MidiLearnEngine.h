@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "MidiBinding.h"
+#include "SaveRetryDelay.h"
 
 #include <atomic>
 #include <vector>
@@ -18,8 +19,10 @@ class SoundboardEngine;
     Threads: processMidi() runs on the audio thread and takes `lock` once per controller
     or note event for its look-up in the dispatch index. The index lists, for every
     kind (controller or note), channel and number, the bindings that act on it, so one
-    event visits only its own bindings whatever else the table holds. Arming, clearing, describing and saving
-    run on the message thread; the 500 ms timer writes the file when the table changed.
+    event visits only its own bindings whatever else the table holds. Arming, clearing,
+    describing and saving run on the message thread; the 500 ms timer writes the file
+    when the table changed, and after a failed write waits longer and longer before
+    trying again.
     The audio thread never allocates or frees here: the table keeps room for one more
     binding while learning is armed, and bindings replaced by a learn are handed back to
     the message thread to be freed. */
@@ -107,6 +110,7 @@ private:
     int learnPad = -1;
 
     std::atomic<bool> dirty { false };
+    SaveRetryDelay retryDelay;          // message thread
 
     // Held for the whole of a save, so the timer's save and the final save in the
     // destructor (which a plug-in host may run on its own thread) never overlap and
