@@ -6,7 +6,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const bool isolated = isolateFromTheUser();
     juce::ignoreUnused (isolated);
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Left alive to the end: JUCE's shutdown would run after its own statics are gone.
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juce);
     static auto* processor = new ZorvikAudioProcessor();
 
     processor->setStateInformation (data, (int) juce::jmin (size, (size_t) INT_MAX));

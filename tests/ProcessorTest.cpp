@@ -418,14 +418,13 @@ TEST (Processor, RestoredValuesAreHeldAsTheParameterHoldsThemSoSavesAreStable)
 
     // Any values, read back by a fresh processor, save to the same bytes.
     juce::Random random (11);
-    ZorvikAudioProcessor source;
+    ZorvikAudioProcessor source, first, second;
 
     for (int round = 0; round < 20; ++round)
     {
         for (auto* p : source.getParameters())
             p->setValueNotifyingHost (random.nextFloat());
 
-        ZorvikAudioProcessor first, second;
         restore (first, savedState (source));
         restore (second, savedState (first));
         EXPECT_EQ (actingValues (first), actingValues (source));
