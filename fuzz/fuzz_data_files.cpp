@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static const bool isolated = isolateFromTheUser();
     juce::ignoreUnused (isolated);
     // Left alive to the end: JUCE's shutdown would run after its own statics are gone.
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juce);
+    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
     static auto* host = new Host();
 
     const auto file = scratchFile ("input.json");

@@ -385,6 +385,7 @@ TEST (Processor, StateInTheSavedFormIsReadWhateverItsSpacingAndQuotes)
         R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><PARAM id="control_gate_amount" value="80.0"/></PARAMETERS>)",
         "<PARAMETERS>\r\n  <PARAM value='80' id='control_gate_amount' />\r\n</PARAMETERS>\n",
         R"(<PARAMETERS><PARAM id="control_gate_amount" value="8e1"/><PARAM id="control_gate_amount" value="5"/></PARAMETERS>)",
+        R"(<PARAMETERS><PARAM id="control_gate_amount" value="+8.0e+01"/></PARAMETERS>)",
     };
 
     for (const auto& form : forms)
