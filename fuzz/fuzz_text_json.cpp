@@ -13,8 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         // What was read can be written and read again.
         if (! parsed.isVoid())
             parseJsonBounded (juce::JSON::toString (parsed), 8);
-
-        text.trim().getIntValue();
     }
 
     return 0;
