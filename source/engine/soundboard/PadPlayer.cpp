@@ -6,9 +6,13 @@
 namespace
 {
     // How soon the read-ahead thread looks at a pad again: often enough that a ring of
-    // a second never runs dry, rarely enough to cost nothing while the pads rest.
-    constexpr int readAheadPollMs = 10;
-    constexpr int emptyPadPollMs = 50;
+    // a second never runs dry while the pad plays, and that a resting pad, once
+    // started, has its ring read again well within the second its head lasts; rarely
+    // enough that resting and empty pads cost next to nothing. Loading a pad puts it
+    // first in the queue.
+    constexpr int playingPadPollMs = 10;
+    constexpr int restingPadPollMs = 100;
+    constexpr int emptyPadPollMs = 500;
 
     // The low-pass in front of a conversion down: a fourth-order Butterworth, as two
     // sections, just below the new Nyquist frequency.
@@ -124,7 +128,10 @@ int PadPlayer::useTimeSlice()
     if (stream == nullptr)
         return emptyPadPollMs;
 
-    return stream->readAhead() ? 0 : readAheadPollMs;
+    if (stream->readAhead())
+        return 0;
+
+    return isPlaying() ? playingPadPollMs : restingPadPollMs;
 }
 
 //==============================================================================
