@@ -673,3 +673,100 @@ TEST (MainView, ClosingTheEditorWithAPopupOpenClosesIt)
     pumpMessages (50);
     EXPECT_EQ (testsupport::findDesktopWindow<juce::CallOutBox>(), nullptr);
 }
+
+TEST (MainView, RightClickPopupsResetAndOfferLearningWhereTheControlIsBindable)
+{
+    EditorHarness harness;
+    auto& processor = harness.processor();
+    harness.openEditor();
+    harness.showOnDesktop();
+    auto& view = mainViewOf (harness);
+
+    struct Case
+    {
+        const char* what;
+        juce::Component* target;
+        const char* id;
+        float before, afterReset;
+        bool learnRows;
+    };
+
+    const Case cases[] = {
+        { "module bypass", &view.controlFrame.bypassButton,   ParamIDs::control_active,        0.0f,  1.0f,   true },
+        { "module gain",   &view.motionFrame.gainKnob.slider, ParamIDs::motion_gain_db,        6.0f,  0.0f,   false },
+        { "MUTE",          &view.bottomBar.muteButton,        ParamIDs::global_voice_mute,     1.0f,  0.0f,   true },
+        { "input gain",    &view.bottomBar.inputKnob.slider,  ParamIDs::global_input_gain_db,  -6.0f, 0.0f,   false },
+        { "output gain",   &view.bottomBar.outputKnob.slider, ParamIDs::global_output_gain_db, 3.0f,  0.0f,   false },
+        { "tempo box",     &view.topBar.bpmBox,               ParamIDs::atmosphere_bpm,        90.0f, 120.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setPlain (processor, c.id, c.before);
+        pumpMessages (120);   // the tempo box takes the value from its timer
+
+        testsupport::Input::rightClick (*c.target);
+        pumpMessages (50);
+        auto* box = testsupport::findDesktopWindow<juce::CallOutBox>();
+        ASSERT_NE (box, nullptr);
+
+        auto* reset = testsupport::findButtonWithText (*box, "RESET");
+        ASSERT_NE (reset, nullptr);
+        EXPECT_EQ (reset->getParentComponent()->getHeight(), c.learnRows ? 152 : 40);
+        EXPECT_EQ (testsupport::findButtonWithText (*box, "MIDI Learn") != nullptr, c.learnRows);
+        EXPECT_EQ (testsupport::findButtonWithText (*box, "Hotkey Learn") != nullptr, c.learnRows);
+
+        // The right press itself moved nothing.
+        EXPECT_NEAR (plain (processor, c.id), c.before, 1.0e-4f);
+
+        reset->triggerClick();
+        pumpMessages (50);
+        EXPECT_NEAR (plain (processor, c.id), c.afterReset, 1.0e-4f);
+        EXPECT_EQ (testsupport::findDesktopWindow<juce::CallOutBox>(), nullptr);
+    }
+}
+
+TEST (MainView, HoverHelpShowsInTheTopBarWhileTheMouseIsOverAControl)
+{
+    EditorHarness harness;
+    harness.openEditor();
+    harness.showOnDesktop();
+    auto& view = mainViewOf (harness);
+    auto& label = view.topBar.hoverLabel;
+
+    struct Case { juce::Component* control; const char* text; };
+    const Case cases[] = {
+        { &view.topBar.tapButton,        "Tap in rhythm (a few times) to set the BPM" },
+        { &view.topBar.bpmBox,           "BPM -- tempo used to convert Delay's Rate into real time" },
+        { &view.textureFrame.gainKnob,   "Texture gain -- post-effect trim, rarely needed" },
+        { &view.motionFrame.bypassButton, "Bypass Motion" },
+        { &view.bottomBar.outputKnob,    "Output gain -- trims level after the full chain" },
+        { &view.controlContent,          nullptr },   // no help here: the line goes away
+    };
+
+    // The X server's own pointer is moved along, so that a window appearing or going
+    // elsewhere cannot report the pointer somewhere else in between.
+    const auto moveTo = [] (juce::Component& c)
+    {
+        juce::Desktop::setMousePosition (c.getScreenBounds().getCentre());
+        testsupport::Input::moveTo (c);
+        pumpMessages (20);
+    };
+
+    moveTo (view.characterContent);
+
+    for (const auto& c : cases)
+    {
+        moveTo (*c.control);
+
+        if (c.text == nullptr)
+        {
+            EXPECT_FALSE (label.isVisible());
+            continue;
+        }
+
+        EXPECT_TRUE (label.isVisible()) << c.text;
+        EXPECT_EQ (label.getText(), juce::String (c.text));
+    }
+}
