@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <vector>
 #include <iostream>
 
 namespace
@@ -56,128 +57,127 @@ namespace
     }
 
     //==============================================================================
-    /** The six letters of the word mark, built from straight and curved strokes on a
-        grid one unit high. Returns the outline of the whole word, width in units. */
-    Path makeWordMark (float& widthInUnits)
+    /** A straight stroke from one point to another whose ends are cut level, so
+        diagonals end flush with the cap line and the baseline. */
+    Path bar (Point<float> from, Point<float> to, float thickness)
     {
-        const float t = 0.2f;          // stroke thickness
-        const float gap = 0.16f;       // space between letters
-        Path word;
-        float x = 0.0f;
-
-        auto addStroke = [&word] (const Path& centreLine, float thickness)
-        {
-            Path outline;
-            juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::square)
-                .createStrokedPath (outline, centreLine);
-            word.addPath (outline);
-        };
-
-        const float h = t * 0.5f;      // centre lines sit half a stroke inside the box
-
-        // Z
-        {
-            const float w = 0.78f;
-            Path p;
-            p.startNewSubPath (x + h, h);
-            p.lineTo (x + w - h, h);
-            p.lineTo (x + h, 1.0f - h);
-            p.lineTo (x + w - h, 1.0f - h);
-            addStroke (p, t);
-            x += w + gap;
-        }
-        // O: a rounded ring
-        {
-            const float w = 0.9f;
-            Path ring;
-            ring.addRoundedRectangle (x, 0.0f, w, 1.0f, 0.36f);
-            Path inner;
-            inner.addRoundedRectangle (x + t, t, w - 2.0f * t, 1.0f - 2.0f * t, 0.36f - t * 0.6f);
-            ring.addPath (inner);
-            ring.setUsingNonZeroWinding (false);
-            word.addPath (ring);
-            x += w + gap;
-        }
-        // R
-        {
-            const float w = 0.78f;
-            Path p;
-            p.startNewSubPath (x + h, 1.0f);
-            p.lineTo (x + h, h);
-            p.lineTo (x + w - 0.26f, h);
-            p.quadraticTo (x + w - h, h, x + w - h, 0.3f);
-            p.quadraticTo (x + w - h, 0.56f - h, x + w - 0.26f, 0.56f - h);
-            p.lineTo (x + h, 0.56f - h);
-            addStroke (p, t);
-            Path leg;
-            leg.startNewSubPath (x + w * 0.42f, 0.56f - h);
-            leg.lineTo (x + w - h, 1.0f - h);
-            addStroke (leg, t);
-            x += w + gap;
-        }
-        // V
-        {
-            const float w = 0.86f;
-            Path p;
-            p.startNewSubPath (x + h, h);
-            p.lineTo (x + w * 0.5f, 1.0f - h);
-            p.lineTo (x + w - h, h);
-            addStroke (p, t);
-            x += w + gap;
-        }
-        // I
-        {
-            Path p;
-            p.startNewSubPath (x + h, h);
-            p.lineTo (x + h, 1.0f - h);
-            addStroke (p, t);
-            x += t + gap;
-        }
-        // K
-        {
-            const float w = 0.76f;
-            Path stem;
-            stem.startNewSubPath (x + h, h);
-            stem.lineTo (x + h, 1.0f - h);
-            addStroke (stem, t);
-            Path arms;
-            arms.startNewSubPath (x + w - h, h);
-            arms.lineTo (x + t + 0.02f, 0.54f);
-            arms.lineTo (x + w - h, 1.0f - h);
-            addStroke (arms, t);
-            x += w;
-        }
-
-        widthInUnits = x + t * 0.5f;
-        return word;
+        Path p;
+        p.startNewSubPath (from.x - thickness * 0.5f, from.y);
+        p.lineTo (from.x + thickness * 0.5f, from.y);
+        p.lineTo (to.x + thickness * 0.5f, to.y);
+        p.lineTo (to.x - thickness * 0.5f, to.y);
+        p.closeSubPath();
+        return p;
     }
 
-    /** The word mark fitted into an image of the given size, with a margin for the outline. */
-    Path fittedWordMark (float width, float height, float margin)
+    Path box (float x, float y, float w, float h)
     {
-        float units = 1.0f;
-        auto word = makeWordMark (units);
-        word.applyTransform (juce::RectanglePlacement (juce::RectanglePlacement::centred)
-                                 .getTransformToFit (word.getBounds(), Rectangle<float> (width, height).reduced (margin)));
-        return word;
+        Path p;
+        p.addRectangle (x, y, w, h);
+        return p;
+    }
+
+    /** A ring: the outer rounded shape less the inner one. */
+    Path ring (Rectangle<float> outer, float radius, float thickness, bool left, bool right)
+    {
+        Path p;
+        p.addRoundedRectangle (outer.getX(), outer.getY(), outer.getWidth(), outer.getHeight(), radius, radius,
+                               left, right, left, right);
+        const auto inner = outer.reduced (thickness);
+        const float innerRadius = juce::jmax (0.01f, radius - thickness * 0.7f);
+        p.addRoundedRectangle (inner.getX(), inner.getY(), inner.getWidth(), inner.getHeight(), innerRadius, innerRadius,
+                               left, right, left, right);
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    /** The word mark: six letters of straight bars and rounded rings on a grid one unit
+        high. Each piece is filled on its own, so overlapping pieces read as one shape. */
+    std::vector<Path> makeWordMark()
+    {
+        const float t = 0.2f;       // stem thickness
+        const float d = 0.27f;      // diagonals are cut level, so they need a wider cut
+        const float gap = 0.15f;
+        std::vector<Path> pieces;
+        float x = 0.0f;
+
+        auto add = [&pieces, &x] (Path p) { p.applyTransform (juce::AffineTransform::translation (x, 0.0f)); pieces.push_back (p); };
+
+        // Z
+        add (box (0.0f, 0.0f, 0.8f, t));
+        add (box (0.0f, 1.0f - t, 0.8f, t));
+        add (bar ({ 0.8f - d * 0.5f, t * 0.5f }, { d * 0.5f, 1.0f - t * 0.5f }, d));
+        x += 0.8f + gap;
+
+        // O
+        add (ring ({ 0.0f, 0.0f, 0.92f, 1.0f }, 0.36f, t, true, true));
+        x += 0.92f + gap;
+
+        // R
+        add (box (0.0f, 0.0f, t, 1.0f));
+        add (ring ({ 0.0f, 0.0f, 0.78f, 0.6f }, 0.28f, t, false, true));
+        add (bar ({ 0.42f, 0.6f - t * 0.5f }, { 0.78f - d * 0.5f, 1.0f }, d));
+        x += 0.78f + gap;
+
+        // V
+        add (bar ({ d * 0.5f, 0.0f }, { 0.45f, 1.0f }, d));
+        add (bar ({ 0.9f - d * 0.5f, 0.0f }, { 0.45f, 1.0f }, d));
+        x += 0.9f + gap;
+
+        // I
+        add (box (0.0f, 0.0f, t, 1.0f));
+        x += t + gap;
+
+        // K
+        add (box (0.0f, 0.0f, t, 1.0f));
+        add (bar ({ 0.8f - d * 0.5f, 0.0f }, { t + 0.02f, 0.64f }, d));
+        add (bar ({ 0.3f, 0.42f }, { 0.8f - d * 0.5f, 1.0f }, d));
+        return pieces;
+    }
+
+    /** The word mark fitted into an image of the given size, leaving the margin free. */
+    std::vector<Path> fittedWordMark (float width, float height, float margin)
+    {
+        auto pieces = makeWordMark();
+        Rectangle<float> bounds;
+
+        for (auto& p : pieces)
+            bounds = bounds.isEmpty() ? p.getBounds() : bounds.getUnion (p.getBounds());
+
+        const auto fit = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                             .getTransformToFit (bounds, Rectangle<float> (width, height).reduced (margin));
+
+        for (auto& p : pieces)
+            p.applyTransform (fit);
+
+        return pieces;
     }
 
     juce::Image makeSilverLogo (int width, int height)
     {
         return draw (width, height, true, [] (juce::Graphics& g, float w, float h)
         {
-            const auto word = fittedWordMark (w, h, 40.0f);
-            const auto b = word.getBounds();
+            const auto word = fittedWordMark (w, h, 48.0f);
+            Rectangle<float> b;
 
-            juce::ColourGradient silver (Colour (0xFFF4F6F8), 0.0f, b.getY(), Colour (0xFF8A9098), 0.0f, b.getBottom(), false);
-            silver.addColour (0.46, Colour (0xFFD4D8DE));
-            silver.addColour (0.52, Colour (0xFF9EA4AC));
-            silver.addColour (0.8, Colour (0xFFC2C7CE));
+            for (auto& p : word)
+                b = b.isEmpty() ? p.getBounds() : b.getUnion (p.getBounds());
+
+            // A dark edge first; the fills then cover the edges where pieces overlap.
+            g.setColour (Colour (0xFF3A3E45));
+
+            for (auto& p : word)
+                g.strokePath (p, juce::PathStrokeType (10.0f, juce::PathStrokeType::curved));
+
+            juce::ColourGradient silver (Colour (0xFFFBFCFD), 0.0f, b.getY(), Colour (0xFF7D838C), 0.0f, b.getBottom(), false);
+            silver.addColour (0.40, Colour (0xFFD9DDE2));
+            silver.addColour (0.50, Colour (0xFFA3A9B1));
+            silver.addColour (0.53, Colour (0xFF8E949C));
+            silver.addColour (0.78, Colour (0xFFC9CED4));
             g.setGradientFill (silver);
-            g.fillPath (word);
 
-            g.setColour (Colour (0xFF5A5F66));
-            g.strokePath (word, juce::PathStrokeType (4.0f));
+            for (auto& p : word)
+                g.fillPath (p);
         });
     }
 
@@ -185,13 +185,14 @@ namespace
     {
         return draw (width, height, true, [] (juce::Graphics& g, float w, float h)
         {
-            const auto word = fittedWordMark (w, h, 40.0f);
-            Path outline;
-            juce::PathStrokeType (30.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-                .createStrokedPath (outline, word);
+            // The word's outline, widened: the accent shows as a rim around the letters.
             g.setColour (juce::Colours::white);
-            g.fillPath (outline);
-            g.fillPath (word);
+
+            for (auto& p : fittedWordMark (w, h, 48.0f))
+            {
+                g.strokePath (p, juce::PathStrokeType (34.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                g.fillPath (p);
+            }
         });
     }
 

@@ -86,3 +86,25 @@ void ZorvikAudioProcessorEditor::takeFocusWhenShowing()
     keepControlsOffKeyboardFocus (*this);
     grabKeyboardFocus();
 }
+
+void ZorvikAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    // A button or combo box added later than the editor's own pass may still take the
+    // focus; hand it back to the editor, so Return and the arrow keys keep reaching
+    // the hot-keys instead of clicking that button or stepping that list.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused == nullptr || focused == this || ! isParentOf (focused))
+        return;
+
+    if (dynamic_cast<juce::Button*> (focused) == nullptr && dynamic_cast<juce::ComboBox*> (focused) == nullptr)
+        return;
+
+    keepOffKeyboardFocus (*focused);
+    juce::Component::SafePointer<ZorvikAudioProcessorEditor> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (safeThis != nullptr && safeThis->isShowing())
+            safeThis->grabKeyboardFocus();
+    });
+}

@@ -29,6 +29,7 @@ public:
     void timerCallback() override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
     ZorvikAudioProcessor& getProcessor() noexcept   { return audioProcessor; }
     ZorvikLookAndFeel& getZorvikLookAndFeel() noexcept { return lookAndFeel; }
