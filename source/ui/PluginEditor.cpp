@@ -10,6 +10,7 @@ ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& pr
 {
     setLookAndFeel (&lookAndFeel);
     addThemeListener (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     keepControlsOffKeyboardFocus (*this);
     setWantsKeyboardFocus (true);
@@ -24,6 +25,7 @@ ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& pr
 
 ZorvikAudioProcessorEditor::~ZorvikAudioProcessorEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeThemeListener (this);
     setLookAndFeel (nullptr);
     updateDialog.reset();
@@ -87,13 +89,11 @@ void ZorvikAudioProcessorEditor::takeFocusWhenShowing()
     grabKeyboardFocus();
 }
 
-void ZorvikAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+void ZorvikAudioProcessorEditor::globalFocusChanged (juce::Component* focused)
 {
-    // A button or combo box added later than the editor's own pass may still take the
+    // A button or combo box added after the editor's own pass may still take the
     // focus; hand it back to the editor, so Return and the arrow keys keep reaching
     // the hot-keys instead of clicking that button or stepping that list.
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-
     if (focused == nullptr || focused == this || ! isParentOf (focused))
         return;
 
@@ -101,10 +101,7 @@ void ZorvikAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
         return;
 
     keepOffKeyboardFocus (*focused);
-    juce::Component::SafePointer<ZorvikAudioProcessorEditor> safeThis (this);
-    juce::MessageManager::callAsync ([safeThis]
-    {
-        if (safeThis != nullptr && safeThis->isShowing())
-            safeThis->grabKeyboardFocus();
-    });
+
+    if (isShowing())
+        grabKeyboardFocus();
 }
