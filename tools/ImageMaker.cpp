@@ -253,7 +253,7 @@ namespace
                     frond.quadraticTo (len * 0.25f, -len * 0.5f, 0.0f, -len);
                     frond.quadraticTo (-len * 0.25f, -len * 0.5f, 0.0f, 0.0f);
                     frond.applyTransform (juce::AffineTransform::rotation (angle).translated (lx, ly));
-                    g.setColour (layers[layer].brighter (0.25f));
+                    g.setColour (layers[layer].interpolatedWith (Colour (0xFF3F8A3A), 0.35f + 0.1f * (float) layer));
                     g.fillPath (frond);
                 }
             }
@@ -300,24 +300,37 @@ namespace
 
             g.setColour (Colour (0x22FFFFFF));
 
-            for (int i = 0; i < 22; ++i)
+            for (int i = 0; i < 26; ++i)
             {
                 auto print = paw;
                 const float scale = dice.range (0.8f, 1.6f);
+                const float x = dice.range (0.0f, w), y = dice.range (0.0f, h);
+
+                if (x > w * 0.7f && y > h * 0.3f)
+                    continue;   // leave the cat's corner clear
+
                 print.applyTransform (juce::AffineTransform::scale (scale)
                                           .rotated (dice.range (-0.6f, 0.6f))
-                                          .translated (dice.range (0.0f, w), dice.range (0.0f, h)));
+                                          .translated (x, y));
                 g.fillPath (print);
             }
 
-            // A sleeping cat's outline curled in the lower right corner.
+            // A cat sitting in the lower right corner, seen from behind, tail curled round.
             Path cat;
-            cat.addEllipse (w * 0.70f, h * 0.70f, w * 0.26f, h * 0.34f);
-            cat.addEllipse (w * 0.64f, h * 0.74f, w * 0.12f, h * 0.16f);
-            cat.addTriangle (w * 0.65f, h * 0.77f, w * 0.66f, h * 0.69f, w * 0.69f, h * 0.75f);
-            cat.addTriangle (w * 0.72f, h * 0.75f, w * 0.745f, h * 0.69f, w * 0.755f, h * 0.77f);
-            g.setColour (Colour (0x28231F20));
+            const float u = h / 100.0f;
+            const float cx = w * 0.84f, base = h;
+            cat.addEllipse (cx - 15.0f * u, base - 38.0f * u, 30.0f * u, 44.0f * u);          // body
+            cat.addEllipse (cx - 10.5f * u, base - 55.0f * u, 21.0f * u, 19.0f * u);          // head
+            cat.addTriangle (cx - 10.0f * u, base - 47.0f * u, cx - 8.0f * u, base - 62.0f * u,
+                             cx - 1.5f * u, base - 52.0f * u);                                  // ears
+            cat.addTriangle (cx + 10.0f * u, base - 47.0f * u, cx + 8.0f * u, base - 62.0f * u,
+                             cx + 1.5f * u, base - 52.0f * u);
+            Path tail;
+            tail.startNewSubPath (cx + 12.0f * u, base - 6.0f * u);
+            tail.cubicTo (cx + 30.0f * u, base - 2.0f * u, cx + 34.0f * u, base - 22.0f * u, cx + 24.0f * u, base - 30.0f * u);
+            g.setColour (Colour (0x2E231F20));
             g.fillPath (cat);
+            g.strokePath (tail, juce::PathStrokeType (4.5f * u, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         });
     }
 
@@ -394,19 +407,41 @@ namespace
                                      Colour (0xFFCC823D), Colour (0xFF9B5DE5) };
             Dice dice (9);
 
-            // Quills fanning out from two corners.
-            for (int corner = 0; corner < 2; ++corner)
-            {
-                const Point<float> origin = corner == 0 ? Point<float> (0.0f, h) : Point<float> (w, 0.0f);
+            // A faint dot grid over the whole picture.
+            g.setColour (Colour (0xFF161616));
 
-                for (int i = 0; i < 40; ++i)
+            for (float y = 30.0f; y < h; y += 60.0f)
+                for (float x = 30.0f; x < w; x += 60.0f)
+                    g.fillEllipse (x - 2.0f, y - 2.0f, 4.0f, 4.0f);
+
+            // Quills fanning into the picture from the lower left and upper right corners,
+            // each a thin tapering spine with a bright tip.
+            struct Corner { Point<float> origin; float firstAngle; };
+            const Corner corners[] { { { 0.0f, h }, 0.0f }, { { w, 0.0f }, juce::MathConstants<float>::pi } };
+
+            for (const auto& corner : corners)
+            {
+                for (int i = 0; i < 30; ++i)
                 {
-                    const float angle = (corner == 0 ? -1.57f : 1.57f) + dice.range (0.0f, 1.57f);
-                    const float len = dice.range (0.15f, 0.42f) * h;
-                    const float start = dice.range (0.05f, 0.2f) * h;
+                    const float angle = corner.firstAngle + dice.range (0.08f, 1.49f);
                     const Point<float> dir (std::sin (angle), -std::cos (angle));
-                    g.setColour (accents[i % 5].withAlpha (dice.range (0.25f, 0.6f)));
-                    g.drawLine ({ origin + dir * start, origin + dir * (start + len) }, dice.range (1.5f, 3.5f));
+                    const Point<float> side (-dir.y, dir.x);
+                    const float start = dice.range (0.02f, 0.16f) * h;
+                    const float length = dice.range (0.16f, 0.46f) * h;
+                    const float thickness = dice.range (2.0f, 5.0f);
+                    const auto colour = accents[i % 5];
+                    const auto base = corner.origin + dir * start;
+                    const auto tip = base + dir * length;
+
+                    Path quill;
+                    quill.startNewSubPath (base + side * thickness);
+                    quill.lineTo (tip);
+                    quill.lineTo (base - side * thickness);
+                    quill.closeSubPath();
+                    g.setColour (colour.withAlpha (0.45f));
+                    g.fillPath (quill);
+                    g.setColour (colour);
+                    g.fillEllipse (Rectangle<float> (5.0f, 5.0f).withCentre (tip));
                 }
             }
         });
