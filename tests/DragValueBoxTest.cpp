@@ -12,6 +12,7 @@ namespace
     {
         explicit BoxOnDesktop (bool choiceMode) : box (choiceMode)
         {
+            claimDesktop();
             window.setBounds (200, 300, 300, 200);
             window.addAndMakeVisible (box);
             box.setBounds (50, 80, 120, 24);
