@@ -166,7 +166,7 @@ void MainView::timerCallback()
 
 void MainView::reapplyCurrentPreset()
 {
-    // Master presets arrive with the preset library's module; none is current yet.
+    masterPresets.reapplyCurrent();
 }
 
 void MainView::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -12,6 +12,7 @@
 #include "MotionContent.h"
 #include "PowerContent.h"
 #include "InstrumentEqView.h"
+#include "MasterPresetControls.h"
 #include "StageView.h"
 #include "presets/ModulePresetTables.h"
 
@@ -91,6 +92,9 @@ public:
 
     StageView stageView;
     InstrumentEqView instrumentEqView;
+
+    // After the top bar, whose preset buttons it drives, so it goes first.
+    MasterPresetControls masterPresets { topBar, apvts };
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
