@@ -4,6 +4,8 @@
 #include "engine/ParamIDs.h"
 #include "presets/MasterPresetStores.h"
 #include "presets/PresetParameters.h"
+#include "presets/InstrumentEqPreset.h"
+#include "ui/InstrumentEqPresetControls.h"
 #include "ui/MainView.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +147,87 @@ TEST_F (PresetControls, DialogsAndMessagesLeftOpenGoWithTheEditor)
     auto* modal = juce::ModalComponentManager::getInstance();
     for (int i = 0; i < modal->getNumModalComponents(); ++i)
         ADD_FAILURE() << "still modal: " << typeid (*modal->getModalComponent (i)).name() << " " << modal->getModalComponent (i)->getName();
+}
+
+//==============================================================================
+namespace
+{
+    /** The preset row with a stand-in for the instrument-EQ view around it. */
+    struct EqPresetRow
+    {
+        juce::String category = "Piano";
+        InstrumentEqPresetControls::Gains gains {};
+        int applied = 0;
+
+        InstrumentEqPresetControls row { { [this] { return category; },
+                                           [this] { return gains; },
+                                           [this] (const InstrumentEqPresetControls::Gains& g) { gains = g; ++applied; } } };
+
+        void saveAs (const juce::String& name)
+        {
+            row.startSave();
+            ASSERT_NE (row.getSaveDialog(), nullptr);
+            row.getSaveDialog()->getTextEditor ("name")->setText (name);
+            row.getSaveDialog()->exitModalState (1);
+            pumpMessages();
+        }
+
+        juce::StringArray items() const
+        {
+            juce::StringArray names;
+            for (int i = 0; i < row.presetSelector.getNumItems(); ++i)
+                names.add (row.presetSelector.getItemText (i));
+            return names;
+        }
+    };
+} // namespace
+
+TEST (InstrumentEqPresetRow, SavesChoosesAndDeletesWithinTheCategory)
+{
+    testsupport::clearSettingsFolder();
+    EqPresetRow view;
+
+    view.gains = { 3, 0, 0, 0, 0, 0, -3 };
+    view.saveAs ("Ballad");
+    EXPECT_EQ (view.items(), juce::StringArray ("Ballad"));
+    EXPECT_EQ (view.row.presetSelector.getText(), "Ballad");
+    EXPECT_TRUE (view.row.deleteButton.isVisible());
+    EXPECT_EQ (view.applied, 0) << "saving does not apply the gains again";
+
+    view.category = "Bass";
+    view.row.refreshPresetList();
+    EXPECT_TRUE (view.items().isEmpty());
+    EXPECT_FALSE (view.row.deleteButton.isVisible());
+
+    view.category = "Piano";
+    view.row.refreshPresetList();
+    view.gains = {};
+    view.row.presetSelector.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (view.gains[0], 3.0f);
+    EXPECT_TRUE (view.row.deleteButton.isVisible());
+
+    // Another instance adds a preset in front; deleting still removes "Ballad" itself.
+    auto presets = loadInstrumentEqPresets();
+    presets.insert (presets.begin(), { "Other", "Piano", {} });
+    saveInstrumentEqPresets (presets);
+
+    view.row.deleteButton.triggerClick();
+    pumpMessages();
+    ASSERT_EQ (loadInstrumentEqPresets().size(), 1u);
+    EXPECT_EQ (loadInstrumentEqPresets()[0].name, "Other");
+    EXPECT_EQ (view.gains[0], 3.0f) << "deleting keeps the gains";
+    testsupport::clearSettingsFolder();
+}
+
+TEST (InstrumentEqPresetRow, DialogAndMessageGoWithTheRow)
+{
+    testsupport::clearSettingsFolder();
+    {
+        EqPresetRow view;
+        view.row.startSave();
+        ASSERT_NE (view.row.getSaveDialog(), nullptr);
+    }
+    pumpMessages (100);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    testsupport::clearSettingsFolder();
 }

@@ -139,30 +139,15 @@ void MasterPresetControls::refreshButtons()
 }
 
 //==============================================================================
-std::unique_ptr<juce::AlertWindow> MasterPresetControls::makeNameDialog (const juce::String& title, const juce::String& message,
-                                                                         const juce::String& field, const juce::String& initialText,
-                                                                         const juce::String& confirmText)
-{
-    auto dialog = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon);
-    dialog->addTextEditor (field, initialText, {}, false);
-
-    if (auto* editor = dialog->getTextEditor (field))
-        editor->setInputRestrictions (PresetNames::maxLength);
-
-    dialog->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
-    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    return dialog;
-}
-
 void MasterPresetControls::startSave()
 {
     if ((int) library.getUserPresets().size() >= MasterPresetLibrary::maxUserPresets)
     {
-        showMessage ("Preset Limit Reached", limitMessage ("adding"));
+        messageBox.show ("Preset Limit Reached", limitMessage ("adding"));
         return;
     }
 
-    saveDialog = makeNameDialog ("Save Master Preset", "Name this preset:", "name", "My Preset", "Save");
+    saveDialog = makeTextFieldDialog ("Save Master Preset", "Name this preset:", "name", "My Preset", "Save");
 
     juce::WeakReference<MasterPresetControls> weak (this);
     auto* dialog = saveDialog.get();
@@ -210,7 +195,7 @@ void MasterPresetControls::startImport()
 {
     if ((int) library.getUserPresets().size() >= MasterPresetLibrary::maxUserPresets)
     {
-        showMessage ("Preset Limit Reached", limitMessage ("importing"));
+        messageBox.show ("Preset Limit Reached", limitMessage ("importing"));
         return;
     }
 
@@ -233,7 +218,7 @@ void MasterPresetControls::importFile (const juce::File& file)
     refreshButtons();
 
     if (outcome.outcome == PresetStoreOutcome::rejected)
-        showMessage ("Import Failed", "\"" + file.getFileName() + "\" isn't a valid ZORVIK preset file.");
+        messageBox.show ("Import Failed", "\"" + file.getFileName() + "\" isn't a valid ZORVIK preset file.");
     else
         report (outcome, true);
 }
@@ -245,7 +230,7 @@ void MasterPresetControls::startExport()
     if (preset == nullptr)
         return;
 
-    exportDialog = makeNameDialog ("Export Preset",
+    exportDialog = makeTextFieldDialog ("Export Preset",
                                    "Author name (shown to anyone who imports this -- leave blank for none):",
                                    "author", {}, "Export");
 
@@ -290,34 +275,16 @@ void MasterPresetControls::finishExportAuthor (int result, juce::AlertWindow* di
 void MasterPresetControls::exportTo (const MasterPreset& preset, const juce::String& author, const juce::File& file)
 {
     if (! MasterPresetLibrary::exportPreset (preset, author, file))
-        showMessage ("Export Failed", "Couldn't write to \"" + file.getFullPathName() + "\".");
+        messageBox.show ("Export Failed", "Couldn't write to \"" + file.getFullPathName() + "\".");
 }
 
 //==============================================================================
 void MasterPresetControls::report (const PresetStoreResult& result, bool importing)
 {
     if (result.outcome == PresetStoreOutcome::limitReached)
-        showMessage ("Preset Limit Reached", limitMessage (importing ? "importing" : "adding"));
+        messageBox.show ("Preset Limit Reached", limitMessage (importing ? "importing" : "adding"));
     else if (result.outcome == PresetStoreOutcome::writeFailed)
-        showMessage ("Couldn't Save Preset",
+        messageBox.show ("Couldn't Save Preset",
                      "\"" + result.file.getFullPathName() + "\" couldn't be written. The change is kept until "
                      "the editor closes; export the preset to keep a copy.");
-}
-
-void MasterPresetControls::showMessage (const juce::String& title, const juce::String& message)
-{
-    // One message at a time, owned here, so none is left behind when the editor closes.
-    messageText = message;
-    messageBox = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon);
-    messageBox->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-
-    juce::WeakReference<MasterPresetControls> weak (this);
-    auto* box = messageBox.get();
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([weak, box] (int)
-                                                                     {
-                                                                         if (auto* self = weak.get())
-                                                                             if (self->messageBox.get() == box)
-                                                                                 self->messageBox.reset();
-                                                                     }),
-                          false);
 }

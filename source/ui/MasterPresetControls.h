@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "presets/MasterPresetLibrary.h"
+#include "widgets/OwnedMessageBox.h"
 
 class TopBar;
 
@@ -58,7 +59,7 @@ public:
     juce::AlertWindow* getSaveDialog() const noexcept    { return saveDialog.get(); }
     juce::AlertWindow* getExportDialog() const noexcept  { return exportDialog.get(); }
     juce::AlertWindow* getMessageBox() const noexcept    { return messageBox.get(); }
-    const juce::String& getMessageText() const noexcept  { return messageText; }
+    const juce::String& getMessageText() const noexcept  { return messageBox.getMessage(); }
     juce::FileChooser* getFileChooser() const noexcept   { return fileChooser.get(); }
 
     static constexpr const char* noPresetText = "Master Preset";
@@ -67,19 +68,14 @@ private:
     void finishSave (int result, juce::AlertWindow* dialog);
     void finishExportAuthor (int result, juce::AlertWindow* dialog, const MasterPreset& preset);
     void report (const PresetStoreResult& result, bool importing);
-    void showMessage (const juce::String& title, const juce::String& message);
-    std::unique_ptr<juce::AlertWindow> makeNameDialog (const juce::String& title, const juce::String& message,
-                                                       const juce::String& field, const juce::String& initialText,
-                                                       const juce::String& confirmText);
 
     TopBar& topBar;
     MasterPresetLibrary library;
 
     std::unique_ptr<juce::AlertWindow> saveDialog;
     std::unique_ptr<juce::AlertWindow> exportDialog;
-    std::unique_ptr<juce::AlertWindow> messageBox;
+    OwnedMessageBox messageBox;
     std::unique_ptr<juce::FileChooser> fileChooser;
-    juce::String messageText;
     bool hasShownAPreset = false;
     bool menuOpen = false;
 
