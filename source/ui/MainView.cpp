@@ -96,6 +96,15 @@ MainView::MainView (juce::AudioProcessorValueTreeState& tree, LevelSource inputL
     addThemeListener (this);
     changeListenerCallback (nullptr);
 
+    // Hidden from its own button's click, never deleted there: the click is still running.
+    addChildComponent (welcomeScreen);
+    welcomeScreen.onFinished = [this]
+    {
+        ZorvikAudioProcessor::markWelcomeScreenSeen();
+        welcomeScreen.setVisible (false);
+    };
+    welcomeScreen.setVisible (ZorvikAudioProcessor::shouldShowWelcomeScreen());
+
     startTimer (50);
 }
 
@@ -240,6 +249,8 @@ void MainView::setStageMode (bool on)
 
 void MainView::resized()
 {
+    welcomeScreen.setBounds (getLocalBounds());
+
     auto area = getLocalBounds().reduced (12);
     topBar.setBounds (area.removeFromTop (32));
     area.removeFromTop (10);

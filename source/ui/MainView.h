@@ -13,6 +13,7 @@
 #include "PowerContent.h"
 #include "InstrumentEqView.h"
 #include "MasterPresetControls.h"
+#include "welcome/WelcomeScreen.h"
 #include "StageView.h"
 #include "presets/ModulePresetTables.h"
 
@@ -95,6 +96,9 @@ public:
 
     // After the top bar, whose preset buttons it drives, so it goes first.
     MasterPresetControls masterPresets { topBar, apvts };
+
+    /** The first-run overlay, over everything else; hidden once the tour ends. */
+    WelcomeScreen welcomeScreen { processor };
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
