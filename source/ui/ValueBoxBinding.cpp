@@ -1,0 +1,55 @@
+#include "ValueBoxBinding.h"
+
+#include "engine/JuceCompat.h"
+
+ValueBoxBinding::ValueBoxBinding (juce::RangedAudioParameter& param, DragValueBox& valueBox, Shows whatItShows,
+                                  double boxUnitsPerParameterUnit, double resetValue,
+                                  HoverInfoTarget& hoverTarget, const juce::String& helpText)
+    : parameter (param),
+      box (valueBox),
+      shows (whatItShows),
+      unitFactor (boxUnitsPerParameterUnit),
+      writer (param, nullptr),
+      hover (valueBox, hoverTarget, helpText),
+      reset (valueBox, [safeBox = juce::Component::SafePointer<DragValueBox> (&valueBox), whatItShows, resetValue]
+             {
+                 if (safeBox == nullptr)
+                     return;
+
+                 if (whatItShows == Shows::choiceIndex)
+                     safeBox->setSelectedIndex ((int) resetValue, true);
+                 else
+                     safeBox->setValue (resetValue, true);
+             })
+{
+    showParameter();
+    box.onChange = [this] { writeFromBox(); };
+}
+
+void ValueBoxBinding::showParameter()
+{
+    const auto value = parameter.convertFrom0to1 (parameter.getValue());
+
+    if (shows == Shows::choiceIndex)
+    {
+        const auto index = (int) std::lround (value);
+
+        if (index != box.getSelectedIndex())
+            box.setSelectedIndex (index, false);
+
+        return;
+    }
+
+    const auto shown = (float) (value * unitFactor);
+
+    if (! zorvik::approximatelyEqual ((float) box.getValue(), shown))
+        box.setValue (shown, false);
+}
+
+void ValueBoxBinding::writeFromBox()
+{
+    if (shows == Shows::choiceIndex)
+        writer.setValueAsCompleteGesture ((float) box.getSelectedIndex());
+    else
+        writer.setValueAsCompleteGesture ((float) (box.getValue() / unitFactor));
+}
