@@ -52,6 +52,28 @@ namespace
         std::vector<int> changes, gestures;
     };
 
+    /** The five pages, wherever they live. */
+    struct PageRefs
+    {
+        ControlContent& control;
+        CharacterContent& character;
+        AtmosphereContent& atmosphere;
+        PowerContent& texture;
+        MotionContent& motion;
+    };
+
+    /** Sets a parameter as the host's automation does: from another thread, with the
+        parameter's listeners told. */
+    void automate (juce::RangedAudioParameter& p, float plainValue)
+    {
+        const auto normalised = p.convertTo0to1 (plainValue);
+        std::thread ([&p, normalised]
+        {
+            p.setValue (normalised);
+            p.sendValueChangedMessageToListeners (normalised);
+        }).join();
+    }
+
     /** The five module pages on one parameter tree, laid out at the size their
         frames give them, in one window on the (virtual) desktop so that mouse
         events travel the real route. */
@@ -95,18 +117,7 @@ namespace
 
         float plain (const juce::String& id) { return host.plain (id); }
 
-        /** Sets a parameter as the host's automation does: from another thread, with
-            the parameter's listeners told. */
-        void automate (const juce::String& id, float plainValue)
-        {
-            auto& p = parameter (id);
-            const auto normalised = p.convertTo0to1 (plainValue);
-            std::thread ([&p, normalised]
-            {
-                p.setValue (normalised);
-                p.sendValueChangedMessageToListeners (normalised);
-            }).join();
-        }
+        void automate (const juce::String& id, float plainValue)   { ::automate (parameter (id), plainValue); }
 
         /** Changes from this page's side (a control, a reset) as the host sees them,
             beyond those the test itself made. */
@@ -130,7 +141,14 @@ namespace
         AtmosphereContent atmosphere { hover, host.apvts };
         PowerContent texture { hover, host.apvts };
         MotionContent motion { hover, host.apvts };
-        juce::Component window;
+        PageRefs refs { control, character, atmosphere, texture, motion };
+        /** The strip the pages sit in, filled like a module frame. */
+        struct Backdrop : public juce::Component
+        {
+            void paint (juce::Graphics& g) override   { g.fillAll (getCurrentThemePalette().panel); }
+        };
+
+        Backdrop window;
     };
 
     juce::CallOutBox* findOpenPopup()
@@ -156,45 +174,45 @@ namespace
     {
         const char* paramID;
         float value;
-        std::function<juce::String (Pages&)> shown;
+        std::function<juce::String (PageRefs&)> shown;
         const char* expected;
     };
 
     // Every parameter a page shows, a value set from outside, and what the page then shows.
     const ShownCase shownCases[] =
     {
-        { ParamIDs::control_gate_amount,       25.0f,   [] (Pages& p) { return sliderText (p.control.gateSlider); },            "25%" },
-        { ParamIDs::control_compressor_macro,  60.0f,   [] (Pages& p) { return sliderText (p.control.compressorKnob.slider); }, "60%" },
-        { ParamIDs::control_color_amount,      37.0f,   [] (Pages& p) { return p.control.colorBox.getDisplayText(); },          "37%" },
-        { ParamIDs::control_color_amount,      37.4f,   [] (Pages& p) { return p.control.colorBox.getDisplayText(); },          "37%" },
-        { ParamIDs::control_deesser_amount,    80.0f,   [] (Pages& p) { return sliderText (p.control.deesserKnob.slider); },    "80%" },
-        { ParamIDs::control_deesser_freq,      7340.0f, [] (Pages& p) { return p.control.freqBox.getDisplayText(); },           "7.3kHz" },
-        { ParamIDs::control_deesser_freq,      12000.0f,[] (Pages& p) { return p.control.freqBox.getDisplayText(); },           "12.0kHz" },
-        { ParamIDs::control_deesser_freq,      2000.0f, [] (Pages& p) { return p.control.freqBox.getDisplayText(); },           "2.0kHz" },
-        { ParamIDs::control_deesser_listen,    1.0f,    [] (Pages& p) { return lit (p.control.listenButton); },                 "lit" },
-        { ParamIDs::character_low_gain,        6.0f,    [] (Pages& p) { return sliderText (p.character.bandSliders[0]); },      "75%" },
-        { ParamIDs::character_mid_gain,        -12.0f,  [] (Pages& p) { return sliderText (p.character.bandSliders[1]); },      "0%" },
-        { ParamIDs::character_high_gain,       3.0f,    [] (Pages& p) { return sliderText (p.character.bandSliders[2]); },      "63%" },
-        { ParamIDs::character_air_gain,        45.0f,   [] (Pages& p) { return sliderText (p.character.bandSliders[3]); },      "45%" },
-        { ParamIDs::character_air_vintage,     1.0f,    [] (Pages& p) { return lit (p.character.airSwitch); },                  "lit" },
-        { ParamIDs::character_low_cut,         0.3f,    [] (Pages& p) { return p.character.cutSlider.getTextFromValue (p.character.cutSlider.getMinValue()); }, "30%" },
-        { ParamIDs::character_high_cut,        0.7f,    [] (Pages& p) { return p.character.cutSlider.getTextFromValue (p.character.cutSlider.getMaxValue()); }, "70%" },
-        { ParamIDs::atmosphere_reverb_on,      0.0f,    [] (Pages& p) { return lit (p.atmosphere.reverbOnButton); },            "dark" },
-        { ParamIDs::atmosphere_reverb_amount,  50.0f,   [] (Pages& p) { return sliderText (p.atmosphere.reverbKnob.slider); },  "50%" },
-        { ParamIDs::atmosphere_reverb_decay,   3.0f,    [] (Pages& p) { return p.atmosphere.decayBox.getDisplayText(); },       "3.0s" },
-        { ParamIDs::atmosphere_reverb_decay,   10.0f,   [] (Pages& p) { return p.atmosphere.decayBox.getDisplayText(); },       "10.0s" },
-        { ParamIDs::atmosphere_reverb_ducking, 40.0f,   [] (Pages& p) { return p.atmosphere.reverbDuckingCaption.getText(); },  "Ducking  40%" },
-        { ParamIDs::atmosphere_delay_on,       0.0f,    [] (Pages& p) { return lit (p.atmosphere.delayOnButton); },             "dark" },
-        { ParamIDs::atmosphere_delay_amount,   20.0f,   [] (Pages& p) { return sliderText (p.atmosphere.delayKnob.slider); },   "20%" },
-        { ParamIDs::atmosphere_delay_rate,     3.0f,    [] (Pages& p) { return p.atmosphere.rateBox.getDisplayText(); },        "1/16" },
-        { ParamIDs::atmosphere_delay_rate,     0.0f,    [] (Pages& p) { return p.atmosphere.rateBox.getDisplayText(); },        "1/2" },
-        { ParamIDs::atmosphere_delay_stereo,   1.0f,    [] (Pages& p) { return lit (p.atmosphere.stereoButton); },              "lit" },
-        { ParamIDs::atmosphere_delay_ducking,  99.6f,   [] (Pages& p) { return p.atmosphere.delayDuckingCaption.getText(); },   "Ducking  99%" },
-        { ParamIDs::atmosphere_low_cut,        0.25f,   [] (Pages& p) { return p.atmosphere.cutSlider.getTextFromValue (p.atmosphere.cutSlider.getMinValue()); }, "25%" },
-        { ParamIDs::atmosphere_high_cut,       0.5f,    [] (Pages& p) { return p.atmosphere.cutSlider.getTextFromValue (p.atmosphere.cutSlider.getMaxValue()); }, "50%" },
-        { ParamIDs::power_amount,              70.0f,   [] (Pages& p) { return sliderText (p.texture.amountKnob.slider); },     "70%" },
-        { ParamIDs::power_post_atmosphere,     1.0f,    [] (Pages& p) { return lit (p.texture.postButton) + "/" + lit (p.texture.preButton); }, "lit/dark" },
-        { ParamIDs::motion_amount,             33.0f,   [] (Pages& p) { return sliderText (p.motion.amountKnob.slider); },      "33%" },
+        { ParamIDs::control_gate_amount,       25.0f,   [] (PageRefs& p) { return sliderText (p.control.gateSlider); },            "25%" },
+        { ParamIDs::control_compressor_macro,  60.0f,   [] (PageRefs& p) { return sliderText (p.control.compressorKnob.slider); }, "60%" },
+        { ParamIDs::control_color_amount,      37.0f,   [] (PageRefs& p) { return p.control.colorBox.getDisplayText(); },          "37%" },
+        { ParamIDs::control_color_amount,      37.4f,   [] (PageRefs& p) { return p.control.colorBox.getDisplayText(); },          "37%" },
+        { ParamIDs::control_deesser_amount,    80.0f,   [] (PageRefs& p) { return sliderText (p.control.deesserKnob.slider); },    "80%" },
+        { ParamIDs::control_deesser_freq,      7340.0f, [] (PageRefs& p) { return p.control.freqBox.getDisplayText(); },           "7.3kHz" },
+        { ParamIDs::control_deesser_freq,      12000.0f,[] (PageRefs& p) { return p.control.freqBox.getDisplayText(); },           "12.0kHz" },
+        { ParamIDs::control_deesser_freq,      2000.0f, [] (PageRefs& p) { return p.control.freqBox.getDisplayText(); },           "2.0kHz" },
+        { ParamIDs::control_deesser_listen,    1.0f,    [] (PageRefs& p) { return lit (p.control.listenButton); },                 "lit" },
+        { ParamIDs::character_low_gain,        6.0f,    [] (PageRefs& p) { return sliderText (p.character.bandSliders[0]); },      "75%" },
+        { ParamIDs::character_mid_gain,        -12.0f,  [] (PageRefs& p) { return sliderText (p.character.bandSliders[1]); },      "0%" },
+        { ParamIDs::character_high_gain,       3.0f,    [] (PageRefs& p) { return sliderText (p.character.bandSliders[2]); },      "63%" },
+        { ParamIDs::character_air_gain,        45.0f,   [] (PageRefs& p) { return sliderText (p.character.bandSliders[3]); },      "45%" },
+        { ParamIDs::character_air_vintage,     1.0f,    [] (PageRefs& p) { return lit (p.character.airSwitch); },                  "lit" },
+        { ParamIDs::character_low_cut,         0.3f,    [] (PageRefs& p) { return p.character.cutSlider.getTextFromValue (p.character.cutSlider.getMinValue()); }, "30%" },
+        { ParamIDs::character_high_cut,        0.7f,    [] (PageRefs& p) { return p.character.cutSlider.getTextFromValue (p.character.cutSlider.getMaxValue()); }, "70%" },
+        { ParamIDs::atmosphere_reverb_on,      0.0f,    [] (PageRefs& p) { return lit (p.atmosphere.reverbOnButton); },            "dark" },
+        { ParamIDs::atmosphere_reverb_amount,  50.0f,   [] (PageRefs& p) { return sliderText (p.atmosphere.reverbKnob.slider); },  "50%" },
+        { ParamIDs::atmosphere_reverb_decay,   3.0f,    [] (PageRefs& p) { return p.atmosphere.decayBox.getDisplayText(); },       "3.0s" },
+        { ParamIDs::atmosphere_reverb_decay,   10.0f,   [] (PageRefs& p) { return p.atmosphere.decayBox.getDisplayText(); },       "10.0s" },
+        { ParamIDs::atmosphere_reverb_ducking, 40.0f,   [] (PageRefs& p) { return p.atmosphere.reverbDuckingCaption.getText(); },  "Ducking  40%" },
+        { ParamIDs::atmosphere_delay_on,       0.0f,    [] (PageRefs& p) { return lit (p.atmosphere.delayOnButton); },             "dark" },
+        { ParamIDs::atmosphere_delay_amount,   20.0f,   [] (PageRefs& p) { return sliderText (p.atmosphere.delayKnob.slider); },   "20%" },
+        { ParamIDs::atmosphere_delay_rate,     3.0f,    [] (PageRefs& p) { return p.atmosphere.rateBox.getDisplayText(); },        "1/16" },
+        { ParamIDs::atmosphere_delay_rate,     0.0f,    [] (PageRefs& p) { return p.atmosphere.rateBox.getDisplayText(); },        "1/2" },
+        { ParamIDs::atmosphere_delay_stereo,   1.0f,    [] (PageRefs& p) { return lit (p.atmosphere.stereoButton); },              "lit" },
+        { ParamIDs::atmosphere_delay_ducking,  99.6f,   [] (PageRefs& p) { return p.atmosphere.delayDuckingCaption.getText(); },   "Ducking  99%" },
+        { ParamIDs::atmosphere_low_cut,        0.25f,   [] (PageRefs& p) { return p.atmosphere.cutSlider.getTextFromValue (p.atmosphere.cutSlider.getMinValue()); }, "25%" },
+        { ParamIDs::atmosphere_high_cut,       0.5f,    [] (PageRefs& p) { return p.atmosphere.cutSlider.getTextFromValue (p.atmosphere.cutSlider.getMaxValue()); }, "50%" },
+        { ParamIDs::power_amount,              70.0f,   [] (PageRefs& p) { return sliderText (p.texture.amountKnob.slider); },     "70%" },
+        { ParamIDs::power_post_atmosphere,     1.0f,    [] (PageRefs& p) { return lit (p.texture.postButton) + "/" + lit (p.texture.preButton); }, "lit/dark" },
+        { ParamIDs::motion_amount,             33.0f,   [] (PageRefs& p) { return sliderText (p.motion.amountKnob.slider); },      "33%" },
     };
 } // namespace
 
@@ -210,14 +228,49 @@ TEST (ModulePages, ShowParametersChangedElsewhereWithoutWritingBack)
         Pages pages;
 
         pages.automate (c.paramID, c.value);
-        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return c.shown (pages) == c.expected; }, 2000))
-            << "shows " << c.shown (pages);
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return c.shown (pages.refs) == c.expected; }, 2000))
+            << "shows " << c.shown (pages.refs);
         settle();
 
-        EXPECT_EQ (c.shown (pages), c.expected);
+        EXPECT_EQ (c.shown (pages.refs), c.expected);
         EXPECT_TRUE (pages.writesSince (1).empty());
         EXPECT_TRUE (pages.recorder.gesturesSnapshot().empty());
     }
+}
+
+// In the editor itself, inside their frames, the pages follow every parameter they
+// show, and nothing is written back.
+TEST (ModulePages, FollowParametersInsideTheEditor)
+{
+    testsupport::EditorHarness harness;
+    harness.openEditor();
+    testsupport::pumpMessages (100);
+
+    auto& editor = harness.editor();
+    PageRefs pages { *testsupport::findComponent<ControlContent> (editor),
+                     *testsupport::findComponent<CharacterContent> (editor),
+                     *testsupport::findComponent<AtmosphereContent> (editor),
+                     *testsupport::findComponent<PowerContent> (editor),
+                     *testsupport::findComponent<MotionContent> (editor) };
+
+    HostRecorder recorder;
+    harness.processor().addListener (&recorder);
+    size_t outsideChanges = 0;
+
+    for (const auto& c : shownCases)
+    {
+        SCOPED_TRACE (juce::String (c.paramID) + " = " + juce::String (c.value));
+
+        automate (*harness.processor().apvts.getParameter (c.paramID), c.value);
+        ++outsideChanges;
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return c.shown (pages) == c.expected; }, 2000))
+            << "shows " << c.shown (pages);
+    }
+
+    settle();
+    harness.processor().removeListener (&recorder);
+    EXPECT_EQ (recorder.changesSnapshot().size(), outsideChanges);
+    EXPECT_TRUE (recorder.gesturesSnapshot().empty());
 }
 
 // Every parameter of the five voice modules can be reached from the editor: the
@@ -260,7 +313,7 @@ namespace
     struct ResetCase
     {
         const char* name;
-        std::function<juce::Component& (Pages&)> control;
+        std::function<juce::Component& (PageRefs&)> control;
         const char* paramID;
         float outside;      // set from outside first
         float afterReset;
@@ -270,23 +323,23 @@ namespace
     // parameter's default except for Color, which resets to clean.
     const ResetCase resetCases[] =
     {
-        { "gate",            [] (Pages& p) -> juce::Component& { return p.control.gateSlider; },              ParamIDs::control_gate_amount,       40.0f,   0.0f },
-        { "compressor",      [] (Pages& p) -> juce::Component& { return p.control.compressorKnob.slider; },   ParamIDs::control_compressor_macro,  55.0f,   0.0f },
-        { "color box",       [] (Pages& p) -> juce::Component& { return p.control.colorBox; },                ParamIDs::control_color_amount,      60.0f,   0.0f },
-        { "de-esser",        [] (Pages& p) -> juce::Component& { return p.control.deesserKnob.slider; },      ParamIDs::control_deesser_amount,    30.0f,   0.0f },
-        { "freq box",        [] (Pages& p) -> juce::Component& { return p.control.freqBox; },                 ParamIDs::control_deesser_freq,      9000.0f, 5200.0f },
-        { "low band",        [] (Pages& p) -> juce::Component& { return p.character.bandSliders[0]; },        ParamIDs::character_low_gain,        6.0f,    0.0f },
-        { "mid band",        [] (Pages& p) -> juce::Component& { return p.character.bandSliders[1]; },        ParamIDs::character_mid_gain,        -6.0f,   0.0f },
-        { "high band",       [] (Pages& p) -> juce::Component& { return p.character.bandSliders[2]; },        ParamIDs::character_high_gain,       9.0f,    0.0f },
-        { "air",             [] (Pages& p) -> juce::Component& { return p.character.bandSliders[3]; },        ParamIDs::character_air_gain,        50.0f,   0.0f },
-        { "reverb",          [] (Pages& p) -> juce::Component& { return p.atmosphere.reverbKnob.slider; },    ParamIDs::atmosphere_reverb_amount,  50.0f,   0.0f },
-        { "decay box",       [] (Pages& p) -> juce::Component& { return p.atmosphere.decayBox; },             ParamIDs::atmosphere_reverb_decay,   5.0f,    1.8f },
-        { "reverb ducking",  [] (Pages& p) -> juce::Component& { return p.atmosphere.reverbDuckingSlider; },  ParamIDs::atmosphere_reverb_ducking, 40.0f,   0.0f },
-        { "delay",           [] (Pages& p) -> juce::Component& { return p.atmosphere.delayKnob.slider; },     ParamIDs::atmosphere_delay_amount,   65.0f,   0.0f },
-        { "rate box",        [] (Pages& p) -> juce::Component& { return p.atmosphere.rateBox; },              ParamIDs::atmosphere_delay_rate,     0.0f,    2.0f },
-        { "delay ducking",   [] (Pages& p) -> juce::Component& { return p.atmosphere.delayDuckingSlider; },   ParamIDs::atmosphere_delay_ducking,  20.0f,   0.0f },
-        { "texture amount",  [] (Pages& p) -> juce::Component& { return p.texture.amountKnob.slider; },       ParamIDs::power_amount,              70.0f,   0.0f },
-        { "motion amount",   [] (Pages& p) -> juce::Component& { return p.motion.amountKnob.slider; },        ParamIDs::motion_amount,             35.0f,   0.0f },
+        { "gate",            [] (PageRefs& p) -> juce::Component& { return p.control.gateSlider; },              ParamIDs::control_gate_amount,       40.0f,   0.0f },
+        { "compressor",      [] (PageRefs& p) -> juce::Component& { return p.control.compressorKnob.slider; },   ParamIDs::control_compressor_macro,  55.0f,   0.0f },
+        { "color box",       [] (PageRefs& p) -> juce::Component& { return p.control.colorBox; },                ParamIDs::control_color_amount,      60.0f,   0.0f },
+        { "de-esser",        [] (PageRefs& p) -> juce::Component& { return p.control.deesserKnob.slider; },      ParamIDs::control_deesser_amount,    30.0f,   0.0f },
+        { "freq box",        [] (PageRefs& p) -> juce::Component& { return p.control.freqBox; },                 ParamIDs::control_deesser_freq,      9000.0f, 5200.0f },
+        { "low band",        [] (PageRefs& p) -> juce::Component& { return p.character.bandSliders[0]; },        ParamIDs::character_low_gain,        6.0f,    0.0f },
+        { "mid band",        [] (PageRefs& p) -> juce::Component& { return p.character.bandSliders[1]; },        ParamIDs::character_mid_gain,        -6.0f,   0.0f },
+        { "high band",       [] (PageRefs& p) -> juce::Component& { return p.character.bandSliders[2]; },        ParamIDs::character_high_gain,       9.0f,    0.0f },
+        { "air",             [] (PageRefs& p) -> juce::Component& { return p.character.bandSliders[3]; },        ParamIDs::character_air_gain,        50.0f,   0.0f },
+        { "reverb",          [] (PageRefs& p) -> juce::Component& { return p.atmosphere.reverbKnob.slider; },    ParamIDs::atmosphere_reverb_amount,  50.0f,   0.0f },
+        { "decay box",       [] (PageRefs& p) -> juce::Component& { return p.atmosphere.decayBox; },             ParamIDs::atmosphere_reverb_decay,   5.0f,    1.8f },
+        { "reverb ducking",  [] (PageRefs& p) -> juce::Component& { return p.atmosphere.reverbDuckingSlider; },  ParamIDs::atmosphere_reverb_ducking, 40.0f,   0.0f },
+        { "delay",           [] (PageRefs& p) -> juce::Component& { return p.atmosphere.delayKnob.slider; },     ParamIDs::atmosphere_delay_amount,   65.0f,   0.0f },
+        { "rate box",        [] (PageRefs& p) -> juce::Component& { return p.atmosphere.rateBox; },              ParamIDs::atmosphere_delay_rate,     0.0f,    2.0f },
+        { "delay ducking",   [] (PageRefs& p) -> juce::Component& { return p.atmosphere.delayDuckingSlider; },   ParamIDs::atmosphere_delay_ducking,  20.0f,   0.0f },
+        { "texture amount",  [] (PageRefs& p) -> juce::Component& { return p.texture.amountKnob.slider; },       ParamIDs::power_amount,              70.0f,   0.0f },
+        { "motion amount",   [] (PageRefs& p) -> juce::Component& { return p.motion.amountKnob.slider; },        ParamIDs::motion_amount,             35.0f,   0.0f },
     };
 } // namespace
 
@@ -302,7 +355,7 @@ TEST (ModulePages, RightClickOpensResetAndMovesNothing)
         pages.automate (c.paramID, c.outside);
         settle();
 
-        auto& control = c.control (pages);
+        auto& control = c.control (pages.refs);
         const auto w = control.getWidth(), h = control.getHeight();
         testsupport::Input::drag (control, { w / 5.0f, h * 0.8f }, { w * 0.8f, h / 5.0f }, juce::ModifierKeys::rightButtonModifier);
         settle();
@@ -334,17 +387,17 @@ TEST (ModulePages, RightClickOpensResetAndMovesNothing)
 // the switch shows what its parameter holds.
 TEST (ModulePages, RightClickOnSwitchesOpensNoPopup)
 {
-    struct Case { const char* name; std::function<juce::Button& (Pages&)> control; const char* paramID; bool litWhenOn; };
+    struct Case { const char* name; std::function<juce::Button& (PageRefs&)> control; const char* paramID; bool litWhenOn; };
 
     const Case cases[] =
     {
-        { "listen",          [] (Pages& p) -> juce::Button& { return p.control.listenButton; },      ParamIDs::control_deesser_listen,  true },
-        { "air character",   [] (Pages& p) -> juce::Button& { return p.character.airSwitch; },       ParamIDs::character_air_vintage,   true },
-        { "reverb on",       [] (Pages& p) -> juce::Button& { return p.atmosphere.reverbOnButton; }, ParamIDs::atmosphere_reverb_on,    true },
-        { "delay on",        [] (Pages& p) -> juce::Button& { return p.atmosphere.delayOnButton; },  ParamIDs::atmosphere_delay_on,     true },
-        { "stereo",          [] (Pages& p) -> juce::Button& { return p.atmosphere.stereoButton; },   ParamIDs::atmosphere_delay_stereo, true },
-        { "pre atmosphere",  [] (Pages& p) -> juce::Button& { return p.texture.preButton; },         ParamIDs::power_post_atmosphere,   false },
-        { "post atmosphere", [] (Pages& p) -> juce::Button& { return p.texture.postButton; },        ParamIDs::power_post_atmosphere,   true },
+        { "listen",          [] (PageRefs& p) -> juce::Button& { return p.control.listenButton; },      ParamIDs::control_deesser_listen,  true },
+        { "air character",   [] (PageRefs& p) -> juce::Button& { return p.character.airSwitch; },       ParamIDs::character_air_vintage,   true },
+        { "reverb on",       [] (PageRefs& p) -> juce::Button& { return p.atmosphere.reverbOnButton; }, ParamIDs::atmosphere_reverb_on,    true },
+        { "delay on",        [] (PageRefs& p) -> juce::Button& { return p.atmosphere.delayOnButton; },  ParamIDs::atmosphere_delay_on,     true },
+        { "stereo",          [] (PageRefs& p) -> juce::Button& { return p.atmosphere.stereoButton; },   ParamIDs::atmosphere_delay_stereo, true },
+        { "pre atmosphere",  [] (PageRefs& p) -> juce::Button& { return p.texture.preButton; },         ParamIDs::power_post_atmosphere,   false },
+        { "post atmosphere", [] (PageRefs& p) -> juce::Button& { return p.texture.postButton; },        ParamIDs::power_post_atmosphere,   true },
     };
 
     for (const auto& c : cases)
@@ -353,7 +406,7 @@ TEST (ModulePages, RightClickOnSwitchesOpensNoPopup)
         Pages pages;
         pages.putOnDesktop();
 
-        auto& button = c.control (pages);
+        auto& button = c.control (pages.refs);
         testsupport::Input::rightClick (button);
         settle();
 
@@ -368,15 +421,15 @@ namespace
     struct CutSlider
     {
         const char* page;
-        std::function<juce::Slider& (Pages&)> slider;
+        std::function<juce::Slider& (PageRefs&)> slider;
         const char* lowID;
         const char* highID;
     };
 
     const CutSlider cutSliders[] =
     {
-        { "character",  [] (Pages& p) -> juce::Slider& { return p.character.cutSlider; },  ParamIDs::character_low_cut,  ParamIDs::character_high_cut },
-        { "atmosphere", [] (Pages& p) -> juce::Slider& { return p.atmosphere.cutSlider; }, ParamIDs::atmosphere_low_cut, ParamIDs::atmosphere_high_cut },
+        { "character",  [] (PageRefs& p) -> juce::Slider& { return p.character.cutSlider; },  ParamIDs::character_low_cut,  ParamIDs::character_high_cut },
+        { "atmosphere", [] (PageRefs& p) -> juce::Slider& { return p.atmosphere.cutSlider; }, ParamIDs::atmosphere_low_cut, ParamIDs::atmosphere_high_cut },
     };
 } // namespace
 
@@ -390,7 +443,7 @@ TEST (ModulePages, CutThumbWritesOnlyItsOwnParameter)
 
         {
             Pages pages;
-            auto& slider = cut.slider (pages);
+            auto& slider = cut.slider (pages.refs);
             pages.automate (cut.highID, 0.6f);
             settle();
             EXPECT_NEAR (slider.getMaxValue(), 0.6, 1.0e-6);
@@ -405,7 +458,7 @@ TEST (ModulePages, CutThumbWritesOnlyItsOwnParameter)
 
         {
             Pages pages;
-            auto& slider = cut.slider (pages);
+            auto& slider = cut.slider (pages.refs);
             pages.automate (cut.lowID, 0.2f);
             settle();
             EXPECT_NEAR (slider.getMinValue(), 0.2, 1.0e-6);
@@ -428,7 +481,7 @@ TEST (ModulePages, CutRightClickResetsOnlyTheNearerThumb)
         SCOPED_TRACE (cut.page);
         Pages pages;
         pages.putOnDesktop();
-        auto& slider = cut.slider (pages);
+        auto& slider = cut.slider (pages.refs);
 
         pages.automate (cut.lowID, 0.3f);
         pages.automate (cut.highID, 0.8f);
@@ -453,7 +506,7 @@ TEST (ModulePages, CrossedCutsAreShownWithoutWriting)
     {
         SCOPED_TRACE (cut.page);
         Pages pages;
-        auto& slider = cut.slider (pages);
+        auto& slider = cut.slider (pages.refs);
 
         pages.automate (cut.lowID, 0.8f);
         pages.automate (cut.highID, 0.3f);
@@ -548,4 +601,38 @@ TEST (ModulePages, ValueBoxesWriteInTheParameterUnits)
     // A drag that ends where it started changes nothing the host would hear about.
     pages.atmosphere.rateBox.setSelectedIndex (3, true);
     EXPECT_EQ (pages.writesSince (0).size(), 4u);
+}
+
+//==============================================================================
+// In every theme and at the size its frame gives it, each page keeps all its controls
+// inside itself and apart from each other. The pictures go to the snapshot folder.
+TEST (ModulePages, LayOutWithinTheirFramesInEveryTheme)
+{
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        SCOPED_TRACE ("theme " + juce::String (theme));
+        testsupport::ScopedTheme scopedTheme (theme);
+        Pages pages;
+        testsupport::pumpMessages (30);
+
+        for (auto* page : pages.all())
+        {
+            std::vector<juce::Component*> shown;
+            for (auto* child : page->getChildren())
+                if (child->isVisible())
+                    shown.push_back (child);
+
+            for (size_t i = 0; i < shown.size(); ++i)
+            {
+                EXPECT_TRUE (page->getLocalBounds().contains (shown[i]->getBounds()))
+                    << shown[i]->getName() << " " << shown[i]->getBounds().toString();
+
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE (shown[i]->getBounds().intersects (shown[j]->getBounds()))
+                        << i << ":" << shown[i]->getBounds().toString() << " and " << j << ":" << shown[j]->getBounds().toString();
+            }
+        }
+
+        testsupport::writeSnapshot (testsupport::snapshot (pages.window), "module-pages-theme-" + juce::String (theme));
+    }
 }
