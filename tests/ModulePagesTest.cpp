@@ -636,3 +636,82 @@ TEST (ModulePages, LayOutWithinTheirFramesInEveryTheme)
         testsupport::writeSnapshot (testsupport::snapshot (pages.window), "module-pages-theme-" + juce::String (theme));
     }
 }
+
+//==============================================================================
+// Theme 9 gives each page's value fills and lit switches its module's accent; any
+// other theme takes them away again at once.
+TEST (ModulePages, ThemeNineGivesThePagesTheirModuleAccents)
+{
+    struct Fill { const char* name; std::function<juce::Slider& (PageRefs&)> slider; juce::uint32 accent; };
+
+    const Fill fills[] =
+    {
+        { "gate",       [] (PageRefs& p) -> juce::Slider& { return p.control.gateSlider; },              0xFFA7E00B },
+        { "compressor", [] (PageRefs& p) -> juce::Slider& { return p.control.compressorKnob.slider; },   0xFFA7E00B },
+        { "de-esser",   [] (PageRefs& p) -> juce::Slider& { return p.control.deesserKnob.slider; },      0xFFA7E00B },
+        { "low",        [] (PageRefs& p) -> juce::Slider& { return p.character.bandSliders[0]; },        0xFF25B0E9 },
+        { "air",        [] (PageRefs& p) -> juce::Slider& { return p.character.bandSliders[3]; },        0xFF25B0E9 },
+        { "reverb",     [] (PageRefs& p) -> juce::Slider& { return p.atmosphere.reverbKnob.slider; },    0xFFEE1489 },
+        { "delay",      [] (PageRefs& p) -> juce::Slider& { return p.atmosphere.delayKnob.slider; },     0xFFEE1489 },
+        { "texture",    [] (PageRefs& p) -> juce::Slider& { return p.texture.amountKnob.slider; },       0xFFCC823D },
+        { "motion",     [] (PageRefs& p) -> juce::Slider& { return p.motion.amountKnob.slider; },        0xFF9B5DE5 },
+    };
+
+    struct Lit { const char* name; std::function<juce::Button& (PageRefs&)> button; juce::uint32 inThemeNine, inThemeZero; };
+
+    const Lit lits[] =
+    {
+        { "reverb on", [] (PageRefs& p) -> juce::Button& { return p.atmosphere.reverbOnButton; }, 0xFFEE1489, 0xFF1D9E75 },
+        { "delay on",  [] (PageRefs& p) -> juce::Button& { return p.atmosphere.delayOnButton; },  0xFFEE1489, 0xFF1D9E75 },
+        { "stereo",    [] (PageRefs& p) -> juce::Button& { return p.atmosphere.stereoButton; },   0xFF1D9E75, 0xFF1D9E75 },
+        { "pre",       [] (PageRefs& p) -> juce::Button& { return p.texture.preButton; },         0xFFCC823D, getThemePalette (0).toggleOn.getARGB() },
+        { "listen",    [] (PageRefs& p) -> juce::Button& { return p.control.listenButton; },      getThemePalette (9).toggleOn.getARGB(), getThemePalette (0).toggleOn.getARGB() },
+    };
+
+    testsupport::ScopedTheme scopedTheme (0);
+    Pages pages;
+
+    for (auto theme : { 9, 0 })
+    {
+        SCOPED_TRACE ("theme " + juce::String (theme));
+        setCurrentTheme (theme);
+        testsupport::pumpMessages (30);
+
+        for (const auto& f : fills)
+        {
+            auto& slider = f.slider (pages.refs);
+            EXPECT_EQ (slider.isColourSpecified (juce::Slider::rotarySliderFillColourId), theme == 9) << f.name;
+
+            if (theme == 9)
+            {
+                EXPECT_EQ (slider.findColour (juce::Slider::rotarySliderFillColourId).getARGB(), f.accent) << f.name;
+            }
+        }
+
+        for (const auto& l : lits)
+            EXPECT_EQ (l.button (pages.refs).findColour (juce::TextButton::buttonOnColourId).getARGB(),
+                       theme == 9 ? l.inThemeNine : l.inThemeZero) << l.name;
+
+        EXPECT_FALSE (pages.character.cutSlider.isColourSpecified (juce::Slider::rotarySliderFillColourId));
+        EXPECT_FALSE (pages.atmosphere.cutSlider.isColourSpecified (juce::Slider::rotarySliderFillColourId));
+    }
+}
+
+// Every control of every page explains itself in the hover help; captions do not.
+TEST (ModulePages, EveryControlHasHoverHelp)
+{
+    Pages pages;
+    pages.putOnDesktop();
+
+    for (auto* page : pages.all())
+    {
+        for (auto* child : page->getChildren())
+        {
+            if (dynamic_cast<juce::Label*> (child) != nullptr || ! child->isVisible())
+                continue;
+
+            testsupport::Input::moveTo (*child);
+            EXPECT_TRUE (pages.hover.shown.isNotEmpty()) << page->getName() << " " << child->getBounds().toString();
+        }
+    }
+}
