@@ -715,3 +715,24 @@ TEST (ModulePages, EveryControlHasHoverHelp)
         }
     }
 }
+
+// Dragging a value box is one gesture for the host, from press to release, however
+// many values it passes through.
+TEST (ModulePages, DraggingAValueBoxIsOneGesture)
+{
+    Pages pages;
+    pages.putOnDesktop();
+    auto& box = pages.atmosphere.decayBox;
+
+    testsupport::Input::drag (box, { 20.0f, 20.0f }, { 20.0f, -20.0f });
+    settle();
+
+    const auto index = pages.indexOf (ParamIDs::atmosphere_reverb_decay);
+    EXPECT_GT (pages.plain (ParamIDs::atmosphere_reverb_decay), 1.8f);
+    EXPECT_EQ (pages.recorder.gesturesSnapshot(), std::vector<int> { index });
+
+    const auto writes = pages.writesSince (0);
+    EXPECT_FALSE (writes.empty());
+    for (auto written : writes)
+        EXPECT_EQ (written, index);
+}

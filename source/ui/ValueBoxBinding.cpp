@@ -24,6 +24,34 @@ ValueBoxBinding::ValueBoxBinding (juce::RangedAudioParameter& param, DragValueBo
 {
     showParameter();
     box.onChange = [this] { writeFromBox(); };
+    box.addMouseListener (this, false);
+}
+
+ValueBoxBinding::~ValueBoxBinding()
+{
+    box.removeMouseListener (this);
+    box.onChange = nullptr;
+
+    if (dragGestureOpen)
+        writer.endGesture();
+}
+
+void ValueBoxBinding::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isLeftButtonDown() && ! dragGestureOpen)
+    {
+        writer.beginGesture();
+        dragGestureOpen = true;
+    }
+}
+
+void ValueBoxBinding::mouseUp (const juce::MouseEvent&)
+{
+    if (dragGestureOpen)
+    {
+        writer.endGesture();
+        dragGestureOpen = false;
+    }
 }
 
 void ValueBoxBinding::showParameter()
@@ -48,8 +76,11 @@ void ValueBoxBinding::showParameter()
 
 void ValueBoxBinding::writeFromBox()
 {
-    if (shows == Shows::choiceIndex)
-        writer.setValueAsCompleteGesture ((float) box.getSelectedIndex());
+    const auto value = shows == Shows::choiceIndex ? (float) box.getSelectedIndex()
+                                                   : (float) (box.getValue() / unitFactor);
+
+    if (dragGestureOpen)
+        writer.setValueAsPartOfGesture (value);
     else
-        writer.setValueAsCompleteGesture ((float) (box.getValue() / unitFactor));
+        writer.setValueAsCompleteGesture (value);
 }
