@@ -469,6 +469,26 @@ TEST (ModulePages, CutThumbWritesOnlyItsOwnParameter)
             EXPECT_NEAR (pages.plain (cut.highID), 0.9f, 1.0e-6f);
             EXPECT_EQ (pages.writesSince (1), std::vector<int> { pages.indexOf (cut.highID) });
         }
+
+        {
+            // Dragged with the mouse: one gesture, on the dragged thumb's parameter only.
+            Pages pages;
+            pages.putOnDesktop();
+            auto& slider = cut.slider (pages.refs);
+            pages.automate (cut.highID, 0.7f);
+            settle();
+
+            const auto y = slider.getHeight() * 0.5f;
+            testsupport::Input::drag (slider, { 2.0f, y }, { slider.getWidth() * 0.4f, y });
+            settle();
+
+            EXPECT_GT (pages.plain (cut.lowID), 0.2f);
+            EXPECT_NEAR (pages.plain (cut.highID), 0.7f, 1.0e-6f);
+            EXPECT_EQ (pages.recorder.gesturesSnapshot(), std::vector<int> { pages.indexOf (cut.lowID) });
+
+            for (auto written : pages.writesSince (1))
+                EXPECT_EQ (written, pages.indexOf (cut.lowID));
+        }
     }
 }
 

@@ -46,6 +46,11 @@ void CutRangeAttachment::write (juce::ParameterAttachment& attachment, double va
 
 void CutRangeAttachment::sliderValueChanged (juce::Slider*)
 {
+    writeMovedThumbs();
+}
+
+void CutRangeAttachment::writeMovedThumbs()
+{
     const auto lowerValue = slider.getMinValue();
     const auto upperValue = slider.getMaxValue();
 
@@ -76,6 +81,10 @@ void CutRangeAttachment::sliderDragStarted (juce::Slider*)
 
 void CutRangeAttachment::sliderDragEnded (juce::Slider*)
 {
+    // A two-value slider announces its drags asynchronously, so the last move may not
+    // have been announced yet: it still belongs to this gesture.
+    writeMovedThumbs();
+
     if (draggedAttachment != nullptr)
         draggedAttachment->endGesture();
 

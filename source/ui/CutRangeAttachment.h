@@ -21,6 +21,8 @@ public:
 private:
     void showParameters();
     void write (juce::ParameterAttachment& attachment, double value);
+    /** Writes the parameter of each thumb that has moved since it was last shown or written. */
+    void writeMovedThumbs();
 
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
