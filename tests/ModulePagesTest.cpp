@@ -633,7 +633,12 @@ TEST (ModulePages, LayOutWithinTheirFramesInEveryTheme)
         SCOPED_TRACE ("theme " + juce::String (theme));
         testsupport::ScopedTheme scopedTheme (theme);
         Pages pages;
-        testsupport::pumpMessages (30);
+
+        // Values away from their ends, so that fills, arcs and lit switches show.
+        for (const auto& c : shownCases)
+            pages.automate (c.paramID, c.value);
+
+        testsupport::pumpMessages (100);
 
         for (auto* page : pages.all())
         {
