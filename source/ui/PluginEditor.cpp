@@ -4,9 +4,9 @@
 #include "engine/PluginProcessor.h"
 #include "widgets/FocusRules.h"
 
-ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor),
-      audioProcessor (processor)
+ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      audioProcessor (owner)
 {
     setLookAndFeel (&lookAndFeel);
     addThemeListener (this);
