@@ -5,6 +5,8 @@
 #include "engine/ParamIDs.h"
 #include "ui/Themes.h"
 
+#include <set>
+
 using namespace testsupport;
 
 namespace
@@ -78,6 +80,34 @@ TEST (EditorWindow, HotkeysReachParametersAfterAButtonWasClicked)
 
     // A key no binding uses is left to the host.
     EXPECT_FALSE (Input::key (editor, juce::KeyPress ('z', {}, 'z')));
+}
+
+TEST (EditorWindow, LiftingTheKeyOfAHeldPadStopsIt)
+{
+    clearSettingsFolder();
+    EditorHarness harness;
+    auto& processor = harness.processor();
+    auto& editor = harness.editor();
+    harness.showOnDesktop();
+    harness.runAudioBlock();
+
+    std::set<int> keysDown;
+    processor.hotkeyLearnEngine.setKeyDownQuery ([&keysDown] (int code) { return keysDown.count (code) > 0; });
+    ASSERT_TRUE (processor.soundboardEngine.loadPad (0, writeConstantToneWav ("held.wav", 48000.0, 48000, 0.5f)));
+    processor.soundboardEngine.setPadMode (0, PlaybackMode::hold);
+
+    processor.hotkeyLearnEngine.startLearningPad (0);
+    EXPECT_TRUE (Input::key (editor, juce::KeyPress ('p', {}, 'p')));
+
+    keysDown.insert ('P');
+    EXPECT_TRUE (Input::key (editor, juce::KeyPress ('p', {}, 'p')));
+    EXPECT_TRUE (processor.soundboardEngine.isPadPlaying (0));
+    Input::keyUp (editor);   // some key-state change while P is still down
+    EXPECT_TRUE (processor.soundboardEngine.isPadPlaying (0));
+
+    keysDown.clear();
+    Input::keyUp (editor);
+    EXPECT_FALSE (processor.soundboardEngine.isPadPlaying (0));
 }
 
 TEST (EditorWindow, ButtonThatTakesTheFocusLaterHandsItBack)
