@@ -624,6 +624,29 @@ TEST (ModulePages, ValueBoxesWriteInTheParameterUnits)
 }
 
 //==============================================================================
+namespace
+{
+    /** Every visible control lies inside the page and clear of every other. */
+    void expectTidyLayout (juce::Component& page)
+    {
+        std::vector<juce::Component*> shown;
+        for (auto* child : page.getChildren())
+            if (child->isVisible())
+                shown.push_back (child);
+
+        for (size_t i = 0; i < shown.size(); ++i)
+        {
+            EXPECT_TRUE (page.getLocalBounds().contains (shown[i]->getBounds()))
+                << page.getWidth() << "x" << page.getHeight() << ": " << shown[i]->getBounds().toString();
+
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE (shown[i]->getBounds().intersects (shown[j]->getBounds()))
+                    << page.getWidth() << "x" << page.getHeight() << ": " << shown[i]->getBounds().toString()
+                    << " and " << shown[j]->getBounds().toString();
+        }
+    }
+} // namespace
+
 // In every theme and at the size its frame gives it, each page keeps all its controls
 // inside itself and apart from each other. The pictures go to the snapshot folder.
 TEST (ModulePages, LayOutWithinTheirFramesInEveryTheme)
@@ -641,22 +664,12 @@ TEST (ModulePages, LayOutWithinTheirFramesInEveryTheme)
         testsupport::pumpMessages (100);
 
         for (auto* page : pages.all())
-        {
-            std::vector<juce::Component*> shown;
-            for (auto* child : page->getChildren())
-                if (child->isVisible())
-                    shown.push_back (child);
+            expectTidyLayout (*page);
 
-            for (size_t i = 0; i < shown.size(); ++i)
-            {
-                EXPECT_TRUE (page->getLocalBounds().contains (shown[i]->getBounds()))
-                    << shown[i]->getName() << " " << shown[i]->getBounds().toString();
-
-                for (size_t j = i + 1; j < shown.size(); ++j)
-                    EXPECT_FALSE (shown[i]->getBounds().intersects (shown[j]->getBounds()))
-                        << i << ":" << shown[i]->getBounds().toString() << " and " << j << ":" << shown[j]->getBounds().toString();
-            }
-        }
+        // The Atmosphere frame is a little smaller while it sits in the stage view.
+        pages.atmosphere.setSize (202, 264);
+        expectTidyLayout (pages.atmosphere);
+        pages.atmosphere.setSize (Pages::pageWidth, Pages::pageHeight);
 
         testsupport::writeSnapshot (testsupport::snapshot (pages.window), "module-pages-theme-" + juce::String (theme));
     }
