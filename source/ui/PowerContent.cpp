@@ -13,8 +13,9 @@ PowerContent::PowerContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorVa
 
     // Both buttons show the one position parameter, so exactly one of them is lit
     // whatever changed it; a click writes the parameter and the display follows it.
-    positionAttachment = std::make_unique<juce::ParameterAttachment> (*state.getParameter (ParamIDs::power_post_atmosphere),
-                                                                      [this] (float value) { showPosition (value >= 0.5f); });
+    auto& position = *state.getParameter (ParamIDs::power_post_atmosphere);
+    positionAttachment = std::make_unique<juce::ParameterAttachment> (position,
+                                                                      [this, &position] (float) { showPosition (position.getValue() >= 0.5f); });
 
     preButton.onClick  = [this] { positionAttachment->setValueAsCompleteGesture (0.0f); };
     postButton.onClick = [this] { positionAttachment->setValueAsCompleteGesture (1.0f); };
