@@ -774,3 +774,40 @@ TEST (ModulePages, DraggingAValueBoxIsOneGesture)
     for (auto written : writes)
         EXPECT_EQ (written, index);
 }
+
+// Pages built over values that were set before (a restored state) show them at once.
+TEST (ModulePages, ShowTheValuesTheyAreBuiltOver)
+{
+    HoverSink hover;
+    testsupport::ParameterHost host;
+    const auto set = [&host] (const char* id, float value)
+    {
+        auto* p = host.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+
+    set (ParamIDs::atmosphere_reverb_ducking, 40.0f);
+    set (ParamIDs::control_color_amount, 37.0f);
+    set (ParamIDs::control_deesser_freq, 12000.0f);
+    set (ParamIDs::atmosphere_delay_rate, 3.0f);
+    set (ParamIDs::atmosphere_reverb_decay, 3.0f);
+    set (ParamIDs::character_low_cut, 0.2f);
+    set (ParamIDs::character_high_cut, 0.6f);
+    set (ParamIDs::power_post_atmosphere, 1.0f);
+
+    ControlContent control (hover, host.apvts);
+    CharacterContent character (hover, host.apvts);
+    AtmosphereContent atmosphere (hover, host.apvts);
+    PowerContent texture (hover, host.apvts);
+
+    EXPECT_EQ (atmosphere.reverbDuckingCaption.getText(), "Ducking  40%");
+    EXPECT_EQ (atmosphere.delayDuckingCaption.getText(), "Ducking  0%");
+    EXPECT_EQ (control.colorBox.getDisplayText(), "37%");
+    EXPECT_EQ (control.freqBox.getDisplayText(), "12.0kHz");
+    EXPECT_EQ (atmosphere.rateBox.getDisplayText(), "1/16");
+    EXPECT_EQ (atmosphere.decayBox.getDisplayText(), "3.0s");
+    EXPECT_NEAR (character.cutSlider.getMinValue(), 0.2, 1.0e-6);
+    EXPECT_NEAR (character.cutSlider.getMaxValue(), 0.6, 1.0e-6);
+    EXPECT_TRUE (texture.postButton.getToggleState());
+    EXPECT_FALSE (texture.preButton.getToggleState());
+}
