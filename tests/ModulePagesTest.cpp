@@ -775,7 +775,8 @@ TEST (ModulePages, DraggingAValueBoxIsOneGesture)
         EXPECT_EQ (written, index);
 }
 
-// Pages built over values that were set before (a restored state) show them at once.
+// Pages built over values that were set before (a restored state) show them at once,
+// without writing anything.
 TEST (ModulePages, ShowTheValuesTheyAreBuiltOver)
 {
     HoverSink hover;
@@ -795,10 +796,19 @@ TEST (ModulePages, ShowTheValuesTheyAreBuiltOver)
     set (ParamIDs::character_high_cut, 0.6f);
     set (ParamIDs::power_post_atmosphere, 1.0f);
 
+    // Building the pages, and letting their mirrors run, changes nothing: opening the
+    // editor never changes the sound.
+    HostRecorder recorder;
+    host.addListener (&recorder);
     ControlContent control (hover, host.apvts);
     CharacterContent character (hover, host.apvts);
     AtmosphereContent atmosphere (hover, host.apvts);
     PowerContent texture (hover, host.apvts);
+    MotionContent motion (hover, host.apvts);
+    settle();
+    host.removeListener (&recorder);
+    EXPECT_TRUE (recorder.changesSnapshot().empty());
+    EXPECT_TRUE (recorder.gesturesSnapshot().empty());
 
     EXPECT_EQ (atmosphere.reverbDuckingCaption.getText(), "Ducking  40%");
     EXPECT_EQ (atmosphere.delayDuckingCaption.getText(), "Ducking  0%");
