@@ -223,6 +223,7 @@ TEST (MainView, WalksBetweenModulesStageAndInstrumentEq)
             EXPECT_EQ (frame->isVisible(), step.mode == Mode::modules);
 
         EXPECT_TRUE (view.atmosphereFrame.isVisible());
+        testsupport::writeSnapshot (harness.snapshot(), "main-view-walk-" + juce::String (stepNumber));
 
         if (step.mode == Mode::modules)
         {
@@ -714,8 +715,15 @@ TEST (MainView, RightClickPopupsResetAndOfferLearningWhereTheControlIsBindable)
         auto* reset = testsupport::findButtonWithText (*box, "RESET");
         ASSERT_NE (reset, nullptr);
         EXPECT_EQ (reset->getParentComponent()->getHeight(), c.learnRows ? 152 : 40);
-        EXPECT_EQ (testsupport::findButtonWithText (*box, "MIDI Learn") != nullptr, c.learnRows);
-        EXPECT_EQ (testsupport::findButtonWithText (*box, "Hotkey Learn") != nullptr, c.learnRows);
+        // Learn rows, whether or not an earlier test left a binding for the parameter.
+        const auto hasButton = [box] (const char* unbound, const char* bound)
+        {
+            return testsupport::findButtonWithText (*box, unbound) != nullptr
+                || testsupport::findButtonWithText (*box, bound) != nullptr;
+        };
+
+        EXPECT_EQ (hasButton ("MIDI Learn", "Remove MIDI Learn"), c.learnRows);
+        EXPECT_EQ (hasButton ("Hotkey Learn", "Remove Hotkey"), c.learnRows);
 
         // The right press itself moved nothing.
         EXPECT_NEAR (plain (processor, c.id), c.before, 1.0e-4f);
