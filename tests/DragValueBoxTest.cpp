@@ -224,11 +224,17 @@ TEST (DragValueBox, BoxDestroyedWhileTypingOrJustAfterLeavesNothingBehind)
         pumpMessages (20);
     }
     {
+        // Destroyed with typed text still open: nothing is committed to the owner.
+        int ownerCalls = 0;
         auto fixture = std::make_unique<BoxOnDesktop> (false);
+        fixture->box.setRange (0.0, 10.0, 0.1);
+        fixture->box.onChange = [&ownerCalls] { ++ownerCalls; };
         Input::doubleClick (fixture->box);
         ASSERT_TRUE (fixture->box.isEditingText());
+        fixture->box.getTextEditor()->setText ("9", false);
         fixture.reset();
         pumpMessages (20);
+        EXPECT_EQ (ownerCalls, 0);
     }
 }
 

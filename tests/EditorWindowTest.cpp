@@ -5,6 +5,8 @@
 #include "engine/ParamIDs.h"
 #include "ui/Themes.h"
 
+#include <set>
+
 using namespace testsupport;
 
 namespace
@@ -80,6 +82,34 @@ TEST (EditorWindow, HotkeysReachParametersAfterAButtonWasClicked)
     EXPECT_FALSE (Input::key (editor, juce::KeyPress ('z', {}, 'z')));
 }
 
+TEST (EditorWindow, LiftingTheKeyOfAHeldPadStopsIt)
+{
+    clearSettingsFolder();
+    EditorHarness harness;
+    auto& processor = harness.processor();
+    auto& editor = harness.editor();
+    harness.showOnDesktop();
+    harness.runAudioBlock();
+
+    std::set<int> keysDown;
+    processor.hotkeyLearnEngine.setKeyDownQuery ([&keysDown] (int code) { return keysDown.count (code) > 0; });
+    ASSERT_TRUE (processor.soundboardEngine.loadPad (0, writeConstantToneWav ("held.wav", 48000.0, 48000, 0.5f)));
+    processor.soundboardEngine.setPadMode (0, PlaybackMode::hold);
+
+    processor.hotkeyLearnEngine.startLearningPad (0);
+    EXPECT_TRUE (Input::key (editor, juce::KeyPress ('p', {}, 'p')));
+
+    keysDown.insert ('P');
+    EXPECT_TRUE (Input::key (editor, juce::KeyPress ('p', {}, 'p')));
+    EXPECT_TRUE (processor.soundboardEngine.isPadPlaying (0));
+    Input::keyUp (editor);   // some key-state change while P is still down
+    EXPECT_TRUE (processor.soundboardEngine.isPadPlaying (0));
+
+    keysDown.clear();
+    Input::keyUp (editor);
+    EXPECT_FALSE (processor.soundboardEngine.isPadPlaying (0));
+}
+
 TEST (EditorWindow, ButtonThatTakesTheFocusLaterHandsItBack)
 {
     EditorHarness harness;
@@ -108,7 +138,9 @@ TEST (EditorWindow, PaintsTheThemeColourOrItsPictureAndFollowsChanges)
         const auto image = harness.snapshot();
         const auto picture = getScaledThemeBackground (theme, 1200, 540);
 
-        for (const auto& at : { juce::Point<int> (0, 0), juce::Point<int> (1199, 539), juce::Point<int> (600, 270), juce::Point<int> (3, 530) })
+        // Corners, and the gap between the first two module frames, where the main view
+        // lets the background show.
+        for (const auto& at : { juce::Point<int> (0, 0), juce::Point<int> (1199, 539), juce::Point<int> (247, 270), juce::Point<int> (3, 530) })
         {
             const auto expected = picture.isValid() ? picture.getPixelAt (at.x, at.y) : getThemePalette (theme).background;
             EXPECT_TRUE (sameColour (image.getPixelAt (at.x, at.y), expected)) << "theme " << theme << " at " << at.toString();

@@ -223,6 +223,7 @@ TEST (MainView, WalksBetweenModulesStageAndInstrumentEq)
             EXPECT_EQ (frame->isVisible(), step.mode == Mode::modules);
 
         EXPECT_TRUE (view.atmosphereFrame.isVisible());
+        testsupport::writeSnapshot (harness.snapshot(), "main-view-walk-" + juce::String (stepNumber));
 
         if (step.mode == Mode::modules)
         {
@@ -714,8 +715,15 @@ TEST (MainView, RightClickPopupsResetAndOfferLearningWhereTheControlIsBindable)
         auto* reset = testsupport::findButtonWithText (*box, "RESET");
         ASSERT_NE (reset, nullptr);
         EXPECT_EQ (reset->getParentComponent()->getHeight(), c.learnRows ? 152 : 40);
-        EXPECT_EQ (testsupport::findButtonWithText (*box, "MIDI Learn") != nullptr, c.learnRows);
-        EXPECT_EQ (testsupport::findButtonWithText (*box, "Hotkey Learn") != nullptr, c.learnRows);
+        // Learn rows, whether or not an earlier test left a binding for the parameter.
+        const auto hasButton = [box] (const char* unbound, const char* bound)
+        {
+            return testsupport::findButtonWithText (*box, unbound) != nullptr
+                || testsupport::findButtonWithText (*box, bound) != nullptr;
+        };
+
+        EXPECT_EQ (hasButton ("MIDI Learn", "Remove MIDI Learn"), c.learnRows);
+        EXPECT_EQ (hasButton ("Hotkey Learn", "Remove Hotkey"), c.learnRows);
 
         // The right press itself moved nothing.
         EXPECT_NEAR (plain (processor, c.id), c.before, 1.0e-4f);
@@ -768,5 +776,54 @@ TEST (MainView, HoverHelpShowsInTheTopBarWhileTheMouseIsOverAControl)
 
         EXPECT_TRUE (label.isVisible()) << c.text;
         EXPECT_EQ (label.getText(), juce::String (c.text));
+    }
+}
+
+TEST (ModuleFrame, PaintsItsPanelOutlineAndTitleIconByTheme)
+{
+    struct Case { int theme; juce::Colour fill; bool icon; };
+    const Case cases[] = {
+        { 0, getThemePalette (0).panel,                            false },
+        { 3, getThemePalette (3).panel,                            false },
+        { 4, juce::Colours::black.withAlpha ((juce::uint8) 140),   false },   // dark over the picture
+        { 6, juce::Colours::black.withAlpha ((juce::uint8) 140),   true },
+        { 7, getThemePalette (7).panel.withAlpha ((juce::uint8) 230), false },
+        { 9, getThemePalette (9).panel.withAlpha ((juce::uint8) 230), false },
+    };
+
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getAlpha() - b.getAlpha()) <= 1 && std::abs (a.getRed() - b.getRed()) <= 2
+            && std::abs (a.getGreen() - b.getGreen()) <= 2 && std::abs (a.getBlue() - b.getBlue()) <= 2;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.theme);
+        testsupport::ScopedTheme theme (c.theme);
+        NoHoverTarget hover;
+        juce::Component page;
+        ModuleFrame frame ("Motion", "FX", { "a" }, page, hover, true, true, true);
+        frame.setBounds (0, 0, 227, 400);
+
+        auto image = testsupport::snapshot (frame);
+        const auto fill = testsupport::pixelAt (image, 100, 300);
+        EXPECT_TRUE (near (fill, c.fill)) << fill.toDisplayString (true) << " instead of " << c.fill.toDisplayString (true);
+        EXPECT_EQ (testsupport::pixelAt (image, 0, 200), getThemePalette (c.theme).outline);
+
+        // The icon sits 6 px after the title text, centred on the title's line.
+        const auto iconX = frame.titleLabel.getX() + (int) frame.titleLabel.getFont().getStringWidthFloat ("Motion") + 6;
+        const auto iconY = frame.titleLabel.getY() + frame.titleLabel.getHeight() / 2 - 7;
+        bool accentInIconSquare = false;
+
+        for (int y = iconY; y < iconY + 14; ++y)
+            for (int x = iconX; x < iconX + 14; ++x)
+                accentInIconSquare = accentInIconSquare || testsupport::pixelAt (image, x, y) == getThemePalette (c.theme).accent;
+
+        EXPECT_EQ (accentInIconSquare, c.icon);
+
+        frame.setOutlineColour (juce::Colour (0xff9b5de5));
+        image = testsupport::snapshot (frame);
+        EXPECT_EQ (testsupport::pixelAt (image, 0, 200), juce::Colour (0xff9b5de5));
     }
 }

@@ -156,6 +156,11 @@ TEST (RightClickReset, PopupRowsAndLabelsComeFromTheBindingFiles)
         EXPECT_EQ (content->getWidth(), 175) << c.what;
         EXPECT_EQ (content->getHeight(), c.height) << c.what;
         EXPECT_EQ (rowTexts (*content), c.rows) << c.what;
+        EXPECT_EQ (&content->getLookAndFeel(), &editor.getLookAndFeel()) << "rows in the editor's colours";
+
+        if (c.height == 152)
+            writeSnapshot (snapshot (*handler->getOpenPopup()), "right-click-popup");
+
         handler.reset();
         pumpMessages (20);
         EXPECT_EQ (findDesktopWindow<juce::CallOutBox>(), nullptr) << c.what << ": closed with its handler";

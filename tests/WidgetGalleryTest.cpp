@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/EditorHarness.h"
+#include "BinaryData.h"
 #include "ui/Themes.h"
 #include "ui/widgets/AirCharacterSwitch.h"
 #include "ui/widgets/ControlSlider.h"
@@ -111,6 +112,23 @@ namespace
         DragValueBox tempo { false }, decay { true };
         juce::Label title;
     };
+
+    /** The logo as the bottom bar shows it: the accent-coloured rim under the silver letters. */
+    struct LogoStrip : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            const auto silver = juce::ImageCache::getFromMemory (BinaryData::logo_zorvik_silver_png, BinaryData::logo_zorvik_silver_pngSize);
+            const auto mask = juce::ImageCache::getFromMemory (BinaryData::logo_zorvik_accent_mask_png, BinaryData::logo_zorvik_accent_mask_pngSize);
+            const auto area = getLocalBounds().toFloat();
+            const float scale = juce::jmin (1.0f, area.getWidth() / (float) mask.getWidth(), area.getHeight() / (float) mask.getHeight());
+            const auto drawn = juce::Rectangle<float> ((float) mask.getWidth() * scale, (float) mask.getHeight() * scale).withCentre (area.getCentre());
+
+            g.setColour (getCurrentThemePalette().accent);
+            g.drawImage (mask, drawn, juce::RectanglePlacement::stretchToFit, true);
+            g.drawImage (silver, drawn, juce::RectanglePlacement::stretchToFit);
+        }
+    };
 } // namespace
 
 TEST (WidgetGallery, EveryWidgetInEveryThemeWithReadableText)
@@ -136,9 +154,13 @@ TEST (WidgetGallery, EveryWidgetInEveryThemeWithReadableText)
                 << pair.what << " in theme " << theme;
 
         Gallery gallery;
+        LogoStrip logo;
         harness.editor().addAndMakeVisible (gallery);
+        harness.editor().addAndMakeVisible (logo);
         gallery.setBounds (24, 60, 400, 280);
+        logo.setBounds (112, 484, 916, 56);
         writeSnapshot (harness.snapshot(), "gallery-theme-" + juce::String (theme));
         harness.editor().removeChildComponent (&gallery);
+        harness.editor().removeChildComponent (&logo);
     }
 }

@@ -4,13 +4,13 @@
 #include "engine/PluginProcessor.h"
 #include "widgets/FocusRules.h"
 
-ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor),
-      audioProcessor (processor),
-      mainView (processor.apvts,
-                [&processor] { return processor.getInputLevelDb(); },
-                [&processor] { return processor.getOutputLevelDb(); },
-                processor.soundboardEngine, processor)
+ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      audioProcessor (owner),
+      mainView (owner.apvts,
+                [&owner] { return owner.getInputLevelDb(); },
+                [&owner] { return owner.getOutputLevelDb(); },
+                owner.soundboardEngine, owner)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (mainView);

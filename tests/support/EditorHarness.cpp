@@ -227,6 +227,11 @@ namespace testsupport
         return used;
     }
 
+    void Input::keyUp (juce::Component& c)
+    {
+        peerOf (c).handleKeyUpOrDown (false);
+    }
+
     //==============================================================================
     EditorHarness::EditorHarness()
         : audioProcessor (std::make_unique<ZorvikAudioProcessor>())

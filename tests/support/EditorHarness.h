@@ -89,6 +89,8 @@ namespace testsupport
         /** A key press sent to the window of the component (to whatever has the focus
             there), followed by the key-state change; true when something used it. */
         static bool key (juce::Component&, const juce::KeyPress&);
+        /** A key going up, as the window reports it (a key-state change without a press). */
+        static void keyUp (juce::Component&);
     };
 
     /** A processor and its editor, as a host makes them. The editor can be put on the
