@@ -1,6 +1,7 @@
 // The input stored as each of the settings folder's files in turn and read by the code
 // that owns the file: the one-number settings, a preset file, a preset store and the
 // MIDI bindings (then driven by a few events).
+#include "FuzzTarget.h"
 #include "engine/DataFiles.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "presets/PresetFiles.h"
@@ -45,13 +46,13 @@ namespace
     };
 } // namespace
 
-#include "isolate.h"
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const bool isolated = isolateFromTheUser();
     juce::ignoreUnused (isolated);
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Left alive to the end: JUCE's shutdown would run after its own statics are gone.
+    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
     static auto* host = new Host();
 
     const auto file = scratchFile ("input.json");

@@ -1,4 +1,5 @@
 // An MP3 pad file, decoded whole as a pad load would decode it.
+#include "FuzzTarget.h"
 #include "engine/soundboard/Mpg123AudioFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

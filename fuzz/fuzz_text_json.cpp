@@ -1,4 +1,5 @@
 // Bytes as a file or an update reply holds them: the UTF-8 check, then the JSON reader.
+#include "FuzzTarget.h"
 #include "engine/DataFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -12,8 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         // What was read can be written and read again.
         if (! parsed.isVoid())
             parseJsonBounded (juce::JSON::toString (parsed), 8);
-
-        text.trim().getIntValue();
     }
 
     return 0;

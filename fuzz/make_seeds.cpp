@@ -1,12 +1,11 @@
 // Writes the fuzz targets' seed inputs with the project's own writers into the folder
 // given as the argument: seeds/state, seeds/json and seeds/mp3.
+#include "FuzzTarget.h"
 #include "engine/DataFiles.h"
 #include "engine/PluginProcessor.h"
 #include "engine/ParamIDs.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "presets/PresetFiles.h"
-
-#include "isolate.h"
 
 namespace
 {

@@ -294,7 +294,10 @@ TEST_F (DataFiles, NumbersAndFlagsReadAsJuceConvertsThem)
 {
     const auto record = juce::JSON::parse (R"({ "text": "3", "fraction": "2.7", "words": "abc", "yes": "yes",
                                                "true": true, "false": false, "huge": 1e300, "hugeText": "-1e300",
-                                               "nan": "nan", "list": [1], "object": { "a": 1 } })");
+                                               "nan": "nan", "list": [1], "object": { "a": 1 },
+                                               "exponentTooLong": "1e99999999999", "tinyText": "-1e-99999999999",
+                                               "digitsTooLong": "99999999999999999999999", "intMinText": "-2147483648",
+                                               "spaced": "  12abc", "inf": "inf" })");
     ASSERT_TRUE (record.isObject());
 
     struct Case { const char* name; int asInt; float asFloat; bool asBool; };
@@ -308,6 +311,13 @@ TEST_F (DataFiles, NumbersAndFlagsReadAsJuceConvertsThem)
         { "huge",     std::numeric_limits<int>::max(),  std::numeric_limits<float>::max(),  true },
         { "hugeText", std::numeric_limits<int>::min(), -std::numeric_limits<float>::max(),  true },
         { "nan",      0,  0.0f,  false },
+        // Text that JUCE's own conversion would overflow on.
+        { "exponentTooLong", std::numeric_limits<int>::max(), std::numeric_limits<float>::max(), true },
+        { "tinyText",        0, 0.0f, true },
+        { "digitsTooLong",   std::numeric_limits<int>::max(), 1.0e23f, true },
+        { "intMinText",      std::numeric_limits<int>::min(), -2147483648.0f, true },
+        { "spaced",          12, 12.0f, true },
+        { "inf",             std::numeric_limits<int>::max(), std::numeric_limits<float>::max(), false },
         // Missing members, objects and arrays keep the fallback.
         { "missing", -5, -5.0f,  true },
         { "list",    -5, -5.0f,  true },

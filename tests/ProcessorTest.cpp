@@ -385,6 +385,7 @@ TEST (Processor, StateInTheSavedFormIsReadWhateverItsSpacingAndQuotes)
         R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><PARAM id="control_gate_amount" value="80.0"/></PARAMETERS>)",
         "<PARAMETERS>\r\n  <PARAM value='80' id='control_gate_amount' />\r\n</PARAMETERS>\n",
         R"(<PARAMETERS><PARAM id="control_gate_amount" value="8e1"/><PARAM id="control_gate_amount" value="5"/></PARAMETERS>)",
+        R"(<PARAMETERS><PARAM id="control_gate_amount" value="+8.0e+01"/></PARAMETERS>)",
     };
 
     for (const auto& form : forms)
@@ -418,14 +419,13 @@ TEST (Processor, RestoredValuesAreHeldAsTheParameterHoldsThemSoSavesAreStable)
 
     // Any values, read back by a fresh processor, save to the same bytes.
     juce::Random random (11);
-    ZorvikAudioProcessor source;
+    ZorvikAudioProcessor source, first, second;
 
     for (int round = 0; round < 20; ++round)
     {
         for (auto* p : source.getParameters())
             p->setValueNotifyingHost (random.nextFloat());
 
-        ZorvikAudioProcessor first, second;
         restore (first, savedState (source));
         restore (second, savedState (first));
         EXPECT_EQ (actingValues (first), actingValues (source));

@@ -380,6 +380,8 @@ TEST (UpdateCheckerReplies, OnlyASuccessfulNewerReplyIsAnUpdate)
           R"({"success":true,"latest_version":")" + longVersion + R"(","release_notes":")" + longNotes + R"("})",
           true, longVersion.substring (0, UpdateChecker::maxVersionLength), "",
           longNotes.substring (0, UpdateChecker::maxReleaseNotesLength) },
+        { "notes beyond the basic plane", 200, R"({"success":true,"latest_version":"0.4.0","release_notes":"Pads \ud83c\udf89"})",
+          true, "0.4.0", "", juce::String::fromUTF8 ("Pads \xf0\x9f\x8e\x89") },
         { "large reply under the cap", 200, goodReply() + padding, true, "0.4.0", "https://zorvikaudio.com/download", "Faster pads." },
 
         { "same version", 200, goodReply ("0.3.0"), false, {}, {}, {} },
@@ -394,6 +396,12 @@ TEST (UpdateCheckerReplies, OnlyASuccessfulNewerReplyIsAnUpdate)
         { "cut-off JSON", 200, R"({"success":true,"latest_version":"0.4.0")", false, {}, {}, {} },
         { "empty body", 200, "", false, {}, {}, {} },
         { "deeply nested", 200, juce::String::repeatedString ("[", 5000), false, {}, {}, {} },
+        { "nesting hidden behind a quote in single quotes", 200,
+          R"({"success":true,"latest_version":"0.4.0","x":['"',)" + juce::String::repeatedString ("[", 64900) + "]}", false, {}, {}, {} },
+        { "integer too long for the parser", 200,
+          R"({"success":true,"latest_version":"0.4.0","x":99999999999999999999})", false, {}, {}, {} },
+        { "exponent too long for the parser", 200,
+          R"({"success":true,"latest_version":"0.4.0","x":1e99999999999})", false, {}, {}, {} },
         { "over the size cap", 200, goodReply() + overCap, false, {}, {}, {} },
         { "not found", 404, goodReply(), false, {}, {}, {} },
         { "server error", 500, goodReply(), false, {}, {}, {} },
@@ -419,17 +427,20 @@ TEST (UpdateCheckerReplies, OnlyASuccessfulNewerReplyIsAnUpdate)
 
 TEST (UpdateCheckerReplies, InvalidUtf8IsNoUpdate)
 {
-    // Raw bytes: the version text carries a byte that is not UTF-8.
-    LocalHttpServer server ([] (const juce::String&, juce::StreamingSocket& socket, const std::atomic<bool>&)
+    // Raw bytes: the version text carries bytes that are not strict UTF-8.
+    for (const std::string bad : { "\xff", "\xc0\x80", "\xed\xa0\xbc", "\xe2\x82" })
     {
-        const std::string body = "{\"success\":true,\"latest_version\":\"0.4.0\xff\"}";
-        LocalHttpServer::send (socket, LocalHttpServer::header (200, {}, body.size()));
-        ::send (socket.getRawSocketHandle(), body.data(), body.size(), MSG_NOSIGNAL);
-    });
+        LocalHttpServer server ([bad] (const juce::String&, juce::StreamingSocket& socket, const std::atomic<bool>&)
+        {
+            const std::string body = "{\"success\":true,\"latest_version\":\"0.4.0" + bad + "\"}";
+            LocalHttpServer::send (socket, LocalHttpServer::header (200, {}, body.size()));
+            ::send (socket.getRawSocketHandle(), body.data(), body.size(), MSG_NOSIGNAL);
+        });
 
-    UpdateChecker checker (server.getBaseUrl());
-    ASSERT_TRUE (waitForCompletion (checker));
-    EXPECT_FALSE (checker.updateAvailable.load());
+        UpdateChecker checker (server.getBaseUrl());
+        ASSERT_TRUE (waitForCompletion (checker));
+        EXPECT_FALSE (checker.updateAvailable.load()) << juce::String::toHexString (bad.data(), (int) bad.size());
+    }
 }
 
 //==============================================================================

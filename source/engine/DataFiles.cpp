@@ -1,6 +1,7 @@
 #include "DataFiles.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <climits>
@@ -466,9 +467,111 @@ juce::var readJsonFile (const juce::File& file, size_t maxBytes, int maxDepth)
     return parseJsonBounded (text, maxDepth);
 }
 
+namespace
+{
+    /** The number at the start of text, read as JUCE reads it (white space, a sign,
+        "nan" or "inf", digits with a point and an exponent; what follows is ignored),
+        but without JUCE's conversion, whose exponent and digit counters overflow. */
+    double numberInText (const juce::String& text)
+    {
+        const auto* p = text.toRawUTF8();
+
+        while (isAsciiSpace ((juce::uint8) *p))
+            ++p;
+
+        const bool negative = *p == '-';
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        if (juce::CharacterFunctions::compareIgnoreCaseUpTo (juce::CharPointer_UTF8 (p), juce::CharPointer_UTF8 ("nan"), 3) == 0)
+            return std::numeric_limits<double>::quiet_NaN();
+
+        if (juce::CharacterFunctions::compareIgnoreCaseUpTo (juce::CharPointer_UTF8 (p), juce::CharPointer_UTF8 ("inf"), 3) == 0)
+            return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+
+        // The longest decimal number here; an exponent counts only with a digit in it.
+        const auto* start = p;
+        int significantDigits = 0;
+        bool seenPoint = false;
+
+        for (;; ++p)
+        {
+            if (isDigit ((juce::uint8) *p))
+            {
+                if (! seenPoint && (significantDigits > 0 || *p != '0'))
+                    ++significantDigits;
+            }
+            else if (*p == '.' && ! seenPoint)
+            {
+                seenPoint = true;
+            }
+            else
+            {
+                break;
+            }
+        }
+
+        long exponent = 0;
+
+        if (p != start && (*p == 'e' || *p == 'E'))
+        {
+            auto* e = p + 1;
+            const bool negativeExponent = *e == '-';
+
+            if (*e == '-' || *e == '+')
+                ++e;
+
+            if (isDigit ((juce::uint8) *e))
+            {
+                for (; isDigit ((juce::uint8) *e); ++e)
+                    exponent = juce::jmin (exponent * 10 + (*e - '0'), 100000L);
+
+                exponent = negativeExponent ? -exponent : exponent;
+                p = e;
+            }
+        }
+
+        double magnitude = 0.0;
+        const auto result = std::from_chars (start, p, magnitude);
+
+        if (result.ec == std::errc::result_out_of_range)
+            magnitude = significantDigits + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        else if (result.ec != std::errc())
+            magnitude = 0.0;
+
+        return negative ? -magnitude : magnitude;
+    }
+
+    /** Text as JUCE reads it as a flag: a whole number other than 0, "true" or "yes". */
+    bool flagInText (const juce::String& text)
+    {
+        const auto* p = text.toRawUTF8();
+
+        while (isAsciiSpace ((juce::uint8) *p))
+            ++p;
+
+        if (*p == '-')
+            ++p;
+
+        for (; isDigit ((juce::uint8) *p); ++p)
+            if (*p != '0')
+                return true;
+
+        const auto trimmed = text.trim();
+        return trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes");
+    }
+
+    /** A value as a double; text through numberInText. */
+    double toNumber (const juce::var& value)
+    {
+        return value.isString() ? numberInText (value.toString()) : (double) value;
+    }
+} // namespace
+
 int toClampedInt (const juce::var& value)
 {
-    const auto number = (double) value;
+    const auto number = toNumber (value);
 
     if (std::isnan (number))
         return 0;
@@ -480,7 +583,7 @@ int toClampedInt (const juce::var& value)
 
 float toClampedFloat (const juce::var& value)
 {
-    const auto number = (double) value;
+    const auto number = toNumber (value);
 
     if (std::isnan (number))
         return 0.0f;
@@ -509,7 +612,10 @@ float readFloatMember (const juce::var& record, const juce::Identifier& name, fl
 bool readBoolMember (const juce::var& record, const juce::Identifier& name, bool fallback)
 {
     const auto value = record.getProperty (name, {});
-    return isPlainValue (value) ? (bool) value : fallback;
+    if (! isPlainValue (value))
+        return fallback;
+
+    return value.isString() ? flagInText (value.toString()) : (bool) value;
 }
 
 int readSettingsValue (const juce::File& file, int minValue, int maxValue)

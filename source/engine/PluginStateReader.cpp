@@ -159,8 +159,8 @@ namespace
 
 bool PluginStateReader::parseNumber (const char* text, size_t length, double& value) noexcept
 {
-    // Only the characters of a plain decimal number: this keeps out the C library's
-    // "nan", "inf" and hexadecimal forms, and from_chars does not take a plus sign.
+    // Only the characters of a plain decimal number: this keeps out the "nan", "inf"
+    // and hexadecimal forms. from_chars takes no leading plus sign, so it is skipped here.
     const auto* start = text;
     const auto* end = text + length;
 
@@ -171,7 +171,7 @@ bool PluginStateReader::parseNumber (const char* text, size_t length, double& va
         return false;
 
     for (auto* p = start; p != end; ++p)
-        if (! ((*p >= '0' && *p <= '9') || *p == '.' || *p == '-' || *p == 'e' || *p == 'E'))
+        if (! ((*p >= '0' && *p <= '9') || *p == '.' || *p == '-' || *p == '+' || *p == 'e' || *p == 'E'))
             return false;
 
     double parsed = 0.0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -170,9 +171,9 @@ juce::String UpdateChecker::getServiceBaseUrl()
     if (value == nullptr || *value == 0)
         return defaultServiceBaseUrl;
 
-    auto base = juce::String::fromUTF8 (value);
+    juce::String base;
 
-    if (! isHttpAddress (base) || base.containsAnyOf (" \t\r\n"))
+    if (! decodeUtf8Text (value, std::strlen (value), base) || ! isHttpAddress (base) || base.containsAnyOf (" \t\r\n"))
         return {};
 
     while (base.endsWithChar ('/'))

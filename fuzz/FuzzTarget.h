@@ -1,8 +1,14 @@
 #pragma once
 
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+
+/** The entry point libFuzzer calls with every input. */
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 /** Points HOME at a fresh scratch folder and the update check at a closed local port,
     so a fuzz run never reads or writes the user's files or reaches the network. */
