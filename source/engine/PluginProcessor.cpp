@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ui/PluginEditor.h"
 #include "ParamIDs.h"
 #include "PluginStateReader.h"
 
@@ -13,6 +14,19 @@ namespace
             peak = juce::jmax (peak, block.getMagnitude (ch, 0, block.getNumSamples()));
 
         return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
+    }
+
+    /** Raises a published level to the block's peak unless the reader has not yet taken
+        a higher one. Lock-free: a retry happens only when the reader took the value
+        in between. */
+    void raisePublishedLevel (std::atomic<float>& published, float blockPeakDb) noexcept
+    {
+        auto current = published.load (std::memory_order_relaxed);
+
+        while (blockPeakDb > current
+               && ! published.compare_exchange_weak (current, blockPeakDb, std::memory_order_relaxed))
+        {
+        }
     }
 
     /** The standalone's routing of the device's first two input channels (InputChannelMode). */
@@ -76,7 +90,7 @@ bool ZorvikAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* ZorvikAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZorvikAudioProcessorEditor (*this);
 }
 
 bool ZorvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -216,8 +230,8 @@ void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         processVoiceChain (slice);
     }
 
-    inputLevelDb.exchange (sliceInputLevelDb);
-    outputLevelDb.exchange (sliceOutputLevelDb);
+    raisePublishedLevel (inputLevelDb, sliceInputLevelDb);
+    raisePublishedLevel (outputLevelDb, sliceOutputLevelDb);
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
