@@ -552,12 +552,15 @@ TEST_F (Soundboard, ALongPadPlaysEveryFrameWhileTheReaderCatchesUp)
                       + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 3.7 * seconds));
     };
 
-    struct Case { const char* what; double fileRate; bool loops; float tolerance; };
+    // A restart two seconds in, where the ring has moved on, makes the reader start over.
+    struct Case { const char* what; double fileRate; bool loops; int restartAfter; float tolerance; };
     const Case cases[] = {
-        { "one shot at the processing rate", processingRate, false, 0.0f },
-        { "loop at the processing rate",     processingRate, true,  0.0f },
-        { "one shot from 44.1 kHz",          44100.0,        false, 2.0e-3f },
-        { "loop from 96 kHz",                96000.0,        true,  2.0e-2f },   // behind a low-pass
+        { "one shot at the processing rate", processingRate, false, 0,     0.0f },
+        { "loop at the processing rate",     processingRate, true,  0,     0.0f },
+        { "restarted at the processing rate", processingRate, false, 96000, 0.0f },
+        { "one shot from 44.1 kHz",          44100.0,        false, 0,     2.0e-3f },
+        { "restarted from 44.1 kHz",         44100.0,        false, 96000, 2.0e-3f },
+        { "loop from 96 kHz",                96000.0,        true,  0,     2.0e-2f },   // behind a low-pass
     };
 
     constexpr int block = 480;
@@ -578,17 +581,23 @@ TEST_F (Soundboard, ALongPadPlaysEveryFrameWhileTheReaderCatchesUp)
         engine->triggerPad (0);
 
         const auto cycle = (int) std::ceil (3.0 * processingRate);
-        const auto toPlay = c.loops ? cycle * 5 / 2 : cycle;
-        int played = 0, worstIndex = -1;
+        const auto toPlay = c.restartAfter + (c.loops ? cycle * 5 / 2 : cycle);
+        int played = 0, start = 0, worstIndex = -1;
         float worst = 0.0f;
 
         while (engine->isPadPlaying (0) && played < toPlay)
         {
+            if (c.restartAfter > 0 && played == c.restartAfter)
+            {
+                engine->triggerPad (0);
+                start = played;
+            }
+
             const auto out = renderBlock (*engine, block);
 
             for (int i = 0; i < block && played + i < toPlay; ++i)
             {
-                const auto frame = (played + i) % cycle;
+                const auto frame = (played + i - start) % cycle;
 
                 for (int ch = 0; ch < 2; ++ch)
                 {
