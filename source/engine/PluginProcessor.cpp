@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ui/PluginEditor.h"
 #include "ParamIDs.h"
 
 namespace
@@ -75,7 +76,7 @@ bool ZorvikAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* ZorvikAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZorvikAudioProcessorEditor (*this);
 }
 
 bool ZorvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
