@@ -11,6 +11,10 @@ namespace
 {
     constexpr juce::uint32 viewBackground = 0xFF0D0E12;
 
+    // The background stays dark in every theme, so the captions keep a light grey
+    // rather than the theme's label colour (dark in the light themes).
+    constexpr juce::uint32 captionColour = 0xFFB8BCC4;
+
     // The top row's preset controls, right to left: "DELETE", a gap, "+", a gap and
     // the preset selector.
     constexpr int presetControlsWidth = 60 + 6 + 28 + 6 + 260;
@@ -34,6 +38,7 @@ namespace
         label.setText (text, juce::dontSendNotification);
         label.setJustificationType (juce::Justification::centred);
         label.setFont (juce::Font (11.0f, juce::Font::plain));
+        label.setColour (juce::Label::textColourId, juce::Colour (captionColour));
     }
 
     std::unique_ptr<RightClickReset> makeZeroReset (juce::Slider& slider)
