@@ -15,6 +15,19 @@ namespace
         return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
     }
 
+    /** Raises a published level to the block's peak unless the reader has not yet taken
+        a higher one. Lock-free: a retry happens only when the reader took the value
+        in between. */
+    void raisePublishedLevel (std::atomic<float>& published, float blockPeakDb) noexcept
+    {
+        auto current = published.load (std::memory_order_relaxed);
+
+        while (blockPeakDb > current
+               && ! published.compare_exchange_weak (current, blockPeakDb, std::memory_order_relaxed))
+        {
+        }
+    }
+
     /** The standalone's routing of the device's first two input channels (InputChannelMode). */
     void routeInputChannels (juce::AudioBuffer<float>& block, int mode, int numSamples) noexcept
     {
@@ -216,8 +229,8 @@ void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         processVoiceChain (slice);
     }
 
-    inputLevelDb.exchange (sliceInputLevelDb);
-    outputLevelDb.exchange (sliceOutputLevelDb);
+    raisePublishedLevel (inputLevelDb, sliceInputLevelDb);
+    raisePublishedLevel (outputLevelDb, sliceOutputLevelDb);
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)

@@ -6,9 +6,14 @@
 
 ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& processor)
     : juce::AudioProcessorEditor (processor),
-      audioProcessor (processor)
+      audioProcessor (processor),
+      mainView (processor.apvts,
+                [&processor] { return processor.getInputLevelDb(); },
+                [&processor] { return processor.getOutputLevelDb(); },
+                processor.soundboardEngine, processor)
 {
     setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (mainView);
     addThemeListener (this);
 
     keepControlsOffKeyboardFocus (*this);
@@ -44,6 +49,7 @@ void ZorvikAudioProcessorEditor::paint (juce::Graphics& g)
 
 void ZorvikAudioProcessorEditor::resized()
 {
+    mainView.setBounds (getLocalBounds());
 }
 
 bool ZorvikAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "MainView.h"
 #include "ZorvikLookAndFeel.h"
 
 class ZorvikAudioProcessor;
@@ -40,6 +41,7 @@ private:
 
     ZorvikAudioProcessor& audioProcessor;
     ZorvikLookAndFeel lookAndFeel;
+    MainView mainView;
     std::unique_ptr<juce::AlertWindow> updateDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorvikAudioProcessorEditor)
