@@ -1,4 +1,5 @@
 #include "InstrumentEqView.h"
+#include "Themes.h"
 #include "engine/ParamIDs.h"
 #include "engine/effects/InstrumentEqCategories.h"
 #include "presets/InstrumentEqPreset.h"
@@ -69,6 +70,8 @@ InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& paramete
         categorySelector.setSelectedItemIndex (lastCategoryIndex, juce::dontSendNotification);
 
     categorySelector.onChange = [this] { onCategoryChanged(); };
+    categorySelector.setColour (juce::ComboBox::textColourId, getCurrentThemePalette().comboText);
+    addThemeListener (this);
 
     setUpGainSlider (outputVolumeSlider);
     addAndMakeVisible (outputVolumeSlider);
@@ -86,6 +89,7 @@ InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& paramete
 
 InstrumentEqView::~InstrumentEqView()
 {
+    removeThemeListener (this);
     stopTimer();
     outputVolumeReset.reset();
     outputVolumeAttachment.reset();
@@ -137,6 +141,12 @@ void InstrumentEqView::onCategoryChanged()
     lastCategoryIndex = row;
     rebuildForCategory (row);
     resized();
+}
+
+void InstrumentEqView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    categorySelector.setColour (juce::ComboBox::textColourId, getCurrentThemePalette().comboText);
+    repaint();
 }
 
 void InstrumentEqView::timerCallback()

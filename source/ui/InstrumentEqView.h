@@ -17,7 +17,8 @@ class RightClickReset;
 
     The right end of the top row is kept free for the instrument-EQ preset controls. */
 class InstrumentEqView : public juce::Component,
-                         private juce::Timer
+                         private juce::Timer,
+                         private juce::ChangeListener
 {
 public:
     static constexpr int numBandParameters = 7;
@@ -56,6 +57,7 @@ public:
 
 private:
     void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void onCategoryChanged();
     void rebuildForCategory (int row);
     void clearBandControls();
