@@ -50,6 +50,8 @@ TEST (StageInEditor, ClosingTheEditorWithThePadOptionsAndTheHoldQuestionOpenLeav
     pumpMessages (50);
     juce::Component::SafePointer<juce::AlertWindow> warning (panel->getHoldWarning());
     ASSERT_NE (warning.getComponent(), nullptr);
+    EXPECT_EQ (findDesktopWindow<juce::AlertWindow>(), warning.getComponent());
+    EXPECT_NE (findDesktopWindow<juce::CallOutBox>(), nullptr);
 
     harness.closeEditor();
     EXPECT_EQ (warning.getComponent(), nullptr);
@@ -95,4 +97,33 @@ TEST (StageInEditor, AClickPlaysAPadAndTheStageAndEqualiserLookFinishedInEveryTh
         pumpMessages (20);
         writeSnapshot (harness.snapshot(), "editor-instrument-eq-theme-" + juce::String (theme));
     }
+}
+
+TEST (StageInEditor, PadsStillPlayAfterTheOptionsBoxClosedOverAnOpenHoldQuestion)
+{
+    EditorHarness harness;
+    auto& soundboard = harness.processor().soundboardEngine;
+    ASSERT_TRUE (soundboard.loadPad (3, tone()));
+    ASSERT_TRUE (soundboard.loadPad (5, tone()));
+    soundboard.setPadMode (3, PlaybackMode::hold);
+
+    harness.showOnDesktop();
+    auto& view = mainViewOf (harness);
+    view.setStageMode (true);
+    pumpMessages (100);
+
+    Input::rightClick (view.stageView.getPad (3));
+    pumpMessages (50);
+    auto* panel = view.stageView.getOpenPadOptions();
+    ASSERT_NE (panel, nullptr);
+    Input::click (panel->hotkeyLearnButton);
+    pumpMessages (50);
+    ASSERT_NE (panel->getHoldWarning(), nullptr);
+
+    view.stageView.getOpenPadOptionsBox()->dismiss();
+    ASSERT_TRUE (runMessageLoopUntil ([&view] { return view.stageView.getOpenPadOptions() == nullptr; }));
+    pumpMessages (100);
+
+    Input::click (view.stageView.getPad (5));
+    EXPECT_TRUE (soundboard.isPadPlaying (5));
 }

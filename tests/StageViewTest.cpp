@@ -152,6 +152,30 @@ TEST_F (Stage, DroppedFilesAreTriedInOrderAndTheLoadedPadShowsItsFileName)
     }
 }
 
+TEST_F (Stage, AClickOnAnEmptyPadOpensAChooserThatGoesWithTheView)
+{
+    view->addToDesktop (0);
+    view->setVisible (true);
+
+    pad (10).mouseDown (testsupport::mouseEventOn (pad (10), testsupport::leftButton));
+    pad (10).mouseUp (testsupport::mouseEventOn (pad (10), testsupport::leftButton));
+
+    juce::Component::SafePointer<juce::FileChooserDialogBox> chooser;
+    ASSERT_TRUE (runMessageLoopUntil ([&chooser]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
+                chooser = box;
+
+        return chooser != nullptr;
+    }));
+    EXPECT_EQ (chooser->getName(), juce::String ("Choose an audio file for Pad 11"));
+    EXPECT_FALSE (engines.soundboard.isPadPlaying (10));
+
+    view.reset();
+    EXPECT_TRUE (runMessageLoopUntil ([&chooser] { return chooser == nullptr; }));
+}
+
 TEST_F (Stage, APadShowsLoadingUntilItsFileIsInAndTakesNoSecondDropMeanwhile)
 {
     const auto longSample = sample ("long.wav", 48000 * 30);

@@ -288,6 +288,10 @@ void SoundboardPadOptionsPanel::applyThemeColours()
 
     for (auto* label : { &retriggerNote, &midiBindingLabel, &hotkeyBindingLabel })
         label->setColour (juce::Label::textColourId, palette.textDim);
+
+    // The value box sits on the panel, light in some themes: its text follows the theme.
+    volumeSlider.setColour (juce::Slider::textBoxTextColourId, palette.text);
+    volumeSlider.setColour (juce::Slider::textBoxOutlineColourId, palette.outline);
 }
 
 void SoundboardPadOptionsPanel::paint (juce::Graphics& g)
