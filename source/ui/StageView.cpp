@@ -20,14 +20,13 @@ namespace
 
 StageView::StageView (juce::AudioProcessorValueTreeState& tree, HoverInfoTarget& hoverTarget,
                       SoundboardEngine& engine, MidiLearnEngine& midi, HotkeyLearnEngine& hotkeys)
-    : parameters (tree), soundboard (engine), midiLearnEngine (midi), hotkeyLearnEngine (hotkeys),
+    : soundboard (engine), midiLearnEngine (midi), hotkeyLearnEngine (hotkeys),
       padFileLoader (engine),
       vocalEffectsContent (hoverTarget, tree, midi, hotkeys),
       vocalEffectsFrame ("Vocal Effects", "Macros", {}, vocalEffectsContent, hoverTarget, false, false, false),
       instrumentContent (hoverTarget, tree, midi),
       instrumentFrame ("Instrument", "Channel", {}, instrumentContent, hoverTarget, true, true, false)
 {
-
     for (int i = 0; i < SoundboardEngine::numPads; ++i)
     {
         auto* pad = pads.add (new SoundboardPad (i));

@@ -79,7 +79,6 @@ private:
     void importFileForPad (int pad);
     juce::String describePadForTitle (int pad) const;
 
-    juce::AudioProcessorValueTreeState& parameters;
     SoundboardEngine& soundboard;
     MidiLearnEngine& midiLearnEngine;
     HotkeyLearnEngine& hotkeyLearnEngine;
