@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <vector>
 #include <iostream>
 
 namespace
@@ -56,128 +57,127 @@ namespace
     }
 
     //==============================================================================
-    /** The six letters of the word mark, built from straight and curved strokes on a
-        grid one unit high. Returns the outline of the whole word, width in units. */
-    Path makeWordMark (float& widthInUnits)
+    /** A straight stroke from one point to another whose ends are cut level, so
+        diagonals end flush with the cap line and the baseline. */
+    Path bar (Point<float> from, Point<float> to, float thickness)
     {
-        const float t = 0.2f;          // stroke thickness
-        const float gap = 0.16f;       // space between letters
-        Path word;
-        float x = 0.0f;
-
-        auto addStroke = [&word] (const Path& centreLine, float thickness)
-        {
-            Path outline;
-            juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::square)
-                .createStrokedPath (outline, centreLine);
-            word.addPath (outline);
-        };
-
-        const float h = t * 0.5f;      // centre lines sit half a stroke inside the box
-
-        // Z
-        {
-            const float w = 0.78f;
-            Path p;
-            p.startNewSubPath (x + h, h);
-            p.lineTo (x + w - h, h);
-            p.lineTo (x + h, 1.0f - h);
-            p.lineTo (x + w - h, 1.0f - h);
-            addStroke (p, t);
-            x += w + gap;
-        }
-        // O: a rounded ring
-        {
-            const float w = 0.9f;
-            Path ring;
-            ring.addRoundedRectangle (x, 0.0f, w, 1.0f, 0.36f);
-            Path inner;
-            inner.addRoundedRectangle (x + t, t, w - 2.0f * t, 1.0f - 2.0f * t, 0.36f - t * 0.6f);
-            ring.addPath (inner);
-            ring.setUsingNonZeroWinding (false);
-            word.addPath (ring);
-            x += w + gap;
-        }
-        // R
-        {
-            const float w = 0.78f;
-            Path p;
-            p.startNewSubPath (x + h, 1.0f);
-            p.lineTo (x + h, h);
-            p.lineTo (x + w - 0.26f, h);
-            p.quadraticTo (x + w - h, h, x + w - h, 0.3f);
-            p.quadraticTo (x + w - h, 0.56f - h, x + w - 0.26f, 0.56f - h);
-            p.lineTo (x + h, 0.56f - h);
-            addStroke (p, t);
-            Path leg;
-            leg.startNewSubPath (x + w * 0.42f, 0.56f - h);
-            leg.lineTo (x + w - h, 1.0f - h);
-            addStroke (leg, t);
-            x += w + gap;
-        }
-        // V
-        {
-            const float w = 0.86f;
-            Path p;
-            p.startNewSubPath (x + h, h);
-            p.lineTo (x + w * 0.5f, 1.0f - h);
-            p.lineTo (x + w - h, h);
-            addStroke (p, t);
-            x += w + gap;
-        }
-        // I
-        {
-            Path p;
-            p.startNewSubPath (x + h, h);
-            p.lineTo (x + h, 1.0f - h);
-            addStroke (p, t);
-            x += t + gap;
-        }
-        // K
-        {
-            const float w = 0.76f;
-            Path stem;
-            stem.startNewSubPath (x + h, h);
-            stem.lineTo (x + h, 1.0f - h);
-            addStroke (stem, t);
-            Path arms;
-            arms.startNewSubPath (x + w - h, h);
-            arms.lineTo (x + t + 0.02f, 0.54f);
-            arms.lineTo (x + w - h, 1.0f - h);
-            addStroke (arms, t);
-            x += w;
-        }
-
-        widthInUnits = x + t * 0.5f;
-        return word;
+        Path p;
+        p.startNewSubPath (from.x - thickness * 0.5f, from.y);
+        p.lineTo (from.x + thickness * 0.5f, from.y);
+        p.lineTo (to.x + thickness * 0.5f, to.y);
+        p.lineTo (to.x - thickness * 0.5f, to.y);
+        p.closeSubPath();
+        return p;
     }
 
-    /** The word mark fitted into an image of the given size, with a margin for the outline. */
-    Path fittedWordMark (float width, float height, float margin)
+    Path box (float x, float y, float w, float h)
     {
-        float units = 1.0f;
-        auto word = makeWordMark (units);
-        word.applyTransform (juce::RectanglePlacement (juce::RectanglePlacement::centred)
-                                 .getTransformToFit (word.getBounds(), Rectangle<float> (width, height).reduced (margin)));
-        return word;
+        Path p;
+        p.addRectangle (x, y, w, h);
+        return p;
+    }
+
+    /** A ring: the outer rounded shape less the inner one. */
+    Path ring (Rectangle<float> outer, float radius, float thickness, bool left, bool right)
+    {
+        Path p;
+        p.addRoundedRectangle (outer.getX(), outer.getY(), outer.getWidth(), outer.getHeight(), radius, radius,
+                               left, right, left, right);
+        const auto inner = outer.reduced (thickness);
+        const float innerRadius = juce::jmax (0.01f, radius - thickness * 0.7f);
+        p.addRoundedRectangle (inner.getX(), inner.getY(), inner.getWidth(), inner.getHeight(), innerRadius, innerRadius,
+                               left, right, left, right);
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    /** The word mark: six letters of straight bars and rounded rings on a grid one unit
+        high. Each piece is filled on its own, so overlapping pieces read as one shape. */
+    std::vector<Path> makeWordMark()
+    {
+        const float t = 0.2f;       // stem thickness
+        const float d = 0.27f;      // diagonals are cut level, so they need a wider cut
+        const float gap = 0.15f;
+        std::vector<Path> pieces;
+        float x = 0.0f;
+
+        auto add = [&pieces, &x] (Path p) { p.applyTransform (juce::AffineTransform::translation (x, 0.0f)); pieces.push_back (p); };
+
+        // Z
+        add (box (0.0f, 0.0f, 0.8f, t));
+        add (box (0.0f, 1.0f - t, 0.8f, t));
+        add (bar ({ 0.8f - d * 0.5f, t * 0.5f }, { d * 0.5f, 1.0f - t * 0.5f }, d));
+        x += 0.8f + gap;
+
+        // O
+        add (ring ({ 0.0f, 0.0f, 0.92f, 1.0f }, 0.36f, t, true, true));
+        x += 0.92f + gap;
+
+        // R
+        add (box (0.0f, 0.0f, t, 1.0f));
+        add (ring ({ 0.0f, 0.0f, 0.78f, 0.6f }, 0.28f, t, false, true));
+        add (bar ({ 0.42f, 0.6f - t * 0.5f }, { 0.78f - d * 0.5f, 1.0f }, d));
+        x += 0.78f + gap;
+
+        // V
+        add (bar ({ d * 0.5f, 0.0f }, { 0.45f, 1.0f }, d));
+        add (bar ({ 0.9f - d * 0.5f, 0.0f }, { 0.45f, 1.0f }, d));
+        x += 0.9f + gap;
+
+        // I
+        add (box (0.0f, 0.0f, t, 1.0f));
+        x += t + gap;
+
+        // K
+        add (box (0.0f, 0.0f, t, 1.0f));
+        add (bar ({ 0.8f - d * 0.5f, 0.0f }, { t + 0.02f, 0.64f }, d));
+        add (bar ({ 0.3f, 0.42f }, { 0.8f - d * 0.5f, 1.0f }, d));
+        return pieces;
+    }
+
+    /** The word mark fitted into an image of the given size, leaving the margin free. */
+    std::vector<Path> fittedWordMark (float width, float height, float margin)
+    {
+        auto pieces = makeWordMark();
+        Rectangle<float> bounds;
+
+        for (auto& p : pieces)
+            bounds = bounds.isEmpty() ? p.getBounds() : bounds.getUnion (p.getBounds());
+
+        const auto fit = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                             .getTransformToFit (bounds, Rectangle<float> (width, height).reduced (margin));
+
+        for (auto& p : pieces)
+            p.applyTransform (fit);
+
+        return pieces;
     }
 
     juce::Image makeSilverLogo (int width, int height)
     {
         return draw (width, height, true, [] (juce::Graphics& g, float w, float h)
         {
-            const auto word = fittedWordMark (w, h, 40.0f);
-            const auto b = word.getBounds();
+            const auto word = fittedWordMark (w, h, 48.0f);
+            Rectangle<float> b;
 
-            juce::ColourGradient silver (Colour (0xFFF4F6F8), 0.0f, b.getY(), Colour (0xFF8A9098), 0.0f, b.getBottom(), false);
-            silver.addColour (0.46, Colour (0xFFD4D8DE));
-            silver.addColour (0.52, Colour (0xFF9EA4AC));
-            silver.addColour (0.8, Colour (0xFFC2C7CE));
+            for (auto& p : word)
+                b = b.isEmpty() ? p.getBounds() : b.getUnion (p.getBounds());
+
+            // A dark edge first; the fills then cover the edges where pieces overlap.
+            g.setColour (Colour (0xFF3A3E45));
+
+            for (auto& p : word)
+                g.strokePath (p, juce::PathStrokeType (10.0f, juce::PathStrokeType::curved));
+
+            juce::ColourGradient silver (Colour (0xFFFBFCFD), 0.0f, b.getY(), Colour (0xFF7D838C), 0.0f, b.getBottom(), false);
+            silver.addColour (0.40, Colour (0xFFD9DDE2));
+            silver.addColour (0.50, Colour (0xFFA3A9B1));
+            silver.addColour (0.53, Colour (0xFF8E949C));
+            silver.addColour (0.78, Colour (0xFFC9CED4));
             g.setGradientFill (silver);
-            g.fillPath (word);
 
-            g.setColour (Colour (0xFF5A5F66));
-            g.strokePath (word, juce::PathStrokeType (4.0f));
+            for (auto& p : word)
+                g.fillPath (p);
         });
     }
 
@@ -185,13 +185,14 @@ namespace
     {
         return draw (width, height, true, [] (juce::Graphics& g, float w, float h)
         {
-            const auto word = fittedWordMark (w, h, 40.0f);
-            Path outline;
-            juce::PathStrokeType (30.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-                .createStrokedPath (outline, word);
+            // The word's outline, widened: the accent shows as a rim around the letters.
             g.setColour (juce::Colours::white);
-            g.fillPath (outline);
-            g.fillPath (word);
+
+            for (auto& p : fittedWordMark (w, h, 48.0f))
+            {
+                g.strokePath (p, juce::PathStrokeType (34.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                g.fillPath (p);
+            }
         });
     }
 
@@ -252,7 +253,7 @@ namespace
                     frond.quadraticTo (len * 0.25f, -len * 0.5f, 0.0f, -len);
                     frond.quadraticTo (-len * 0.25f, -len * 0.5f, 0.0f, 0.0f);
                     frond.applyTransform (juce::AffineTransform::rotation (angle).translated (lx, ly));
-                    g.setColour (layers[layer].brighter (0.25f));
+                    g.setColour (layers[layer].interpolatedWith (Colour (0xFF3F8A3A), 0.35f + 0.1f * (float) layer));
                     g.fillPath (frond);
                 }
             }
@@ -299,24 +300,37 @@ namespace
 
             g.setColour (Colour (0x22FFFFFF));
 
-            for (int i = 0; i < 22; ++i)
+            for (int i = 0; i < 26; ++i)
             {
                 auto print = paw;
                 const float scale = dice.range (0.8f, 1.6f);
+                const float x = dice.range (0.0f, w), y = dice.range (0.0f, h);
+
+                if (x > w * 0.7f && y > h * 0.3f)
+                    continue;   // leave the cat's corner clear
+
                 print.applyTransform (juce::AffineTransform::scale (scale)
                                           .rotated (dice.range (-0.6f, 0.6f))
-                                          .translated (dice.range (0.0f, w), dice.range (0.0f, h)));
+                                          .translated (x, y));
                 g.fillPath (print);
             }
 
-            // A sleeping cat's outline curled in the lower right corner.
+            // A cat sitting in the lower right corner, seen from behind, tail curled round.
             Path cat;
-            cat.addEllipse (w * 0.70f, h * 0.70f, w * 0.26f, h * 0.34f);
-            cat.addEllipse (w * 0.64f, h * 0.74f, w * 0.12f, h * 0.16f);
-            cat.addTriangle (w * 0.65f, h * 0.77f, w * 0.66f, h * 0.69f, w * 0.69f, h * 0.75f);
-            cat.addTriangle (w * 0.72f, h * 0.75f, w * 0.745f, h * 0.69f, w * 0.755f, h * 0.77f);
-            g.setColour (Colour (0x28231F20));
+            const float u = h / 100.0f;
+            const float cx = w * 0.84f, base = h;
+            cat.addEllipse (cx - 15.0f * u, base - 38.0f * u, 30.0f * u, 44.0f * u);          // body
+            cat.addEllipse (cx - 10.5f * u, base - 55.0f * u, 21.0f * u, 19.0f * u);          // head
+            cat.addTriangle (cx - 10.0f * u, base - 47.0f * u, cx - 8.0f * u, base - 62.0f * u,
+                             cx - 1.5f * u, base - 52.0f * u);                                  // ears
+            cat.addTriangle (cx + 10.0f * u, base - 47.0f * u, cx + 8.0f * u, base - 62.0f * u,
+                             cx + 1.5f * u, base - 52.0f * u);
+            Path tail;
+            tail.startNewSubPath (cx + 12.0f * u, base - 6.0f * u);
+            tail.cubicTo (cx + 30.0f * u, base - 2.0f * u, cx + 34.0f * u, base - 22.0f * u, cx + 24.0f * u, base - 30.0f * u);
+            g.setColour (Colour (0x2E231F20));
             g.fillPath (cat);
+            g.strokePath (tail, juce::PathStrokeType (4.5f * u, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         });
     }
 
@@ -393,19 +407,41 @@ namespace
                                      Colour (0xFFCC823D), Colour (0xFF9B5DE5) };
             Dice dice (9);
 
-            // Quills fanning out from two corners.
-            for (int corner = 0; corner < 2; ++corner)
-            {
-                const Point<float> origin = corner == 0 ? Point<float> (0.0f, h) : Point<float> (w, 0.0f);
+            // A faint dot grid over the whole picture.
+            g.setColour (Colour (0xFF161616));
 
-                for (int i = 0; i < 40; ++i)
+            for (float y = 30.0f; y < h; y += 60.0f)
+                for (float x = 30.0f; x < w; x += 60.0f)
+                    g.fillEllipse (x - 2.0f, y - 2.0f, 4.0f, 4.0f);
+
+            // Quills fanning into the picture from the lower left and upper right corners,
+            // each a thin tapering spine with a bright tip.
+            struct Corner { Point<float> origin; float firstAngle; };
+            const Corner corners[] { { { 0.0f, h }, 0.0f }, { { w, 0.0f }, juce::MathConstants<float>::pi } };
+
+            for (const auto& corner : corners)
+            {
+                for (int i = 0; i < 30; ++i)
                 {
-                    const float angle = (corner == 0 ? -1.57f : 1.57f) + dice.range (0.0f, 1.57f);
-                    const float len = dice.range (0.15f, 0.42f) * h;
-                    const float start = dice.range (0.05f, 0.2f) * h;
+                    const float angle = corner.firstAngle + dice.range (0.08f, 1.49f);
                     const Point<float> dir (std::sin (angle), -std::cos (angle));
-                    g.setColour (accents[i % 5].withAlpha (dice.range (0.25f, 0.6f)));
-                    g.drawLine ({ origin + dir * start, origin + dir * (start + len) }, dice.range (1.5f, 3.5f));
+                    const Point<float> side (-dir.y, dir.x);
+                    const float start = dice.range (0.02f, 0.16f) * h;
+                    const float length = dice.range (0.16f, 0.46f) * h;
+                    const float thickness = dice.range (2.0f, 5.0f);
+                    const auto colour = accents[i % 5];
+                    const auto base = corner.origin + dir * start;
+                    const auto tip = base + dir * length;
+
+                    Path quill;
+                    quill.startNewSubPath (base + side * thickness);
+                    quill.lineTo (tip);
+                    quill.lineTo (base - side * thickness);
+                    quill.closeSubPath();
+                    g.setColour (colour.withAlpha (0.45f));
+                    g.fillPath (quill);
+                    g.setColour (colour);
+                    g.fillEllipse (Rectangle<float> (5.0f, 5.0f).withCentre (tip));
                 }
             }
         });

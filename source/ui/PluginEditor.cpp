@@ -4,17 +4,18 @@
 #include "engine/PluginProcessor.h"
 #include "widgets/FocusRules.h"
 
-ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor),
-      audioProcessor (processor),
-      mainView (processor.apvts,
-                [&processor] { return processor.getInputLevelDb(); },
-                [&processor] { return processor.getOutputLevelDb(); },
-                processor.soundboardEngine, processor)
+ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      audioProcessor (owner),
+      mainView (owner.apvts,
+                [&owner] { return owner.getInputLevelDb(); },
+                [&owner] { return owner.getOutputLevelDb(); },
+                owner.soundboardEngine, owner)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (mainView);
     addThemeListener (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     keepControlsOffKeyboardFocus (*this);
     setWantsKeyboardFocus (true);
@@ -29,6 +30,7 @@ ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& pr
 
 ZorvikAudioProcessorEditor::~ZorvikAudioProcessorEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeThemeListener (this);
     setLookAndFeel (nullptr);
     updateDialog.reset();
@@ -91,4 +93,21 @@ void ZorvikAudioProcessorEditor::takeFocusWhenShowing()
 
     keepControlsOffKeyboardFocus (*this);
     grabKeyboardFocus();
+}
+
+void ZorvikAudioProcessorEditor::globalFocusChanged (juce::Component* focused)
+{
+    // A button or combo box added after the editor's own pass may still take the
+    // focus; hand it back to the editor, so Return and the arrow keys keep reaching
+    // the hot-keys instead of clicking that button or stepping that list.
+    if (focused == nullptr || focused == this || ! isParentOf (focused))
+        return;
+
+    if (dynamic_cast<juce::Button*> (focused) == nullptr && dynamic_cast<juce::ComboBox*> (focused) == nullptr)
+        return;
+
+    keepOffKeyboardFocus (*focused);
+
+    if (isShowing())
+        grabKeyboardFocus();
 }

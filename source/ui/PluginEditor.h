@@ -13,7 +13,8 @@ class ZorvikAudioProcessor;
     changes. It holds references only and may be built and destroyed any number of times. */
 class ZorvikAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::ChangeListener,
-                                   public juce::Timer
+                                   public juce::Timer,
+                                   private juce::FocusChangeListener
 {
 public:
     explicit ZorvikAudioProcessorEditor (ZorvikAudioProcessor&);
@@ -35,6 +36,8 @@ public:
     ZorvikLookAndFeel& getZorvikLookAndFeel() noexcept { return lookAndFeel; }
 
 private:
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+
     /** Takes the keyboard focus once the editor is on screen, unless something inside
         it (a text editor) already has it. */
     void takeFocusWhenShowing();

@@ -1,6 +1,7 @@
 #include "Themes.h"
 
 #include "BinaryData.h"
+#include "DecodedImage.h"
 #include "engine/DataFiles.h"
 
 namespace
@@ -37,49 +38,24 @@ namespace
         return p;
     }
 
-    struct EmbeddedImage
+    DecodedImage& backgroundImage (int index)
     {
-        const char* data;
-        int size;
-    };
+        static DecodedImage dino   { BinaryData::dino_jungle_bg_png,     (size_t) BinaryData::dino_jungle_bg_pngSize };
+        static DecodedImage cat    { BinaryData::cat_background_png,     (size_t) BinaryData::cat_background_pngSize };
+        static DecodedImage mocha  { BinaryData::mocha_background_png,   (size_t) BinaryData::mocha_background_pngSize };
+        static DecodedImage crimson { BinaryData::crimson_background_png, (size_t) BinaryData::crimson_background_pngSize };
+        static DecodedImage quillo { BinaryData::quillo_background_png,  (size_t) BinaryData::quillo_background_pngSize };
+        static DecodedImage none { nullptr, 0 };
 
-    EmbeddedImage backgroundData (int index)
-    {
         switch (index)
         {
-            case 4:  return { BinaryData::dino_jungle_bg_png,     BinaryData::dino_jungle_bg_pngSize };
-            case 6:  return { BinaryData::cat_background_png,     BinaryData::cat_background_pngSize };
-            case 7:  return { BinaryData::mocha_background_png,   BinaryData::mocha_background_pngSize };
-            case 8:  return { BinaryData::crimson_background_png, BinaryData::crimson_background_pngSize };
-            case 9:  return { BinaryData::quillo_background_png,  BinaryData::quillo_background_pngSize };
-            default: return { nullptr, 0 };
+            case 4:  return dino;
+            case 6:  return cat;
+            case 7:  return mocha;
+            case 8:  return crimson;
+            case 9:  return quillo;
+            default: return none;
         }
-    }
-
-    /** A decoded picture that is decoded at most once: a failure is remembered too. */
-    struct LazyImage
-    {
-        bool attempted = false;
-        juce::Image image;
-
-        const juce::Image& get (EmbeddedImage source)
-        {
-            if (! attempted)
-            {
-                attempted = true;
-
-                if (source.data != nullptr && source.size > 0)
-                    image = juce::ImageCache::getFromMemory (source.data, source.size);
-            }
-
-            return image;
-        }
-    };
-
-    std::array<LazyImage, numThemes>& backgroundImages()
-    {
-        static std::array<LazyImage, numThemes> images;
-        return images;
     }
 
     struct ScaledBackground
@@ -184,8 +160,7 @@ void removeThemeListener (juce::ChangeListener* listener)
 
 juce::Image getThemeBackgroundImage (int index)
 {
-    index = clampThemeIndex (index);
-    return backgroundImages()[(size_t) index].get (backgroundData (index));
+    return backgroundImage (clampThemeIndex (index)).get();
 }
 
 bool themeHasBackgroundImage (int index)
@@ -225,8 +200,8 @@ juce::Image getThemeTitleIcon (int index)
     if (clampThemeIndex (index) != 6)
         return {};
 
-    static LazyImage icon;
-    return icon.get ({ BinaryData::paw_icon_png, BinaryData::paw_icon_pngSize });
+    static DecodedImage icon { BinaryData::paw_icon_png, (size_t) BinaryData::paw_icon_pngSize };
+    return icon.get();
 }
 
 juce::Colour getThemePanelColour()     { return getCurrentThemePalette().panel; }

@@ -2,8 +2,27 @@
 
 #include "ui/Themes.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace testsupport
 {
+    void claimDesktop()
+    {
+        static const bool claimed = []
+        {
+            auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none").retainCharacters ("0123456789");
+            const auto path = juce::File ("/tmp").getChildFile ("zorvik-desktop-" + display + ".lock").getFullPathName();
+            const int fd = ::open (path.toRawUTF8(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+
+            // Held until the process ends; the file descriptor is never closed.
+            return fd >= 0 && ::flock (fd, LOCK_EX) == 0;
+        }();
+
+        juce::ignoreUnused (claimed);
+    }
+
     void pumpMessages (int milliseconds)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (1, milliseconds);
@@ -92,6 +111,7 @@ namespace testsupport
 
         juce::ComponentPeer& peerOf (juce::Component& component)
         {
+            claimDesktop();
             auto* peer = component.getPeer();
             jassert (peer != nullptr);   // the component must be on the desktop
             return *peer;
@@ -205,6 +225,11 @@ namespace testsupport
         return used;
     }
 
+    void Input::keyUp (juce::Component& c)
+    {
+        peerOf (c).handleKeyUpOrDown (false);
+    }
+
     //==============================================================================
     EditorHarness::EditorHarness()
         : audioProcessor (std::make_unique<ZorvikAudioProcessor>())
@@ -243,6 +268,7 @@ namespace testsupport
 
     void EditorHarness::showOnDesktop()
     {
+        claimDesktop();
         auto& e = editor();
         e.setTopLeftPosition (40, 40);
         e.addToDesktop (0);

@@ -12,6 +12,12 @@
 
 namespace testsupport
 {
+    /** Tests in other processes may share the X display (CTest runs them in parallel
+        under one xvfb-run), and windows of two processes would take the keyboard focus
+        from each other. Anything that puts a window on the desktop first calls this: it
+        waits for a lock on the display and holds it until the process ends. */
+    void claimDesktop();
+
     /** Runs the message loop for about the given time, so timers, async updates and
         change messages are delivered. */
     void pumpMessages (int milliseconds = 30);
@@ -83,6 +89,8 @@ namespace testsupport
         /** A key press sent to the window of the component (to whatever has the focus
             there), followed by the key-state change; true when something used it. */
         static bool key (juce::Component&, const juce::KeyPress&);
+        /** A key going up, as the window reports it (a key-state change without a press). */
+        static void keyUp (juce::Component&);
     };
 
     /** A processor and its editor, as a host makes them. The editor can be put on the

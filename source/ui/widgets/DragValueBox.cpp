@@ -14,8 +14,17 @@ DragValueBox::DragValueBox (bool isChoiceMode)
 
 DragValueBox::~DragValueBox()
 {
+    // An editor still open goes without committing: its focus-lost callback must not
+    // reach back into a box (or an owner) that is being destroyed.
+    onChange = nullptr;
+
     if (textEditor != nullptr)
+    {
+        textEditor->onReturnKey = nullptr;
+        textEditor->onEscapeKey = nullptr;
+        textEditor->onFocusLost = nullptr;
         removeChildComponent (textEditor.get());
+    }
 }
 
 void DragValueBox::setLabel (const juce::String& text)

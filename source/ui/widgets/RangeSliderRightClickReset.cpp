@@ -16,8 +16,9 @@ void RangeSliderRightClickReset::mouseDown (const juce::MouseEvent& e)
     if (! e.mods.isRightButtonDown())
         return;
 
-    const float width = slider->getWidth() < 2 ? 1.0f : (float) slider->getWidth();
-    const double p = juce::jlimit (0.0, 1.0, (double) (e.getEventRelativeTo (slider).position.x / width));
+    // In double precision, so a click half-way between the thumbs is a tie.
+    const double width = slider->getWidth() < 2 ? 1.0 : (double) slider->getWidth();
+    const double p = juce::jlimit (0.0, 1.0, (double) e.getEventRelativeTo (slider).position.x / width);
     const auto range = slider->getRange();
     const double v = range.getStart() + range.getLength() * p;
 

@@ -186,6 +186,7 @@ void RightClickReset::closePopup()
     // modal state hands it back to be deleted, and hiding it closes it at once.
     if (auto* box = openPopup.getComponent())
     {
+        box->setLookAndFeel (nullptr);   // the editor's look-and-feel may go before the box does
         box->exitModalState (0);
         box->setVisible (false);
     }
@@ -216,5 +217,9 @@ void RightClickReset::mouseDown (const juce::MouseEvent& e)
 
     auto content = std::make_unique<RightClickPopupContent> (*target, resetAction, midiEngine, hotkeyEngine, paramID);
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), target->getScreenBounds(), nullptr);
+
+    // A desktop window of its own: it draws its rows in the control's look-and-feel
+    // (the editor's theme colours) only when told to.
+    box.setLookAndFeel (&target->getLookAndFeel());
     openPopup = &box;
 }
