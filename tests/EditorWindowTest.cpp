@@ -138,7 +138,9 @@ TEST (EditorWindow, PaintsTheThemeColourOrItsPictureAndFollowsChanges)
         const auto image = harness.snapshot();
         const auto picture = getScaledThemeBackground (theme, 1200, 540);
 
-        for (const auto& at : { juce::Point<int> (0, 0), juce::Point<int> (1199, 539), juce::Point<int> (600, 270), juce::Point<int> (3, 530) })
+        // Corners, and the gap between the first two module frames, where the main view
+        // lets the background show.
+        for (const auto& at : { juce::Point<int> (0, 0), juce::Point<int> (1199, 539), juce::Point<int> (247, 270), juce::Point<int> (3, 530) })
         {
             const auto expected = picture.isValid() ? picture.getPixelAt (at.x, at.y) : getThemePalette (theme).background;
             EXPECT_TRUE (sameColour (image.getPixelAt (at.x, at.y), expected)) << "theme " << theme << " at " << at.toString();

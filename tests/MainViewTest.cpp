@@ -223,6 +223,7 @@ TEST (MainView, WalksBetweenModulesStageAndInstrumentEq)
             EXPECT_EQ (frame->isVisible(), step.mode == Mode::modules);
 
         EXPECT_TRUE (view.atmosphereFrame.isVisible());
+        testsupport::writeSnapshot (harness.snapshot(), "main-view-walk-" + juce::String (stepNumber));
 
         if (step.mode == Mode::modules)
         {
@@ -672,4 +673,157 @@ TEST (MainView, ClosingTheEditorWithAPopupOpenClosesIt)
     harness.closeEditor();
     pumpMessages (50);
     EXPECT_EQ (testsupport::findDesktopWindow<juce::CallOutBox>(), nullptr);
+}
+
+TEST (MainView, RightClickPopupsResetAndOfferLearningWhereTheControlIsBindable)
+{
+    EditorHarness harness;
+    auto& processor = harness.processor();
+    harness.openEditor();
+    harness.showOnDesktop();
+    auto& view = mainViewOf (harness);
+
+    struct Case
+    {
+        const char* what;
+        juce::Component* target;
+        const char* id;
+        float before, afterReset;
+        bool learnRows;
+    };
+
+    const Case cases[] = {
+        { "module bypass", &view.controlFrame.bypassButton,   ParamIDs::control_active,        0.0f,  1.0f,   true },
+        { "module gain",   &view.motionFrame.gainKnob.slider, ParamIDs::motion_gain_db,        6.0f,  0.0f,   false },
+        { "MUTE",          &view.bottomBar.muteButton,        ParamIDs::global_voice_mute,     1.0f,  0.0f,   true },
+        { "input gain",    &view.bottomBar.inputKnob.slider,  ParamIDs::global_input_gain_db,  -6.0f, 0.0f,   false },
+        { "output gain",   &view.bottomBar.outputKnob.slider, ParamIDs::global_output_gain_db, 3.0f,  0.0f,   false },
+        { "tempo box",     &view.topBar.bpmBox,               ParamIDs::atmosphere_bpm,        90.0f, 120.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setPlain (processor, c.id, c.before);
+        pumpMessages (120);   // the tempo box takes the value from its timer
+
+        testsupport::Input::rightClick (*c.target);
+        pumpMessages (50);
+        auto* box = testsupport::findDesktopWindow<juce::CallOutBox>();
+        ASSERT_NE (box, nullptr);
+
+        auto* reset = testsupport::findButtonWithText (*box, "RESET");
+        ASSERT_NE (reset, nullptr);
+        EXPECT_EQ (reset->getParentComponent()->getHeight(), c.learnRows ? 152 : 40);
+        // Learn rows, whether or not an earlier test left a binding for the parameter.
+        const auto hasButton = [box] (const char* unbound, const char* bound)
+        {
+            return testsupport::findButtonWithText (*box, unbound) != nullptr
+                || testsupport::findButtonWithText (*box, bound) != nullptr;
+        };
+
+        EXPECT_EQ (hasButton ("MIDI Learn", "Remove MIDI Learn"), c.learnRows);
+        EXPECT_EQ (hasButton ("Hotkey Learn", "Remove Hotkey"), c.learnRows);
+
+        // The right press itself moved nothing.
+        EXPECT_NEAR (plain (processor, c.id), c.before, 1.0e-4f);
+
+        reset->triggerClick();
+        pumpMessages (50);
+        EXPECT_NEAR (plain (processor, c.id), c.afterReset, 1.0e-4f);
+        EXPECT_EQ (testsupport::findDesktopWindow<juce::CallOutBox>(), nullptr);
+    }
+}
+
+TEST (MainView, HoverHelpShowsInTheTopBarWhileTheMouseIsOverAControl)
+{
+    EditorHarness harness;
+    harness.openEditor();
+    harness.showOnDesktop();
+    auto& view = mainViewOf (harness);
+    auto& label = view.topBar.hoverLabel;
+
+    struct Case { juce::Component* control; const char* text; };
+    const Case cases[] = {
+        { &view.topBar.tapButton,        "Tap in rhythm (a few times) to set the BPM" },
+        { &view.topBar.bpmBox,           "BPM -- tempo used to convert Delay's Rate into real time" },
+        { &view.textureFrame.gainKnob,   "Texture gain -- post-effect trim, rarely needed" },
+        { &view.motionFrame.bypassButton, "Bypass Motion" },
+        { &view.bottomBar.outputKnob,    "Output gain -- trims level after the full chain" },
+        { &view.controlContent,          nullptr },   // no help here: the line goes away
+    };
+
+    // The X server's own pointer is moved along, so that a window appearing or going
+    // elsewhere cannot report the pointer somewhere else in between.
+    const auto moveTo = [] (juce::Component& c)
+    {
+        juce::Desktop::setMousePosition (c.getScreenBounds().getCentre());
+        testsupport::Input::moveTo (c);
+        pumpMessages (20);
+    };
+
+    moveTo (view.characterContent);
+
+    for (const auto& c : cases)
+    {
+        moveTo (*c.control);
+
+        if (c.text == nullptr)
+        {
+            EXPECT_FALSE (label.isVisible());
+            continue;
+        }
+
+        EXPECT_TRUE (label.isVisible()) << c.text;
+        EXPECT_EQ (label.getText(), juce::String (c.text));
+    }
+}
+
+TEST (ModuleFrame, PaintsItsPanelOutlineAndTitleIconByTheme)
+{
+    struct Case { int theme; juce::Colour fill; bool icon; };
+    const Case cases[] = {
+        { 0, getThemePalette (0).panel,                            false },
+        { 3, getThemePalette (3).panel,                            false },
+        { 4, juce::Colours::black.withAlpha ((juce::uint8) 140),   false },   // dark over the picture
+        { 6, juce::Colours::black.withAlpha ((juce::uint8) 140),   true },
+        { 7, getThemePalette (7).panel.withAlpha ((juce::uint8) 230), false },
+        { 9, getThemePalette (9).panel.withAlpha ((juce::uint8) 230), false },
+    };
+
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getAlpha() - b.getAlpha()) <= 1 && std::abs (a.getRed() - b.getRed()) <= 2
+            && std::abs (a.getGreen() - b.getGreen()) <= 2 && std::abs (a.getBlue() - b.getBlue()) <= 2;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.theme);
+        testsupport::ScopedTheme theme (c.theme);
+        NoHoverTarget hover;
+        juce::Component page;
+        ModuleFrame frame ("Motion", "FX", { "a" }, page, hover, true, true, true);
+        frame.setBounds (0, 0, 227, 400);
+
+        auto image = testsupport::snapshot (frame);
+        const auto fill = testsupport::pixelAt (image, 100, 300);
+        EXPECT_TRUE (near (fill, c.fill)) << fill.toDisplayString (true) << " instead of " << c.fill.toDisplayString (true);
+        EXPECT_EQ (testsupport::pixelAt (image, 0, 200), getThemePalette (c.theme).outline);
+
+        // The icon sits 6 px after the title text, centred on the title's line.
+        const auto iconX = frame.titleLabel.getX() + (int) frame.titleLabel.getFont().getStringWidthFloat ("Motion") + 6;
+        const auto iconY = frame.titleLabel.getY() + frame.titleLabel.getHeight() / 2 - 7;
+        bool accentInIconSquare = false;
+
+        for (int y = iconY; y < iconY + 14; ++y)
+            for (int x = iconX; x < iconX + 14; ++x)
+                accentInIconSquare = accentInIconSquare || testsupport::pixelAt (image, x, y) == getThemePalette (c.theme).accent;
+
+        EXPECT_EQ (accentInIconSquare, c.icon);
+
+        frame.setOutlineColour (juce::Colour (0xff9b5de5));
+        image = testsupport::snapshot (frame);
+        EXPECT_EQ (testsupport::pixelAt (image, 0, 200), juce::Colour (0xff9b5de5));
+    }
 }

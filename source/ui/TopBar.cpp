@@ -119,8 +119,8 @@ void TopBar::showThemesMenu()
     for (int i = 0; i < 10; ++i)
         menu.addItem (i + 1, getThemeName (i), true, i == current);
 
-    // The menu may outlive the bar; the result needs nothing from it.
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&themesButton),
+    // The menu closes with the bar; its result needs nothing from the bar.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&themesButton).withDeletionCheck (*this),
                         [] (int result) { handleThemesMenuResult (result); });
 }
 
