@@ -41,14 +41,14 @@ TEST (StageInEditor, ClosingTheEditorWithThePadOptionsAndTheHoldQuestionOpenLeav
     // A right click on the pad opens its options; "Learn Hotkey" asks first for a HOLD pad.
     Input::rightClick (view.stageView.getPad (3));
     pumpMessages (50);
-    auto* panel = view.stageView.getOpenPadOptions();
-    ASSERT_NE (panel, nullptr);
-    juce::Component::SafePointer<SoundboardPadOptionsPanel> safePanel (panel);
-    EXPECT_EQ (panel->titleLabel.getText(), juce::String ("Pad 4: editor tone"));
+    juce::Component::SafePointer<SoundboardPadOptionsPanel> safePanel (view.stageView.getOpenPadOptions());
+    ASSERT_NE (safePanel.getComponent(), nullptr);
+    EXPECT_EQ (safePanel->titleLabel.getText(), juce::String ("Pad 4: editor tone"));
 
-    Input::click (panel->hotkeyLearnButton);
+    Input::click (safePanel->hotkeyLearnButton);
     pumpMessages (50);
-    juce::Component::SafePointer<juce::AlertWindow> warning (panel->getHoldWarning());
+    ASSERT_NE (safePanel.getComponent(), nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> warning (safePanel->getHoldWarning());
     ASSERT_NE (warning.getComponent(), nullptr);
     EXPECT_EQ (findDesktopWindow<juce::AlertWindow>(), warning.getComponent());
     EXPECT_NE (findDesktopWindow<juce::CallOutBox>(), nullptr);
@@ -114,10 +114,11 @@ TEST (StageInEditor, PadsStillPlayAfterTheOptionsBoxClosedOverAnOpenHoldQuestion
 
     Input::rightClick (view.stageView.getPad (3));
     pumpMessages (50);
-    auto* panel = view.stageView.getOpenPadOptions();
-    ASSERT_NE (panel, nullptr);
+    juce::Component::SafePointer<SoundboardPadOptionsPanel> panel (view.stageView.getOpenPadOptions());
+    ASSERT_NE (panel.getComponent(), nullptr);
     Input::click (panel->hotkeyLearnButton);
     pumpMessages (50);
+    ASSERT_NE (panel.getComponent(), nullptr);
     ASSERT_NE (panel->getHoldWarning(), nullptr);
 
     view.stageView.getOpenPadOptionsBox()->dismiss();
