@@ -122,6 +122,18 @@ TEST_F (PadOptions, PanelShowsThePadAndEnablesRetriggerOnlyInRetriggerMode)
     }
 }
 
+TEST_F (PadOptions, APadWhoseOptionsAreOpenTakesNoDroppedFile)
+{
+    open (2);
+    ASSERT_NE (view->getOpenPadOptions(), nullptr);
+
+    view->assignDroppedFilesToPad (2, { tone.getFullPathName() });
+    view->assignDroppedFilesToPad (3, { tone.getFullPathName() });
+    EXPECT_FALSE (view->getPadFileLoader().isLoading (2));
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return engines.soundboard.padHasSample (3); }));
+    EXPECT_FALSE (engines.soundboard.padHasSample (2));
+}
+
 TEST_F (PadOptions, ChoosingLoopMakesALoadedSampleLoop)
 {
     ASSERT_TRUE (engines.soundboard.loadPad (0, tone));

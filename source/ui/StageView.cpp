@@ -166,8 +166,10 @@ void StageView::assignFileToPad (int pad, const juce::File& file)
 
 void StageView::assignDroppedFilesToPad (int pad, const juce::StringArray& paths)
 {
-    // A pad still reading a file takes no second one until it is done.
-    if (! juce::isPositiveAndBelow (pad, pads.size()) || padFileLoader.isLoading (pad))
+    // A pad still reading a file takes no second one until it is done, and a pad
+    // whose options are open takes none at all: its "Clear Pad" must not meet a load.
+    if (! juce::isPositiveAndBelow (pad, pads.size()) || padFileLoader.isLoading (pad)
+        || (openOptionsPanel != nullptr && openOptionsPad == pad))
         return;
 
     juce::Array<juce::File> candidates;
@@ -217,6 +219,7 @@ void StageView::showPadOptions (int pad)
     auto panel = std::make_unique<SoundboardPadOptionsPanel>();
     panel->setPad (pad, describePadForTitle (pad), &soundboard, &midiLearnEngine, &hotkeyLearnEngine);
     openOptionsPanel = panel.get();
+    openOptionsPad = pad;
 
     const auto target = pads[pad]->getScreenBounds();
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (target);

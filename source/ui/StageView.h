@@ -101,6 +101,7 @@ private:
 
     juce::Component::SafePointer<juce::CallOutBox> openOptionsBox;
     juce::Component::SafePointer<SoundboardPadOptionsPanel> openOptionsPanel;
+    int openOptionsPad = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageView)
 };
