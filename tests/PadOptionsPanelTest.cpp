@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/EditorHarness.h"
 #include "support/StageHarness.h"
 #include "ui/StageView.h"
 #include "ui/widgets/RightClickReset.h"
@@ -277,6 +278,7 @@ TEST_F (PadOptions, DoneStaysReachableOnAScreen768PixelsHigh)
             viewport->setViewPosition (0, panelPointer->getHeight());
             const auto visible = viewport->getViewArea();
             EXPECT_TRUE (visible.contains (panelPointer->doneButton.getBounds())) << visible.toString();
+            testsupport::writeSnapshot (testsupport::snapshot (box), "pad-options-on-768-px-screen");
         }
         else
         {

@@ -53,6 +53,13 @@ TEST (StageInEditor, ClosingTheEditorWithThePadOptionsAndTheHoldQuestionOpenLeav
     EXPECT_EQ (findDesktopWindow<juce::AlertWindow>(), warning.getComponent());
     EXPECT_NE (findDesktopWindow<juce::CallOutBox>(), nullptr);
 
+    // Both windows draw in the editor's theme.
+    auto* editorLookAndFeel = &harness.editor().getLookAndFeel();
+    EXPECT_EQ (&view.stageView.getOpenPadOptionsBox()->getLookAndFeel(), editorLookAndFeel);
+    EXPECT_EQ (&warning->getLookAndFeel(), editorLookAndFeel);
+    writeSnapshot (snapshot (*view.stageView.getOpenPadOptionsBox()), "editor-pad-options-box");
+    writeSnapshot (snapshot (*warning), "editor-hold-warning");
+
     harness.closeEditor();
     EXPECT_EQ (warning.getComponent(), nullptr);
 

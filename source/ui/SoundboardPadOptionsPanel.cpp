@@ -247,6 +247,10 @@ void SoundboardPadOptionsPanel::showHoldWarning()
         "specifically.\n\nContinue binding a hotkey anyway?",
         juce::MessageBoxIconType::WarningIcon);
 
+    // A desktop window: drawn in the panel's (the editor's) look-and-feel, and deleted
+    // with the panel or by detach(), both before that look-and-feel goes.
+    holdWarning->setLookAndFeel (&getLookAndFeel());
+
     holdWarning->addButton ("Continue", 1, juce::KeyPress (juce::KeyPress::returnKey));
     holdWarning->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

@@ -1,4 +1,5 @@
 #include "StageView.h"
+#include "Themes.h"
 #include "engine/ParamIDs.h"
 #include "engine/bindings/HotkeyLearnEngine.h"
 #include "engine/bindings/MidiLearnEngine.h"
@@ -203,6 +204,8 @@ std::unique_ptr<juce::Component> StageView::fitPadOptionsToHeight (std::unique_p
 
     auto viewport = std::make_unique<juce::Viewport>();
     viewport->setScrollBarsShown (true, false);
+    viewport->getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId,
+                                                getCurrentThemePalette().accent.withAlpha (0.6f));
     const auto panelWidth = panel->getWidth();
     viewport->setViewedComponent (panel.release(), true);
     viewport->setSize (panelWidth + viewport->getScrollBarThickness(), juce::jmax (100, maxContentHeight));
@@ -227,6 +230,8 @@ void StageView::showPadOptions (int pad)
 
     auto& box = juce::CallOutBox::launchAsynchronously (fitPadOptionsToHeight (std::move (panel), screenHeight),
                                                         target, nullptr);
+    // A desktop window of its own: it takes the editor's look-and-feel only when told.
+    box.setLookAndFeel (&getLookAndFeel());
     openOptionsBox = &box;
 }
 
@@ -239,6 +244,7 @@ void StageView::closePadOptions()
     // once it has left the modal state.
     if (auto* box = openOptionsBox.getComponent())
     {
+        box->setLookAndFeel (nullptr);   // the editor's look-and-feel may go before the box
         box->exitModalState (0);
         box->setVisible (false);
     }
