@@ -1,5 +1,7 @@
 #include "EditorHarness.h"
 
+#include "ui/welcome/WelcomeScreen.h"
+
 #include "ui/Themes.h"
 
 #include <fcntl.h>
@@ -259,12 +261,17 @@ namespace testsupport
         pumpMessages (10);
     }
 
-    void EditorHarness::openEditor()
+    void EditorHarness::openEditor (bool keepWelcomeScreen)
     {
         closeEditor();
         auto* created = audioProcessor->createEditorIfNeeded();
         editorComponent.reset (dynamic_cast<ZorvikAudioProcessorEditor*> (created));
         jassert (editorComponent != nullptr);
+
+        // Every test HOME is a first run; most tests want the view under the overlay.
+        if (! keepWelcomeScreen)
+            if (auto* welcome = findComponent<WelcomeScreen> (*editorComponent))
+                welcome->setVisible (false);
     }
 
     void EditorHarness::closeEditor()
