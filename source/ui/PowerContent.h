@@ -1,16 +1,34 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
-class HoverInfoTarget;
+#include "PageSliderBinding.h"
+#include "widgets/RotaryKnob.h"
 
-/** The module's page inside its frame. Holds no controls yet. */
-class PowerContent : public juce::Component
+/** The page of the Texture module: one Amount knob, whose meaning depends on the
+    type picked in the frame's preset selector, and the choice of running before or
+    after the Atmosphere module. */
+class PowerContent : public juce::Component,
+                     private juce::ChangeListener
 {
 public:
-    PowerContent (HoverInfoTarget&, juce::AudioProcessorValueTreeState&) {}
+    PowerContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state);
+    ~PowerContent() override;
+
+    void resized() override;
+
+    RotaryKnob amountKnob { "Amount", true };
+    juce::TextButton preButton { "Pre atmosphere" };
+    juce::TextButton postButton { "Post atmosphere" };
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void applyThemeColours();
+    void showPosition (bool postAtmosphere);
+
+    std::unique_ptr<PageSliderBinding> amountBinding;
+    std::unique_ptr<juce::ParameterAttachment> positionAttachment;
+    juce::OwnedArray<HoverInfoAttachment> hoverAttachments;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PowerContent)
 };
