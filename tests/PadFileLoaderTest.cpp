@@ -2,7 +2,7 @@
 
 #include "engine/soundboard/SoundboardEngine.h"
 #include "support/TestSupport.h"
-#include "ui/PadFileLoader.h"
+#include "engine/soundboard/PadFileLoader.h"
 
 // Pad files read on a background thread: candidates tried in order, failures that
 // leave the pad alone, and loads that survive their requester going away.

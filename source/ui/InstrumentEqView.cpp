@@ -1,4 +1,5 @@
 #include "InstrumentEqView.h"
+#include "InstrumentEqPresetControls.h"
 #include "Themes.h"
 #include "engine/ParamIDs.h"
 #include "engine/effects/InstrumentEqCategories.h"
@@ -84,6 +85,17 @@ InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& paramete
 
     // Construction shows the gains the parameters hold and changes none of them.
     rebuildForCategory (categorySelector.getSelectedItemIndex());
+
+    presetControls = std::make_unique<InstrumentEqPresetControls> (InstrumentEqPresetControls::ViewAccess {
+        [this]
+        {
+            const auto row = categorySelector.getSelectedItemIndex();
+            return isCategoryRow (row) ? getInstrumentEqCategories()[(size_t) row].name : juce::String();
+        },
+        [this] { return readBandGains(); },
+        [this] (const InstrumentEqPresetControls::Gains& gains) { applyBandGains (gains); } });
+    addAndMakeVisible (*presetControls);
+
     startTimer (followPeriodMs);
 }
 
@@ -91,6 +103,7 @@ InstrumentEqView::~InstrumentEqView()
 {
     removeThemeListener (this);
     stopTimer();
+    presetControls.reset();
     outputVolumeReset.reset();
     outputVolumeAttachment.reset();
     clearBandControls();
@@ -140,6 +153,7 @@ void InstrumentEqView::onCategoryChanged()
 
     lastCategoryIndex = row;
     rebuildForCategory (row);
+    presetControls->refreshPresetList();
     resized();
 }
 
@@ -165,6 +179,7 @@ void InstrumentEqView::followCategoryParameter()
     categorySelector.setSelectedItemIndex (row, juce::dontSendNotification);
     lastCategoryIndex = row;
     rebuildForCategory (row);
+    presetControls->refreshPresetList();
     resized();
 }
 
@@ -216,6 +231,9 @@ void InstrumentEqView::resized()
     categorySelector.setBounds (topRow.removeFromLeft (200));
     topRow.removeFromLeft (16);
     presetControlsArea = topRow.removeFromRight (presetControlsWidth);
+
+    if (presetControls != nullptr)
+        presetControls->setBounds (presetControlsArea);
 
     inner.removeFromTop (16);
     auto captionRow = inner.removeFromBottom (20);

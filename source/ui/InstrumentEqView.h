@@ -5,6 +5,7 @@
 #include <array>
 
 class RightClickReset;
+class InstrumentEqPresetControls;
 
 /** The Instrument channel's equaliser across the editor's width: a category selector,
     one vertical slider per band of the category and the "Output Volume" slider.
@@ -52,6 +53,9 @@ public:
         most, beside the category selector. */
     juce::Rectangle<int> presetControlsArea;
 
+    /** The preset selector, "+" and "DELETE" of the top row. */
+    InstrumentEqPresetControls& getPresetControls() noexcept    { return *presetControls; }
+
     int getNumBandResets() const noexcept       { return bandResets.size(); }
     int getNumBandAttachments() const noexcept  { return bandAttachments.size(); }
 
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputVolumeAttachment;
     std::unique_ptr<RightClickReset> outputVolumeReset;
     int lastCategoryIndex = -1;
+    std::unique_ptr<InstrumentEqPresetControls> presetControls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentEqView)
 };

@@ -20,9 +20,11 @@ namespace
 } // namespace
 
 StageView::StageView (juce::AudioProcessorValueTreeState& tree, HoverInfoTarget& hoverTarget,
-                      SoundboardEngine& engine, MidiLearnEngine& midi, HotkeyLearnEngine& hotkeys)
+                      SoundboardEngine& engine, MidiLearnEngine& midi, HotkeyLearnEngine& hotkeys,
+                      PadFileLoader* sharedLoader)
     : soundboard (engine), midiLearnEngine (midi), hotkeyLearnEngine (hotkeys),
-      padFileLoader (engine),
+      ownLoader (sharedLoader == nullptr ? std::make_unique<PadFileLoader> (engine) : nullptr),
+      padFileLoader (sharedLoader != nullptr ? *sharedLoader : *ownLoader),
       vocalEffectsContent (hoverTarget, tree, midi, hotkeys),
       vocalEffectsFrame ("Vocal Effects", "Macros", {}, vocalEffectsContent, hoverTarget, false, false, false),
       instrumentContent (hoverTarget, tree, midi),
@@ -78,8 +80,9 @@ StageView::~StageView()
     instrumentOnAttachment.reset();
     instrumentVolumeAttachment.reset();
     fileChooser.reset();
-    // The frames, pages and pads follow as members; the pad file loader goes last
-    // and finishes any load still running before it does.
+    // The frames, pages and pads follow as members; a loader of the view's own goes
+    // last and finishes any load still running before it does (a shared one belongs
+    // to the processor and finishes its loads when the processor goes).
 }
 
 //==============================================================================

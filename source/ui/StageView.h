@@ -4,7 +4,7 @@
 
 #include "InstrumentContent.h"
 #include "ModuleFrame.h"
-#include "PadFileLoader.h"
+#include "engine/soundboard/PadFileLoader.h"
 #include "SoundboardPad.h"
 #include "SoundboardPadOptionsPanel.h"
 #include "VocalEffectsContent.h"
@@ -33,9 +33,11 @@ class StageView : public juce::Component,
 public:
     static constexpr int timerPeriodMs = 66;
 
+    /** Pads are loaded through the given loader, shared with everything else that
+        loads pads (the processor's); without one the view makes its own. */
     StageView (juce::AudioProcessorValueTreeState& parameters, HoverInfoTarget& hoverTarget,
                SoundboardEngine& soundboard, MidiLearnEngine& midiLearnEngine,
-               HotkeyLearnEngine& hotkeyLearnEngine);
+               HotkeyLearnEngine& hotkeyLearnEngine, PadFileLoader* sharedLoader = nullptr);
     ~StageView() override;
 
     void paint (juce::Graphics&) override;
@@ -83,7 +85,8 @@ private:
     MidiLearnEngine& midiLearnEngine;
     HotkeyLearnEngine& hotkeyLearnEngine;
 
-    PadFileLoader padFileLoader;
+    std::unique_ptr<PadFileLoader> ownLoader;
+    PadFileLoader& padFileLoader;
     juce::OwnedArray<SoundboardPad> pads;
     std::unique_ptr<juce::FileChooser> fileChooser;
 

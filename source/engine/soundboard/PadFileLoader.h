@@ -1,15 +1,19 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
-#include "engine/soundboard/SoundboardEngine.h"
+#include "SoundboardEngine.h"
 
 #include <array>
 #include <atomic>
 #include <deque>
+#include <functional>
 
 /** Loads pad files into the soundboard engine on a background thread, so a long
-    sample never freezes the window while it is decoded.
+    sample never freezes the window while it is decoded. The processor owns one, and
+    every view that loads pads (the stage view, the batch import) goes through it, so
+    no two loads of one pad ever overlap.
 
     Each request names a pad and a list of candidate files; the candidates are tried
     in order and the first one the engine accepts is kept (a request whose files all
@@ -31,8 +35,10 @@ public:
 
     /** Queues a load for the pad (message thread). Folders and missing paths among
         the candidates are skipped; a pad number outside 0-11 or a list without any
-        existing file queues nothing and returns false. */
-    bool loadFirstReadable (int pad, const juce::Array<juce::File>& candidates);
+        existing file queues nothing and returns false. When given, onDone is told on
+        the message thread whether a candidate was loaded. */
+    bool loadFirstReadable (int pad, const juce::Array<juce::File>& candidates,
+                            std::function<void (bool loaded)> onDone = {});
 
     /** True from the request until the engine has the result (any thread). */
     bool isLoading (int pad) const noexcept;
@@ -45,6 +51,7 @@ private:
     {
         int pad = -1;
         juce::Array<juce::File> candidates;
+        std::function<void (bool)> onDone;
     };
 
     void run() override;

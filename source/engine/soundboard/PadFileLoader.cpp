@@ -17,13 +17,15 @@ PadFileLoader::~PadFileLoader()
     }
 }
 
-bool PadFileLoader::loadFirstReadable (int pad, const juce::Array<juce::File>& candidates)
+bool PadFileLoader::loadFirstReadable (int pad, const juce::Array<juce::File>& candidates,
+                                       std::function<void (bool)> onDone)
 {
     if (! juce::isPositiveAndBelow (pad, SoundboardEngine::numPads))
         return false;
 
     Request request;
     request.pad = pad;
+    request.onDone = std::move (onDone);
 
     for (const auto& file : candidates)
         if (file.existsAsFile())
@@ -81,13 +83,19 @@ void PadFileLoader::run()
 
         if (takeNextRequest (request))
         {
+            bool loaded = false;
+
             for (const auto& file : request.candidates)
-                if (soundboard.loadPad (request.pad, file))
+                if ((loaded = soundboard.loadPad (request.pad, file)))
                     break;
 
             // Released only after the engine holds the new path, so the message
             // thread reads the pad again only once the load has fully happened.
             pendingLoads[(size_t) request.pad].fetch_sub (1, std::memory_order_acq_rel);
+
+            if (request.onDone != nullptr)
+                juce::MessageManager::callAsync ([onDone = std::move (request.onDone), loaded] { onDone (loaded); });
+
             continue;
         }
 
