@@ -332,11 +332,10 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
         auto* right = upsampled.getChannelPointer (1);
         const auto numUpsampled = (int) upsampled.getNumSamples();
 
-        for (int i = 0; i < numUpsampled; ++i)
-        {
-            gate.processSample (left[i], right[i]);
-            compressor.processSample (left[i], right[i]);
-        }
+        // Each unit is causal, so the gate over the block and then the compressor over
+        // it is the same as the two sample by sample.
+        gate.process (left, right, numUpsampled);
+        compressor.process (left, right, numUpsampled);
 
         float* const channels[] = { left, right };
         juce::AudioBuffer<float> upsampledBuffer (channels, 2, numUpsampled);

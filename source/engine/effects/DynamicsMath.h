@@ -100,4 +100,17 @@ namespace dynamics
     {
         return (state - target) * coefficient + target;
     }
+
+    /** One step of a smoother that moves up with one coefficient and down with the
+        other: exactly smooth() with riseCoefficient when the target is above the state,
+        with fallCoefficient otherwise. It takes both steps and keeps the right one
+        without a branch on the signal (which a processor cannot predict): when rising
+        is the faster (the smaller coefficient) the right step is always the higher of
+        the two, otherwise always the lower. */
+    inline float smoothRiseFall (float state, float target, float riseCoefficient, float fallCoefficient) noexcept
+    {
+        const auto rise = smooth (state, target, riseCoefficient);
+        const auto fall = smooth (state, target, fallCoefficient);
+        return riseCoefficient <= fallCoefficient ? std::max (rise, fall) : std::min (rise, fall);
+    }
 } // namespace dynamics

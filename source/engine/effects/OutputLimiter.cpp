@@ -24,10 +24,11 @@ void OutputLimiter::setTimes() noexcept
 
 float OutputLimiter::nextGain (float level) noexcept
 {
-    envelopeDb = dynamics::smooth (envelopeDb, level, level > envelopeDb ? attackCoefficient : releaseCoefficient);
+    envelopeDb = dynamics::smoothRiseFall (envelopeDb, level, attackCoefficient, releaseCoefficient);
 
+    // The gain falls with the attack time and recovers with the release time.
     const auto target = std::min (ceilingDb - envelopeDb, 0.0f);
-    gainDb = dynamics::smooth (gainDb, target, gainDb > target ? attackCoefficient : releaseCoefficient);
+    gainDb = dynamics::smoothRiseFall (gainDb, target, releaseCoefficient, attackCoefficient);
     return gainDb;
 }
 
