@@ -14,6 +14,38 @@ namespace
         return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
     }
 
+    /** Replaces every NaN or infinite sample by silence, so a single bad sample from
+        the host or the device can never reach a filter's or a line's state. */
+    void replaceNonFiniteSamples (juce::AudioBuffer<float>& block) noexcept
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            auto* samples = block.getWritePointer (ch);
+
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                if (! std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+        }
+    }
+
+    bool allSamplesFinite (const juce::AudioBuffer<float>& block) noexcept
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            const auto* samples = block.getReadPointer (ch);
+            auto sum = 0.0f;
+
+            // Any NaN or infinity makes the product NaN, so one test covers the channel.
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                sum += samples[i] * 0.0f;
+
+            if (! std::isfinite (sum))
+                return false;
+        }
+
+        return true;
+    }
+
     /** The standalone's routing of the device's first two input channels (InputChannelMode). */
     void routeInputChannels (juce::AudioBuffer<float>& block, int mode, int numSamples) noexcept
     {
@@ -53,6 +85,10 @@ ZorvikAudioProcessor::ZorvikAudioProcessor()
     inputSource.store (loadInputSource());
     instrumentSource.store (loadInstrumentSource());
     qualityMode.store (loadQualityMode());
+
+    // A host may ask for the latency before it prepares the plug-in; the oversampler's
+    // delay is known from its design, so the true figure is there from the start.
+    setLatencySamples (getTotalLatencySamples());
 }
 
 ZorvikAudioProcessor::~ZorvikAudioProcessor() = default;
@@ -105,7 +141,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     compressor.prepare (2.0 * sampleRate);
     deEsser.prepare (2.0 * sampleRate);
     controlBypassDelay.prepare (2, (int) oversampler.getLatencyInSamples());
-    controlWasActive = true;
+    controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
 
     // Character equaliser, already following the parameters, so the first linear-phase
     // design below is the one that will play.
@@ -186,6 +222,45 @@ void ZorvikAudioProcessor::releaseResources()
     linearPhaseEq.reset();
 }
 
+void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
+{
+    oversampler.reset();
+    gate.reset();
+    compressor.reset();
+    deEsser.reset();
+    controlBypassDelay.reset();
+
+    characterEq.reset();
+    linearPhaseEq.reset();
+    airExciter.reset();
+
+    for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
+        reverb->reset();
+
+    reverbWetFilter.reset();
+    delayWetFilter.reset();
+    reverbDucker.reset();
+    tempoDelay.reset();
+    delayDucker.reset();
+
+    for (auto* bandFilter : { &powerTelephone, &stageMegaphone, &stageTelephone })
+        bandFilter->reset();
+
+    powerWidener.reset();
+    stagePitchStereo.reset();
+
+    twinVoice.reset();
+    wildMotion.reset();
+    shimmerChorus.reset();
+    sweepPhaser.reset();
+
+    for (auto* shifter : { &chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter })
+        shifter->reset();
+
+    instrumentChannel.reset();
+    limiter.reset();
+}
+
 //==============================================================================
 void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
@@ -237,7 +312,10 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
         routeInputChannels (block, inputSource.load (std::memory_order_relaxed), numSamples);
         routeInputChannels (instrumentInput, instrumentSource.load (std::memory_order_relaxed), numSamples);
+        replaceNonFiniteSamples (instrumentInput);
     }
+
+    replaceNonFiniteSamples (block);
 
     // Input gain and input meter.
     block.applyGain (gain (params.globalInputGainDb));
@@ -276,6 +354,15 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     if (isStandalone() && instrumentInput.getNumChannels() >= 2)
         processInstrumentChannel (block);
 
+    // The input is clean, but a unit pushed beyond the float range could still turn
+    // its state to NaN or infinity, which would silence the voice for good. Should
+    // that ever happen, every unit starts afresh and this one block is silent.
+    if (! allSamplesFinite (block))
+    {
+        resetVoiceChainUnits();
+        block.clear();
+    }
+
     // Output gain, then voice mute: the mute silences the voice and the instrument,
     // never the pads mixed in after it.
     block.applyGain (gain (params.globalOutputGainDb));
@@ -309,21 +396,27 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     const auto active = isOn (params.controlActive);
 
     // Off: the units stay as they were, and the block is only made as late as the
-    // oversampler would make it, so switching never moves the audio in time.
+    // oversampler would make it, so switching never moves the audio in time. The
+    // oversampler still runs on the audio (into a scratch buffer, with the units left
+    // out), so its filters hold the recent past and switching on is seamless too.
     if (! active)
     {
+        if (numChannels >= 2)
+        {
+            auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
+            auto idleOutput = juce::dsp::AudioBlock<float> (controlIdleOutput)
+                                  .getSubsetChannelBlock (0, 2)
+                                  .getSubBlock (0, (size_t) block.getNumSamples());
+            oversampler.processSamplesUp (stereo);
+            oversampler.processSamplesDown (idleOutput);
+        }
+
         controlBypassDelay.process (block);
-        controlWasActive = false;
         return;
     }
 
     if (numChannels >= 2)
     {
-        // The oversampler last ran before the module went off: start it afresh rather
-        // than replay what it held from then.
-        if (! controlWasActive)
-            oversampler.reset();
-
         controlBypassDelay.push (block);
 
         auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
@@ -361,7 +454,6 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
         controlBypassDelay.process (block);
     }
 
-    controlWasActive = true;
     block.applyGain (gain (params.controlGainDb));
 }
 

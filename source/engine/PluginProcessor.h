@@ -136,6 +136,8 @@ public:
 private:
     //==============================================================================
     void processVoiceChain (juce::AudioBuffer<float>& block);
+    /** Clears the state of every unit of the voice chain, for when one turned non-finite. */
+    void resetVoiceChainUnits() noexcept;
     void processControl (juce::AudioBuffer<float>& block);
     void processCharacter (juce::AudioBuffer<float>& block);
     /** Hands the six equaliser parameters to the CharacterEq; true when any of them
@@ -160,7 +162,7 @@ private:
     MacroCompressor compressor;
     DeEsser deEsser;
     LatencyDelay controlBypassDelay;
-    bool controlWasActive = true;
+    juce::AudioBuffer<float> controlIdleOutput;   // where the idle oversampler writes
 
     // Character: the minimum-phase equaliser, its linear-phase twin for Studio Mode
     // (which follows the equaliser's design), and Air+.
