@@ -484,6 +484,9 @@ namespace
 
     void addSend (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& send, float amount)
     {
+        if (amount <= 0.0f)
+            return;
+
         for (int ch = 0; ch < send.getNumChannels(); ++ch)
             block.addFrom (ch, 0, send, ch, 0, send.getNumSamples(), amount);
     }

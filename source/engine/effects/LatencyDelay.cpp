@@ -1,5 +1,7 @@
 #include "LatencyDelay.h"
 
+#include <algorithm>
+
 void LatencyDelay::prepare (int numChannels, int delayInSamples)
 {
     delay = juce::jmax (0, delayInSamples);
@@ -27,11 +29,15 @@ void LatencyDelay::process (juce::AudioBuffer<float>& block) noexcept
         auto* line = lines.getWritePointer (ch);
         auto position = writePosition;
 
-        for (int i = 0; i < numSamples; ++i)
+        // In pieces that end where the line wraps, each a plain exchange of two runs.
+        for (int done = 0; done < numSamples;)
         {
-            std::swap (samples[i], line[position]);
+            const auto piece = juce::jmin (numSamples - done, delay - position);
+            std::swap_ranges (samples + done, samples + done + piece, line + position);
+            done += piece;
+            position += piece;
 
-            if (++position == delay)
+            if (position == delay)
                 position = 0;
         }
     }
@@ -53,11 +59,14 @@ void LatencyDelay::push (const juce::AudioBuffer<float>& block) noexcept
         auto* line = lines.getWritePointer (ch);
         auto position = writePosition;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int done = 0; done < numSamples;)
         {
-            line[position] = samples[i];
+            const auto piece = juce::jmin (numSamples - done, delay - position);
+            std::copy (samples + done, samples + done + piece, line + position);
+            done += piece;
+            position += piece;
 
-            if (++position == delay)
+            if (position == delay)
                 position = 0;
         }
     }
