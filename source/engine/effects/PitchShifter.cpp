@@ -30,7 +30,7 @@ void PitchShifter::prepare (double newSampleRate)
     minLag = juce::jmax (2, (int) (sampleRate / highestPitchHz));
     maxLag = (int) std::ceil (sampleRate / lowestPitchHz);
     searchLength = maxLag;
-    searchStride = juce::jmax (1, juce::roundToInt (sampleRate / 24000.0));
+    searchStride = juce::jmax (1, juce::roundToInt (sampleRate / 12000.0));
     searchSegment.assign ((size_t) (searchLength + maxLag + 2), 0.0f);
     difference.assign ((size_t) (maxLag + 2), 0.0f);
 
@@ -69,11 +69,11 @@ void PitchShifter::setMix (float percent) noexcept
 }
 
 //==============================================================================
-float PitchShifter::readLine (const std::vector<float>& line, double delay) const noexcept
+DelayLineTap PitchShifter::tapAt (double delay) const noexcept
 {
-    const auto lineLength = (int) line.size();
+    const auto lineLength = (int) leftLine.size();
     const auto safeDelay = juce::jlimit (0.0, (double) lineLength - 2.0, delay);
-    return DelayLineTap::at ((float) ((double) writePosition - safeDelay), lineLength).read (line);
+    return DelayLineTap::at ((float) ((double) writePosition - safeDelay), lineLength);
 }
 
 double PitchShifter::findPeriod (double delay) noexcept
@@ -106,15 +106,27 @@ double PitchShifter::findPeriod (double delay) noexcept
 
     for (int lag = 1; lag <= maxLag + 1 && lag < (int) difference.size(); ++lag)
     {
-        auto sum = 0.0f;
+        // Four running sums, so the additions do not wait on one another.
+        float sums[4] = {};
+        const auto* older = newest - lag;
+        int j = 0;
 
-        for (int j = 0; j < searchLength; j += searchStride)
+        for (; j + 3 * searchStride < searchLength; j += 4 * searchStride)
         {
-            const auto step = newest[-j] - newest[-j - lag];
-            sum += step * step;
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto step = newest[-(j + k * searchStride)] - older[-(j + k * searchStride)];
+                sums[k] += step * step;
+            }
         }
 
-        difference[(size_t) lag] = sum;
+        for (; j < searchLength; j += searchStride)
+        {
+            const auto step = newest[-j] - older[-j];
+            sums[0] += step * step;
+        }
+
+        difference[(size_t) lag] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     }
 
     // Each lag's difference relative to the mean of the shorter lags': a clear period
@@ -265,19 +277,19 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
             }
         }
 
-        const auto playingDelay = headDelay[(size_t) playingHead];
-        auto wetLeft  = readLine (leftLine, playingDelay);
-        auto wetRight = readLine (rightLine, playingDelay);
+        const auto playingTap = tapAt (headDelay[(size_t) playingHead]);
+        auto wetLeft  = playingTap.read (leftLine);
+        auto wetRight = playingTap.read (rightLine);
 
         if (fadeRemaining > 0)
         {
             // Raised-cosine gains that sum to one, from the playing head to the other.
             const auto progress = (float) (fadeTotal - fadeRemaining + 1) / (float) (fadeTotal + 1);
             const auto incoming = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * progress);
-            const auto otherDelay = headDelay[(size_t) (1 - playingHead)];
+            const auto otherTap = tapAt (headDelay[(size_t) (1 - playingHead)]);
 
-            wetLeft  += incoming * (readLine (leftLine, otherDelay) - wetLeft);
-            wetRight += incoming * (readLine (rightLine, otherDelay) - wetRight);
+            wetLeft  += incoming * (otherTap.read (leftLine) - wetLeft);
+            wetRight += incoming * (otherTap.read (rightLine) - wetRight);
 
             if (--fadeRemaining == 0)
                 playingHead = 1 - playingHead;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DelayLineTap.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -69,7 +71,8 @@ private:
         samples, or 0 when the audio there has no clear period. */
     double findPeriod (double delay) noexcept;
 
-    float readLine (const std::vector<float>& line, double delay) const noexcept;
+    /** Where a head at the given delay reads both lines. */
+    DelayLineTap tapAt (double delay) const noexcept;
 
     double sampleRate = 44100.0;
     float ratio = 1.0f;
