@@ -434,11 +434,17 @@ TEST_F (VoiceChain, ABadInputSampleIsForgottenWithinASecond)
         { Setting::studioMode,   std::numeric_limits<float>::quiet_NaN(), "Studio Mode, NaN" },
         { Setting::studioMode,   infinity,                                "Studio Mode, +inf" },
         { Setting::studioMode,   -infinity,                               "Studio Mode, -inf" },
+        // Finite, but so loud that the units' own arithmetic overflows: the chain
+        // must notice the state it leaves behind and start its units afresh.
+        { Setting::defaults,     3.0e38f,                                 "defaults, overflowing" },
+        { Setting::everythingOn, -3.0e38f,                                "everything on, overflowing" },
     };
 
     constexpr int badAt = 24000;
     const auto second = (int) rate;
-    const auto clean = audioprobe::sine (rate, 220.0, 0.3f, badAt + 2 * second);
+    // Noise rather than a tone: a unit that starts afresh restarts its modulation,
+    // which moves a phaser's notches across a tone but not across noise.
+    const auto clean = noise (badAt + 2 * second, 0.3f, 11);
 
     for (const auto& c : cases)
     {
