@@ -486,33 +486,41 @@ TEST_F (VoiceChain, ABadInputSampleIsForgottenWithinASecond)
 
 TEST_F (VoiceChain, SwitchingControlOnOrOffIsSeamless)
 {
-    // Control's units set to leave the sine alone: only the switch itself could put
-    // a step into it, in either direction.
-    switchEveryModuleOff();
-    setControlTransparent();
-    prepare();
-
+    // Control with its units set to leave the sine alone, and as it comes: only the
+    // switch itself could put a step into the sine, in either direction.
     constexpr int stretch = 4800;
     const bool controlStates[] = { true, false, true, false, false, true, false, true };
     const auto input = audioprobe::sine (rate, 220.0, 0.5f, stretch * (int) std::size (controlStates));
 
-    auto output = input;
-    juce::MidiBuffer midi;
-
-    for (size_t part = 0; part < std::size (controlStates); ++part)
+    for (const auto transparent : { true, false })
     {
-        set (ParamIDs::control_active, controlStates[part] ? 1.0f : 0.0f);
+        SCOPED_TRACE (transparent ? "transparent units" : "default units");
+        SetUp();
+        switchEveryModuleOff();
 
-        for (int start = 0; start < stretch; start += preparedBlockSize)
+        if (transparent)
+            setControlTransparent();
+
+        prepare();
+
+        auto output = input;
+        juce::MidiBuffer midi;
+
+        for (size_t part = 0; part < std::size (controlStates); ++part)
         {
-            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, (int) part * stretch + start,
-                                            std::min (preparedBlockSize, stretch - start));
-            processor->processBlock (block, midi);
-        }
-    }
+            set (ParamIDs::control_active, controlStates[part] ? 1.0f : 0.0f);
 
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_LE (largestStep (output, ch, stretch / 2), 2.0f * largestStep (input, ch, 0)) << "channel " << ch;
+            for (int start = 0; start < stretch; start += preparedBlockSize)
+            {
+                juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, (int) part * stretch + start,
+                                                std::min (preparedBlockSize, stretch - start));
+                processor->processBlock (block, midi);
+            }
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LE (largestStep (output, ch, stretch / 2), 2.0f * largestStep (input, ch, 0)) << "channel " << ch;
+    }
 }
 
 TEST_F (VoiceChain, TheLatencyIsTrueBeforeThePluginIsPrepared)

@@ -142,6 +142,8 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     deEsser.prepare (2.0 * sampleRate);
     controlBypassDelay.prepare (2, (int) oversampler.getLatencyInSamples());
     controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
+    controlFadeStep = (float) (1.0 / (controlFadeSeconds * sampleRate));
+    controlShare = ParameterRead::isOn (params.controlActive) ? 1.0f : 0.0f;
 
     // Character equaliser, already following the parameters, so the first linear-phase
     // design below is the one that will play.
@@ -392,69 +394,105 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     deEsser.setFrequency (value (params.controlDeesserFreq));
     deEsser.setListen (isOnAbove (params.controlDeesserListen));
 
-    const auto numChannels = block.getNumChannels();
     const auto active = isOn (params.controlActive);
+    const auto target = active ? 1.0f : 0.0f;
 
-    // Off: the units stay as they were, and the block is only made as late as the
-    // oversampler would make it, so switching never moves the audio in time. The
-    // oversampler still runs on the audio (into a scratch buffer, with the units left
-    // out), so its filters hold the recent past and switching on is seamless too.
-    if (! active)
+    if (block.getNumChannels() < 2)
     {
-        if (numChannels >= 2)
+        // A mono block runs at the host rate, its second input a copy of itself, and
+        // takes the same whole-sample delay as a stereo one.
+        if (active)
         {
-            auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
-            auto idleOutput = juce::dsp::AudioBlock<float> (controlIdleOutput)
-                                  .getSubsetChannelBlock (0, 2)
-                                  .getSubBlock (0, (size_t) block.getNumSamples());
-            oversampler.processSamplesUp (stereo);
-            oversampler.processSamplesDown (idleOutput);
+            auto* mono = block.getWritePointer (0);
+
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                auto copy = mono[i];
+                gate.processSample (mono[i], copy);
+                compressor.processSample (mono[i], copy);
+            }
+
+            deEsser.process (block);
         }
 
+        controlBypassDelay.process (block);
+
+        if (active)
+            block.applyGain (gain (params.controlGainDb));
+
+        controlShare = target;
+        return;
+    }
+
+    // Settled off: the units stay as they were, and the block is only made as late as
+    // the oversampler would make it, so switching never moves the audio in time. The
+    // oversampler still runs on the audio (into a scratch buffer, with the units left
+    // out), so its filters hold the recent past when the module comes back.
+    if (! active && controlShare <= 0.0f)
+    {
+        auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
+        auto idleOutput = juce::dsp::AudioBlock<float> (controlIdleOutput)
+                              .getSubsetChannelBlock (0, 2)
+                              .getSubBlock (0, (size_t) block.getNumSamples());
+        oversampler.processSamplesUp (stereo);
+        oversampler.processSamplesDown (idleOutput);
         controlBypassDelay.process (block);
         return;
     }
 
-    if (numChannels >= 2)
+    // Settled on.
+    if (active && controlShare >= 1.0f)
     {
         controlBypassDelay.push (block);
-
-        auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
-        auto upsampled = oversampler.processSamplesUp (stereo);
-        auto* left  = upsampled.getChannelPointer (0);
-        auto* right = upsampled.getChannelPointer (1);
-        const auto numUpsampled = (int) upsampled.getNumSamples();
-
-        for (int i = 0; i < numUpsampled; ++i)
-        {
-            gate.processSample (left[i], right[i]);
-            compressor.processSample (left[i], right[i]);
-        }
-
-        float* const channels[] = { left, right };
-        juce::AudioBuffer<float> upsampledBuffer (channels, 2, numUpsampled);
-        deEsser.process (upsampledBuffer);
-
-        oversampler.processSamplesDown (stereo);
+        processControlUnits (block);
+        return;
     }
-    else
+
+    // Just switched: the delayed dry audio and the processed audio both run, and a
+    // short crossfade moves from one to the other, so a module whose units colour the
+    // voice switches without a step.
+    juce::AudioBuffer<float> dry (controlIdleOutput.getArrayOfWritePointers(), 2, block.getNumSamples());
+
+    for (int ch = 0; ch < 2; ++ch)
+        dry.copyFrom (ch, 0, block, ch, 0, block.getNumSamples());
+
+    controlBypassDelay.process (dry);
+    processControlUnits (block);
+
+    auto* left  = block.getWritePointer (0);
+    auto* right = block.getWritePointer (1);
+    const auto* dryLeft  = dry.getReadPointer (0);
+    const auto* dryRight = dry.getReadPointer (1);
+
+    for (int i = 0; i < block.getNumSamples(); ++i)
     {
-        // A mono block runs at the host rate, its second input a copy of itself, and
-        // takes the same whole-sample delay as a stereo one.
-        auto* mono = block.getWritePointer (0);
+        controlShare = active ? juce::jmin (1.0f, controlShare + controlFadeStep)
+                              : juce::jmax (0.0f, controlShare - controlFadeStep);
+        left[i]  = dryLeft[i]  + controlShare * (left[i]  - dryLeft[i]);
+        right[i] = dryRight[i] + controlShare * (right[i] - dryRight[i]);
+    }
+}
 
-        for (int i = 0; i < block.getNumSamples(); ++i)
-        {
-            auto copy = mono[i];
-            gate.processSample (mono[i], copy);
-            compressor.processSample (mono[i], copy);
-        }
+void ZorvikAudioProcessor::processControlUnits (juce::AudioBuffer<float>& block)
+{
+    auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
+    auto upsampled = oversampler.processSamplesUp (stereo);
+    auto* left  = upsampled.getChannelPointer (0);
+    auto* right = upsampled.getChannelPointer (1);
+    const auto numUpsampled = (int) upsampled.getNumSamples();
 
-        deEsser.process (block);
-        controlBypassDelay.process (block);
+    for (int i = 0; i < numUpsampled; ++i)
+    {
+        gate.processSample (left[i], right[i]);
+        compressor.processSample (left[i], right[i]);
     }
 
-    block.applyGain (gain (params.controlGainDb));
+    float* const channels[] = { left, right };
+    juce::AudioBuffer<float> upsampledBuffer (channels, 2, numUpsampled);
+    deEsser.process (upsampledBuffer);
+
+    oversampler.processSamplesDown (stereo);
+    block.applyGain (ParameterRead::gain (params.controlGainDb));
 }
 
 //==============================================================================
