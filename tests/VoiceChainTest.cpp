@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 // The whole processing call, seen from outside as a host sees it: what leaves for a
@@ -442,31 +443,37 @@ TEST_F (VoiceChain, ABadInputSampleIsForgottenWithinASecond)
 
     constexpr int badAt = 24000;
     const auto second = (int) rate;
+    const auto window = second / 2;
     // Noise rather than a tone: a unit that starts afresh restarts its modulation,
     // which moves a phaser's notches across a tone but not across noise.
-    const auto clean = noise (badAt + 2 * second, 0.3f, 11);
+    const auto clean = noise (badAt + second + window, 0.3f, 11);
+
+    const auto runWith = [&] (Setting setting, const juce::AudioBuffer<float>& input)
+    {
+        SetUp();
+
+        if (setting == Setting::everythingOn)
+            switchEverythingOn();
+
+        processor->setQualityMode (setting == Setting::studioMode ? 1 : 0);
+        prepare();
+        return run (input);
+    };
+
+    std::map<Setting, juce::AudioBuffer<float>> references;
+
+    for (const auto setting : { Setting::defaults, Setting::everythingOn, Setting::studioMode })
+        references[setting] = runWith (setting, clean);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
 
-        const auto runWith = [&] (const juce::AudioBuffer<float>& input)
-        {
-            SetUp();
-
-            if (c.setting == Setting::everythingOn)
-                switchEverythingOn();
-
-            processor->setQualityMode (c.setting == Setting::studioMode ? 1 : 0);
-            prepare();
-            return run (input);
-        };
-
         auto spoiled = clean;
         spoiled.setSample (0, badAt, c.badSample);
 
-        const auto reference = runWith (clean);
-        const auto output = runWith (spoiled);
+        const auto& reference = references[c.setting];
+        const auto output = runWith (c.setting, spoiled);
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < output.getNumSamples(); ++i)
@@ -474,8 +481,8 @@ TEST_F (VoiceChain, ABadInputSampleIsForgottenWithinASecond)
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto level = output.getRMSLevel (ch, badAt + second, second);
-            const auto expected = reference.getRMSLevel (ch, badAt + second, second);
+            const auto level = output.getRMSLevel (ch, badAt + second, window);
+            const auto expected = reference.getRMSLevel (ch, badAt + second, window);
             ASSERT_GT (expected, 0.01f);
             EXPECT_NEAR (audioprobe::toDb (level / expected), 0.0, 0.5) << "channel " << ch;
         }
