@@ -14,6 +14,38 @@ namespace
         return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
     }
 
+    /** Replaces every NaN or infinite sample by silence, so a single bad sample from
+        the host or the device can never reach a filter's or a line's state. */
+    void replaceNonFiniteSamples (juce::AudioBuffer<float>& block) noexcept
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            auto* samples = block.getWritePointer (ch);
+
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                if (! std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+        }
+    }
+
+    bool allSamplesFinite (const juce::AudioBuffer<float>& block) noexcept
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            const auto* samples = block.getReadPointer (ch);
+            auto sum = 0.0f;
+
+            // Any NaN or infinity makes the product NaN, so one test covers the channel.
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                sum += samples[i] * 0.0f;
+
+            if (! std::isfinite (sum))
+                return false;
+        }
+
+        return true;
+    }
+
     /** The standalone's routing of the device's first two input channels (InputChannelMode). */
     void routeInputChannels (juce::AudioBuffer<float>& block, int mode, int numSamples) noexcept
     {
@@ -53,6 +85,10 @@ ZorvikAudioProcessor::ZorvikAudioProcessor()
     inputSource.store (loadInputSource());
     instrumentSource.store (loadInstrumentSource());
     qualityMode.store (loadQualityMode());
+
+    // A host may ask for the latency before it prepares the plug-in; the oversampler's
+    // delay is known from its design, so the true figure is there from the start.
+    setLatencySamples (getTotalLatencySamples());
 }
 
 ZorvikAudioProcessor::~ZorvikAudioProcessor() = default;
@@ -105,7 +141,9 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     compressor.prepare (2.0 * sampleRate);
     deEsser.prepare (2.0 * sampleRate);
     controlBypassDelay.prepare (2, (int) oversampler.getLatencyInSamples());
-    controlWasActive = true;
+    controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
+    controlFadeStep = (float) (1.0 / (controlFadeSeconds * sampleRate));
+    controlShare = ParameterRead::isOn (params.controlActive) ? 1.0f : 0.0f;
 
     // Character equaliser, already following the parameters, so the first linear-phase
     // design below is the one that will play.
@@ -186,6 +224,45 @@ void ZorvikAudioProcessor::releaseResources()
     linearPhaseEq.reset();
 }
 
+void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
+{
+    oversampler.reset();
+    gate.reset();
+    compressor.reset();
+    deEsser.reset();
+    controlBypassDelay.reset();
+
+    characterEq.reset();
+    linearPhaseEq.reset();
+    airExciter.reset();
+
+    for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
+        reverb->reset();
+
+    reverbWetFilter.reset();
+    delayWetFilter.reset();
+    reverbDucker.reset();
+    tempoDelay.reset();
+    delayDucker.reset();
+
+    for (auto* bandFilter : { &powerTelephone, &stageMegaphone, &stageTelephone })
+        bandFilter->reset();
+
+    powerWidener.reset();
+    stagePitchStereo.reset();
+
+    twinVoice.reset();
+    wildMotion.reset();
+    shimmerChorus.reset();
+    sweepPhaser.reset();
+
+    for (auto* shifter : { &chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter })
+        shifter->reset();
+
+    instrumentChannel.reset();
+    limiter.reset();
+}
+
 //==============================================================================
 void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
@@ -237,7 +314,10 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
         routeInputChannels (block, inputSource.load (std::memory_order_relaxed), numSamples);
         routeInputChannels (instrumentInput, instrumentSource.load (std::memory_order_relaxed), numSamples);
+        replaceNonFiniteSamples (instrumentInput);
     }
+
+    replaceNonFiniteSamples (block);
 
     // Input gain and input meter.
     block.applyGain (gain (params.globalInputGainDb));
@@ -276,6 +356,15 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     if (isStandalone() && instrumentInput.getNumChannels() >= 2)
         processInstrumentChannel (block);
 
+    // The input is clean, but a unit pushed beyond the float range could still turn
+    // its state to NaN or infinity, which would silence the voice for good. Should
+    // that ever happen, every unit starts afresh and this one block is silent.
+    if (! allSamplesFinite (block))
+    {
+        resetVoiceChainUnits();
+        block.clear();
+    }
+
     // Output gain, then voice mute: the mute silences the voice and the instrument,
     // never the pads mixed in after it.
     block.applyGain (gain (params.globalOutputGainDb));
@@ -305,63 +394,104 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     deEsser.setFrequency (value (params.controlDeesserFreq));
     deEsser.setListen (isOnAbove (params.controlDeesserListen));
 
-    const auto numChannels = block.getNumChannels();
     const auto active = isOn (params.controlActive);
+    const auto target = active ? 1.0f : 0.0f;
 
-    // Off: the units stay as they were, and the block is only made as late as the
-    // oversampler would make it, so switching never moves the audio in time.
-    if (! active)
-    {
-        controlBypassDelay.process (block);
-        controlWasActive = false;
-        return;
-    }
-
-    if (numChannels >= 2)
-    {
-        // The oversampler last ran before the module went off: start it afresh rather
-        // than replay what it held from then.
-        if (! controlWasActive)
-            oversampler.reset();
-
-        controlBypassDelay.push (block);
-
-        auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
-        auto upsampled = oversampler.processSamplesUp (stereo);
-        auto* left  = upsampled.getChannelPointer (0);
-        auto* right = upsampled.getChannelPointer (1);
-        const auto numUpsampled = (int) upsampled.getNumSamples();
-
-        // Each unit is causal, so the gate over the block and then the compressor over
-        // it is the same as the two sample by sample.
-        gate.process (left, right, numUpsampled);
-        compressor.process (left, right, numUpsampled);
-
-        float* const channels[] = { left, right };
-        juce::AudioBuffer<float> upsampledBuffer (channels, 2, numUpsampled);
-        deEsser.process (upsampledBuffer);
-
-        oversampler.processSamplesDown (stereo);
-    }
-    else
+    if (block.getNumChannels() < 2)
     {
         // A mono block runs at the host rate, its second input a copy of itself, and
         // takes the same whole-sample delay as a stereo one.
-        auto* mono = block.getWritePointer (0);
-
-        for (int i = 0; i < block.getNumSamples(); ++i)
+        if (active)
         {
-            auto copy = mono[i];
-            gate.processSample (mono[i], copy);
-            compressor.processSample (mono[i], copy);
+            auto* mono = block.getWritePointer (0);
+
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                auto copy = mono[i];
+                gate.processSample (mono[i], copy);
+                compressor.processSample (mono[i], copy);
+            }
+
+            deEsser.process (block);
         }
 
-        deEsser.process (block);
         controlBypassDelay.process (block);
+
+        if (active)
+            block.applyGain (gain (params.controlGainDb));
+
+        controlShare = target;
+        return;
     }
 
-    controlWasActive = true;
-    block.applyGain (gain (params.controlGainDb));
+    // Settled off: the units stay as they were, and the block is only made as late as
+    // the oversampler would make it, so switching never moves the audio in time. The
+    // oversampler still runs on the audio (into a scratch buffer, with the units left
+    // out), so its filters hold the recent past when the module comes back.
+    if (! active && controlShare <= 0.0f)
+    {
+        auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
+        auto idleOutput = juce::dsp::AudioBlock<float> (controlIdleOutput)
+                              .getSubsetChannelBlock (0, 2)
+                              .getSubBlock (0, (size_t) block.getNumSamples());
+        oversampler.processSamplesUp (stereo);
+        oversampler.processSamplesDown (idleOutput);
+        controlBypassDelay.process (block);
+        return;
+    }
+
+    // Settled on.
+    if (active && controlShare >= 1.0f)
+    {
+        controlBypassDelay.push (block);
+        processControlUnits (block);
+        return;
+    }
+
+    // Just switched: the delayed dry audio and the processed audio both run, and a
+    // short crossfade moves from one to the other, so a module whose units colour the
+    // voice switches without a step.
+    juce::AudioBuffer<float> dry (controlIdleOutput.getArrayOfWritePointers(), 2, block.getNumSamples());
+
+    for (int ch = 0; ch < 2; ++ch)
+        dry.copyFrom (ch, 0, block, ch, 0, block.getNumSamples());
+
+    controlBypassDelay.process (dry);
+    processControlUnits (block);
+
+    auto* left  = block.getWritePointer (0);
+    auto* right = block.getWritePointer (1);
+    const auto* dryLeft  = dry.getReadPointer (0);
+    const auto* dryRight = dry.getReadPointer (1);
+
+    for (int i = 0; i < block.getNumSamples(); ++i)
+    {
+        controlShare = active ? juce::jmin (1.0f, controlShare + controlFadeStep)
+                              : juce::jmax (0.0f, controlShare - controlFadeStep);
+        left[i]  = dryLeft[i]  + controlShare * (left[i]  - dryLeft[i]);
+        right[i] = dryRight[i] + controlShare * (right[i] - dryRight[i]);
+    }
+}
+
+void ZorvikAudioProcessor::processControlUnits (juce::AudioBuffer<float>& block)
+{
+    auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
+    auto upsampled = oversampler.processSamplesUp (stereo);
+    auto* left  = upsampled.getChannelPointer (0);
+    auto* right = upsampled.getChannelPointer (1);
+    const auto numUpsampled = (int) upsampled.getNumSamples();
+
+    // Each unit is causal, so the gate over the block and then the compressor over it
+    // is the same as the two sample by sample.
+    gate.process (left, right, numUpsampled);
+    compressor.process (left, right, numUpsampled);
+
+    float* const channels[] = { left, right };
+    juce::AudioBuffer<float> upsampledBuffer (channels, 2, numUpsampled);
+    deEsser.process (upsampledBuffer);
+
+    oversampler.processSamplesDown (stereo);
+    block.applyGain (ParameterRead::gain (params.controlGainDb));
 }
 
 //==============================================================================
