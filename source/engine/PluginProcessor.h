@@ -141,6 +141,8 @@ private:
     void processControl (juce::AudioBuffer<float>& block);
     /** Gate, compressor and de-esser at twice the rate, then the module's gain (stereo). */
     void processControlUnits (juce::AudioBuffer<float>& block);
+    void rememberControlInput (const juce::AudioBuffer<float>& block) noexcept;
+    void primeControlOversampler() noexcept;
     void processCharacter (juce::AudioBuffer<float>& block);
     /** Hands the six equaliser parameters to the CharacterEq; true when any of them
         changed its design. */
@@ -164,7 +166,9 @@ private:
     MacroCompressor compressor;
     DeEsser deEsser;
     LatencyDelay controlBypassDelay;
-    juce::AudioBuffer<float> controlIdleOutput;   // the idle oversampler's output, or the dry audio while switching
+    juce::AudioBuffer<float> controlIdleOutput;   // scratch: the priming oversampler's output, or the dry audio while switching
+    juce::AudioBuffer<float> controlHistory;      // the newest input, oldest first, to prime the oversampler with
+    static constexpr int controlHistoryLength = 256;
     static constexpr double controlFadeSeconds = 0.01;
     float controlFadeStep = 0.0f;
     float controlShare = 1.0f;                    // 0 bypassed .. 1 processed; moves only while switching
