@@ -278,6 +278,25 @@ void CombReverb::readComb (const Comb& comb, const float* modulation, float* tap
     // exact in a float, so counting it up saves a conversion per sample.
     auto behind = (float) (readFrom - delay);
 
+    // Most stretches read well inside the line (the modulation moves a read by a few
+    // samples only): then no read needs wrapping, and the plain loop below gives the
+    // same taps as the general one.
+    const auto firstRead = behind - modulationDepthSamples - 1.0f;
+    const auto lastRead = behind + (float) numSamples + modulationDepthSamples + 1.0f;
+
+    if (firstRead >= 0.0f && lastRead < sizeAsFloat - 1.0f)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto read = behind + (float) i - modulation[i];
+            const auto index = (int) read;
+            const auto fraction = read - (float) index;
+            taps[i] = (1.0f - fraction) * buffer[index] + fraction * buffer[index + 1];
+        }
+
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         auto read = behind - modulation[i];
