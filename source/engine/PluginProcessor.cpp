@@ -1,5 +1,8 @@
 #include "PluginProcessor.h"
+#include "ui/PluginEditor.h"
 #include "ParamIDs.h"
+
+#include <limits>
 
 namespace
 {
@@ -22,9 +25,9 @@ namespace
         {
             auto* samples = block.getWritePointer (ch);
 
+            // A select rather than a branch, so the loop runs several samples at a time.
             for (int i = 0; i < block.getNumSamples(); ++i)
-                if (! std::isfinite (samples[i]))
-                    samples[i] = 0.0f;
+                samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
         }
     }
 
@@ -44,6 +47,20 @@ namespace
         }
 
         return true;
+    }
+
+
+    /** Raises a published level to the block's peak unless the reader has not yet taken
+        a higher one. Lock-free: a retry happens only when the reader took the value
+        in between. */
+    void raisePublishedLevel (std::atomic<float>& published, float blockPeakDb) noexcept
+    {
+        auto current = published.load (std::memory_order_relaxed);
+
+        while (blockPeakDb > current
+               && ! published.compare_exchange_weak (current, blockPeakDb, std::memory_order_relaxed))
+        {
+        }
     }
 
     /** The standalone's routing of the device's first two input channels (InputChannelMode). */
@@ -111,7 +128,7 @@ bool ZorvikAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* ZorvikAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZorvikAudioProcessorEditor (*this);
 }
 
 bool ZorvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -294,8 +311,8 @@ void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         processVoiceChain (slice);
     }
 
-    inputLevelDb.exchange (sliceInputLevelDb);
-    outputLevelDb.exchange (sliceOutputLevelDb);
+    raisePublishedLevel (inputLevelDb, sliceInputLevelDb);
+    raisePublishedLevel (outputLevelDb, sliceOutputLevelDb);
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)

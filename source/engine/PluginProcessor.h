@@ -79,10 +79,12 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    /** Block peak after the input gain, in dBFS, never below -100. Any thread. */
-    float getInputLevelDb() const noexcept   { return inputLevelDb.load (std::memory_order_relaxed); }
-    /** Block peak after the limiter, in dBFS, never below -100. Any thread. */
-    float getOutputLevelDb() const noexcept  { return outputLevelDb.load (std::memory_order_relaxed); }
+    /** The highest peak after the input gain since the last call, in dBFS, never below
+        -100. Taking it resets it, so a meter that reads every few blocks still sees
+        the one short peak among them. Meant for one reader (the editor's meter). */
+    float getInputLevelDb() noexcept   { return inputLevelDb.exchange (-100.0f, std::memory_order_relaxed); }
+    /** The highest peak after the limiter since the last call, taken and reset the same way. */
+    float getOutputLevelDb() noexcept  { return outputLevelDb.exchange (-100.0f, std::memory_order_relaxed); }
 
     /** The latency the processor reports: the oversampler's whole samples, plus the
         linear-phase equaliser's delay in Studio Mode. */
@@ -230,6 +232,8 @@ private:
 
     OutputLimiter limiter;
 
+    // Highest peaks since the reader last took them: raised by the audio thread,
+    // taken and reset by the reader.
     std::atomic<float> inputLevelDb  { -100.0f };
     std::atomic<float> outputLevelDb { -100.0f };
     float sliceInputLevelDb = -100.0f;    // the block's peaks so far, audio thread only
