@@ -299,3 +299,39 @@ TEST (Processor, MetersShowTheWholeBlockEvenWhenItArrivesLongerThanPrepared)
     EXPECT_NEAR (processor.getInputLevelDb(), juce::Decibels::gainToDecibels (0.5f), 0.01f);
     EXPECT_NEAR (processor.getOutputLevelDb(), juce::Decibels::gainToDecibels (0.5f), 0.01f);
 }
+
+TEST (Processor, MetersKeepTheHighestPeakUntilTheReaderTakesIt)
+{
+    // A meter reads every 33 ms; at 32-sample blocks that is about fifty blocks, and a
+    // click in any one of them must still reach the reader.
+    ZorvikAudioProcessor processor;
+    setPlain (processor, ParamIDs::control_active, 0.0f);
+    setPlain (processor, ParamIDs::character_active, 0.0f);
+    processor.prepareToPlay (48000.0, 32);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 32);
+
+    const auto processBlocks = [&] (int count, float clickAmplitude)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            block.clear();
+            if (i == 0)
+                block.setSample (0, 5, clickAmplitude);
+            processor.processBlock (block, midi);
+        }
+    };
+
+    processBlocks (50, 0.5f);
+    EXPECT_NEAR (processor.getInputLevelDb(), juce::Decibels::gainToDecibels (0.5f), 0.01f);
+    EXPECT_NEAR (processor.getOutputLevelDb(), juce::Decibels::gainToDecibels (0.5f), 0.01f);
+
+    // Taken: the next read sees only what came after.
+    EXPECT_EQ (processor.getInputLevelDb(), -100.0f);
+    processBlocks (1, 0.25f);
+    processBlocks (1, 0.125f);
+    EXPECT_NEAR (processor.getInputLevelDb(), juce::Decibels::gainToDecibels (0.25f), 0.01f);
+    processBlocks (3, 0.0f);
+    EXPECT_EQ (processor.getInputLevelDb(), -100.0f);
+}

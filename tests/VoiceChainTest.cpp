@@ -326,7 +326,7 @@ TEST_F (VoiceChain, TheCeilingHoldsForFullScaleNoiseWithEverythingTurnedUp)
     }
 }
 
-TEST_F (VoiceChain, MetersReadTheLastBlocksPeak)
+TEST_F (VoiceChain, MetersReadThePeakOfWhatWasProcessed)
 {
     struct Case { float amplitude, inputGainDb, expectedInputDb, expectedOutputDb; };
     const Case cases[] = {

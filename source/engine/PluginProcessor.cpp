@@ -1,5 +1,8 @@
 #include "PluginProcessor.h"
+#include "ui/PluginEditor.h"
 #include "ParamIDs.h"
+
+#include <limits>
 
 namespace
 {
@@ -22,9 +25,9 @@ namespace
         {
             auto* samples = block.getWritePointer (ch);
 
+            // A select rather than a branch, so the loop runs several samples at a time.
             for (int i = 0; i < block.getNumSamples(); ++i)
-                if (! std::isfinite (samples[i]))
-                    samples[i] = 0.0f;
+                samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
         }
     }
 
@@ -44,6 +47,20 @@ namespace
         }
 
         return true;
+    }
+
+
+    /** Raises a published level to the block's peak unless the reader has not yet taken
+        a higher one. Lock-free: a retry happens only when the reader took the value
+        in between. */
+    void raisePublishedLevel (std::atomic<float>& published, float blockPeakDb) noexcept
+    {
+        auto current = published.load (std::memory_order_relaxed);
+
+        while (blockPeakDb > current
+               && ! published.compare_exchange_weak (current, blockPeakDb, std::memory_order_relaxed))
+        {
+        }
     }
 
     /** The standalone's routing of the device's first two input channels (InputChannelMode). */
@@ -111,7 +128,7 @@ bool ZorvikAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* ZorvikAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZorvikAudioProcessorEditor (*this);
 }
 
 bool ZorvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -142,6 +159,8 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     deEsser.prepare (2.0 * sampleRate);
     controlBypassDelay.prepare (2, (int) oversampler.getLatencyInSamples());
     controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
+    controlHistory.setSize (2, controlHistoryLength, false, true, false);
+    controlHistory.clear();
     controlFadeStep = (float) (1.0 / (controlFadeSeconds * sampleRate));
     controlShare = ParameterRead::isOn (params.controlActive) ? 1.0f : 0.0f;
 
@@ -292,8 +311,8 @@ void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         processVoiceChain (slice);
     }
 
-    inputLevelDb.exchange (sliceInputLevelDb);
-    outputLevelDb.exchange (sliceOutputLevelDb);
+    raisePublishedLevel (inputLevelDb, sliceInputLevelDb);
+    raisePublishedLevel (outputLevelDb, sliceOutputLevelDb);
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
@@ -426,19 +445,17 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
 
     // Settled off: the units stay as they were, and the block is only made as late as
     // the oversampler would make it, so switching never moves the audio in time. The
-    // oversampler still runs on the audio (into a scratch buffer, with the units left
-    // out), so its filters hold the recent past when the module comes back.
+    // newest input is kept, and when the module comes back the oversampler first runs
+    // over it, so its filters hold the recent past without running all the while.
     if (! active && controlShare <= 0.0f)
     {
-        auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
-        auto idleOutput = juce::dsp::AudioBlock<float> (controlIdleOutput)
-                              .getSubsetChannelBlock (0, 2)
-                              .getSubBlock (0, (size_t) block.getNumSamples());
-        oversampler.processSamplesUp (stereo);
-        oversampler.processSamplesDown (idleOutput);
+        rememberControlInput (block);
         controlBypassDelay.process (block);
         return;
     }
+
+    if (active && controlShare <= 0.0f)
+        primeControlOversampler();
 
     // Settled on.
     if (active && controlShare >= 1.0f)
@@ -470,6 +487,37 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
                               : juce::jmax (0.0f, controlShare - controlFadeStep);
         left[i]  = dryLeft[i]  + controlShare * (left[i]  - dryLeft[i]);
         right[i] = dryRight[i] + controlShare * (right[i] - dryRight[i]);
+    }
+}
+
+void ZorvikAudioProcessor::rememberControlInput (const juce::AudioBuffer<float>& block) noexcept
+{
+    const auto numSamples = block.getNumSamples();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* history = controlHistory.getWritePointer (ch);
+        const auto* input = block.getReadPointer (ch);
+        const auto kept = juce::jmax (0, controlHistoryLength - numSamples);
+
+        std::memmove (history, history + (controlHistoryLength - kept), sizeof (float) * (size_t) kept);
+        std::copy (input + (numSamples - (controlHistoryLength - kept)), input + numSamples, history + kept);
+    }
+}
+
+void ZorvikAudioProcessor::primeControlOversampler() noexcept
+{
+    // The filters' memory of what came before dies away well within the kept input,
+    // so running over it leaves them as if they had run all along.
+    oversampler.reset();
+
+    for (int start = 0; start < controlHistoryLength; start += preparedBlockSize)
+    {
+        const auto length = (size_t) juce::jmin (preparedBlockSize, controlHistoryLength - start);
+        auto history = juce::dsp::AudioBlock<float> (controlHistory).getSubBlock ((size_t) start, length);
+        auto scratch = juce::dsp::AudioBlock<float> (controlIdleOutput).getSubsetChannelBlock (0, 2).getSubBlock (0, length);
+        oversampler.processSamplesUp (history);
+        oversampler.processSamplesDown (scratch);
     }
 }
 

@@ -79,10 +79,12 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    /** Block peak after the input gain, in dBFS, never below -100. Any thread. */
-    float getInputLevelDb() const noexcept   { return inputLevelDb.load (std::memory_order_relaxed); }
-    /** Block peak after the limiter, in dBFS, never below -100. Any thread. */
-    float getOutputLevelDb() const noexcept  { return outputLevelDb.load (std::memory_order_relaxed); }
+    /** The highest peak after the input gain since the last call, in dBFS, never below
+        -100. Taking it resets it, so a meter that reads every few blocks still sees
+        the one short peak among them. Meant for one reader (the editor's meter). */
+    float getInputLevelDb() noexcept   { return inputLevelDb.exchange (-100.0f, std::memory_order_relaxed); }
+    /** The highest peak after the limiter since the last call, taken and reset the same way. */
+    float getOutputLevelDb() noexcept  { return outputLevelDb.exchange (-100.0f, std::memory_order_relaxed); }
 
     /** The latency the processor reports: the oversampler's whole samples, plus the
         linear-phase equaliser's delay in Studio Mode. */
@@ -141,6 +143,8 @@ private:
     void processControl (juce::AudioBuffer<float>& block);
     /** Gate, compressor and de-esser at twice the rate, then the module's gain (stereo). */
     void processControlUnits (juce::AudioBuffer<float>& block);
+    void rememberControlInput (const juce::AudioBuffer<float>& block) noexcept;
+    void primeControlOversampler() noexcept;
     void processCharacter (juce::AudioBuffer<float>& block);
     /** Hands the six equaliser parameters to the CharacterEq; true when any of them
         changed its design. */
@@ -164,7 +168,9 @@ private:
     MacroCompressor compressor;
     DeEsser deEsser;
     LatencyDelay controlBypassDelay;
-    juce::AudioBuffer<float> controlIdleOutput;   // the idle oversampler's output, or the dry audio while switching
+    juce::AudioBuffer<float> controlIdleOutput;   // scratch: the priming oversampler's output, or the dry audio while switching
+    juce::AudioBuffer<float> controlHistory;      // the newest input, oldest first, to prime the oversampler with
+    static constexpr int controlHistoryLength = 256;
     static constexpr double controlFadeSeconds = 0.01;
     float controlFadeStep = 0.0f;
     float controlShare = 1.0f;                    // 0 bypassed .. 1 processed; moves only while switching
@@ -226,6 +232,8 @@ private:
 
     OutputLimiter limiter;
 
+    // Highest peaks since the reader last took them: raised by the audio thread,
+    // taken and reset by the reader.
     std::atomic<float> inputLevelDb  { -100.0f };
     std::atomic<float> outputLevelDb { -100.0f };
     float sliceInputLevelDb = -100.0f;    // the block's peaks so far, audio thread only

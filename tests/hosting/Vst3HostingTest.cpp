@@ -371,3 +371,54 @@ TEST_F (HostedPlugin, OpensAndClosesItsEditorRepeatedly)
         run (noise (1024, 0.5f), 256);
     }
 }
+
+TEST_F (HostedPlugin, OpeningTheEditorKeepsARestoredStateAndFollowsAutomation)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the suite runs under xvfb-run)";
+
+    // A project restored with choices the editor's selectors also show.
+    setPlain ("atmosphere_reverb_curve", 5.0f);
+    setPlain ("atmosphere_reverb_decay", 3.0f);
+    setPlain ("control_compressor_curve", 2.0f);
+    setPlain ("power_preset_type", 3.0f);
+    setPlain ("atmosphere_bpm", 97.0f);
+
+    juce::MemoryBlock project;
+    plugin->getStateInformation (project);
+    plugin->setStateInformation (project.getData(), (int) project.getSize());
+    prepare();
+    run (noise (4096, 0.5f), 256);
+
+    juce::MemoryBlock closed;
+    plugin->getStateInformation (closed);
+    const auto valuesClosed = ownValues();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        run (noise (2048, 0.5f), 256);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    juce::MemoryBlock open;
+    plugin->getStateInformation (open);
+    EXPECT_EQ (open, closed);
+    EXPECT_EQ (ownValues(), valuesClosed);
+
+    // Automation while the editor shows: the editor follows and writes nothing back.
+    setPlain ("atmosphere_reverb_curve", 11.0f);
+    setPlain ("atmosphere_bpm", 150.0f);
+    const auto valuesAutomated = ownValues();
+
+    for (int i = 0; i < 6; ++i)
+    {
+        run (noise (2048, 0.5f), 256);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    EXPECT_EQ (ownValues(), valuesAutomated);
+    editor.reset();
+}

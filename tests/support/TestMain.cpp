@@ -5,6 +5,16 @@
 #include <filesystem>
 #include <string>
 
+#include <X11/Xlib.h>
+
+namespace
+{
+    // JUCE installs an X error handler only inside a JUCEApplication. Without one a
+    // stray X error (a window property JUCE asks for under a bare X server) ends the
+    // test process, so tests that put windows on the desktop install this one.
+    int ignoreXError (Display*, XErrorEvent*) { return 0; }
+}
+
 // Points HOME at a new temporary folder before JUCE is touched, so every test process
 // gets an empty settings folder and never sees the real user's files.
 int main (int argc, char** argv)
@@ -21,6 +31,8 @@ int main (int argc, char** argv)
 
     ::setenv ("HOME", pattern.c_str(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
+
+    XSetErrorHandler (ignoreXError);
 
     int result = 0;
     {

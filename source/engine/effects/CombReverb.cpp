@@ -240,7 +240,7 @@ void CombReverb::computeModulation (ModulationBlock& modulation, int numSamples)
     // the combs themselves. Over a stretch the two drift apart by far less than a
     // thousandth of a sample of delay. All combs go side by side, so the steps of one
     // sample run together.
-    double sines[numCombs], cosines[numCombs];
+    double sines[numCombs], cosines[numCombs], rotationCos[numCombs], rotationSin[numCombs];
 
     for (int c = 0; c < numCombs; ++c)
     {
@@ -248,20 +248,29 @@ void CombReverb::computeModulation (ModulationBlock& modulation, int numSamples)
         const auto phase = modulator.phase + modulator.phaseIncrement;
         sines[c] = std::sin (phase);
         cosines[c] = std::cos (phase);
+        rotationCos[c] = modulator.rotationCos;
+        rotationSin[c] = modulator.rotationSin;
         modulation[(size_t) c][0] = modulationDepthSamples * (float) sines[c];
     }
+
+    // The rotations in a sample-major pass over plain arrays, which the compiler runs
+    // two combs at a time; the offsets are then written comb by comb.
+    double offsets[chunkSize][numCombs];
 
     for (int i = 1; i < numSamples; ++i)
     {
         for (int c = 0; c < numCombs; ++c)
         {
-            const auto& modulator = modulators[(size_t) c];
-            const auto rotatedSine = sines[c] * modulator.rotationCos + cosines[c] * modulator.rotationSin;
-            cosines[c] = cosines[c] * modulator.rotationCos - sines[c] * modulator.rotationSin;
+            const auto rotatedSine = sines[c] * rotationCos[c] + cosines[c] * rotationSin[c];
+            cosines[c] = cosines[c] * rotationCos[c] - sines[c] * rotationSin[c];
             sines[c] = rotatedSine;
-            modulation[(size_t) c][(size_t) i] = modulationDepthSamples * (float) sines[c];
+            offsets[i][c] = rotatedSine;
         }
     }
+
+    for (int c = 0; c < numCombs; ++c)
+        for (int i = 1; i < numSamples; ++i)
+            modulation[(size_t) c][(size_t) i] = modulationDepthSamples * (float) offsets[i][c];
 
     advanceModulationPhases (numSamples);
 }
@@ -277,6 +286,28 @@ void CombReverb::readComb (const Comb& comb, const float* modulation, float* tap
     // The write position less the delay, kept as a float: whole numbers this small are
     // exact in a float, so counting it up saves a conversion per sample.
     auto behind = (float) (readFrom - delay);
+
+    // Most stretches read well inside the line (the modulation moves a read by a few
+    // samples only): then no read needs wrapping, and the plain loop below gives the
+    // same taps as the general one.
+    // The line is only a little longer than the delay, so the read usually lies a
+    // whole line length back from the write position.
+    const auto base = behind - modulationDepthSamples - 1.0f < 0.0f ? behind + sizeAsFloat : behind;
+    const auto firstRead = base - modulationDepthSamples - 1.0f;
+    const auto lastRead = base + (float) numSamples + modulationDepthSamples + 1.0f;
+
+    if (firstRead >= 0.0f && lastRead < sizeAsFloat - 1.0f)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto read = base + (float) i - modulation[i];
+            const auto index = (int) read;
+            const auto fraction = read - (float) index;
+            taps[i] = (1.0f - fraction) * buffer[index] + fraction * buffer[index + 1];
+        }
+
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -1,0 +1,30 @@
+#include "PageStyle.h"
+
+#include "Themes.h"
+
+void PageStyle::styleCaption (juce::Label& label, juce::Justification justification, float height)
+{
+    label.setFont (juce::Font (height, juce::Font::plain));
+    label.setColour (juce::Label::textColourId, getThemeLabelColour());
+    label.setJustificationType (justification);
+}
+
+juce::Colour PageStyle::moduleAccent (Module module)
+{
+    return getModuleAccentColour (getCurrentThemeIndex(), (int) module);
+}
+
+void PageStyle::applyModuleAccent (Module module, std::initializer_list<juce::Slider*> sliders)
+{
+    const auto accent = moduleAccent (module);
+
+    for (auto* slider : sliders)
+    {
+        if (accent.getAlpha() != 0)
+            slider->setColour (juce::Slider::rotarySliderFillColourId, accent);
+        else
+            slider->removeColour (juce::Slider::rotarySliderFillColourId);
+
+        slider->repaint();
+    }
+}

@@ -1,0 +1,113 @@
+#include "PluginEditor.h"
+
+#include "Themes.h"
+#include "engine/PluginProcessor.h"
+#include "widgets/FocusRules.h"
+
+ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      audioProcessor (owner),
+      mainView (owner.apvts,
+                [&owner] { return owner.getInputLevelDb(); },
+                [&owner] { return owner.getOutputLevelDb(); },
+                owner.soundboardEngine, owner)
+{
+    setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (mainView);
+    addThemeListener (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+
+    keepControlsOffKeyboardFocus (*this);
+    setWantsKeyboardFocus (true);
+    grabKeyboardFocus();   // does nothing until the editor is on screen; see takeFocusWhenShowing
+
+    setResizable (false, false);
+    setSize (editorWidth, editorHeight);
+    repaint();
+
+    startTimer (250);
+}
+
+ZorvikAudioProcessorEditor::~ZorvikAudioProcessorEditor()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    removeThemeListener (this);
+    setLookAndFeel (nullptr);
+    updateDialog.reset();
+}
+
+void ZorvikAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const int theme = getCurrentThemeIndex();
+    g.fillAll (getThemePalette (theme).background);
+
+    // The picture is scaled to cover the editor once per theme and size, not at
+    // every repaint.
+    const auto background = getScaledThemeBackground (theme, getWidth(), getHeight());
+
+    if (background.isValid())
+        g.drawImageAt (background, 0, 0);
+}
+
+void ZorvikAudioProcessorEditor::resized()
+{
+    mainView.setBounds (getLocalBounds());
+}
+
+bool ZorvikAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    return audioProcessor.hotkeyLearnEngine.handleKeyPress (key, audioProcessor.apvts);
+}
+
+bool ZorvikAudioProcessorEditor::keyStateChanged (bool)
+{
+    audioProcessor.hotkeyLearnEngine.releaseHeldPads();
+    return false;
+}
+
+void ZorvikAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    lookAndFeel.applyThemeColours();
+    repaint();
+}
+
+void ZorvikAudioProcessorEditor::timerCallback()
+{
+    // The update-available dialog hooks in here.
+}
+
+void ZorvikAudioProcessorEditor::visibilityChanged()
+{
+    takeFocusWhenShowing();
+}
+
+void ZorvikAudioProcessorEditor::parentHierarchyChanged()
+{
+    takeFocusWhenShowing();
+}
+
+void ZorvikAudioProcessorEditor::takeFocusWhenShowing()
+{
+    if (! isShowing() || hasKeyboardFocus (true))
+        return;
+
+    keepControlsOffKeyboardFocus (*this);
+    grabKeyboardFocus();
+}
+
+void ZorvikAudioProcessorEditor::globalFocusChanged (juce::Component* focused)
+{
+    // A button or combo box added after the editor's own pass may still take the
+    // focus; hand it back to the editor, so Return and the arrow keys keep reaching
+    // the hot-keys instead of clicking that button or stepping that list.
+    if (focused == nullptr || focused == this || ! isParentOf (focused))
+        return;
+
+    if (dynamic_cast<juce::Button*> (focused) == nullptr && dynamic_cast<juce::ComboBox*> (focused) == nullptr)
+        return;
+
+    keepOffKeyboardFocus (*focused);
+
+    if (isShowing())
+        grabKeyboardFocus();
+}

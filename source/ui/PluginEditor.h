@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "MainView.h"
+#include "ZorvikLookAndFeel.h"
+
+class ZorvikAudioProcessor;
+
+/** The editor the processor hands to the host or the standalone window: a fixed frame
+    of 1200 x 540 pixels in the current theme's background colour and image, which owns
+    the look-and-feel, passes key presses to the hot-key engine and follows theme
+    changes. It holds references only and may be built and destroyed any number of times. */
+class ZorvikAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   public juce::ChangeListener,
+                                   public juce::Timer,
+                                   private juce::FocusChangeListener
+{
+public:
+    explicit ZorvikAudioProcessorEditor (ZorvikAudioProcessor&);
+    ~ZorvikAudioProcessorEditor() override;
+
+    static constexpr int editorWidth = 1200;
+    static constexpr int editorHeight = 540;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
+    ZorvikAudioProcessor& getProcessor() noexcept   { return audioProcessor; }
+    ZorvikLookAndFeel& getZorvikLookAndFeel() noexcept { return lookAndFeel; }
+
+private:
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+
+    /** Takes the keyboard focus once the editor is on screen, unless something inside
+        it (a text editor) already has it. */
+    void takeFocusWhenShowing();
+
+    ZorvikAudioProcessor& audioProcessor;
+    ZorvikLookAndFeel lookAndFeel;
+    MainView mainView;
+    std::unique_ptr<juce::AlertWindow> updateDialog;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorvikAudioProcessorEditor)
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "PageSliderBinding.h"
+#include "widgets/RotaryKnob.h"
+
+/** The page of the Texture module: one Amount knob, whose meaning depends on the
+    type picked in the frame's preset selector, and the choice of running before or
+    after the Atmosphere module. */
+class PowerContent : public juce::Component,
+                     private juce::ChangeListener
+{
+public:
+    PowerContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state);
+    ~PowerContent() override;
+
+    void resized() override;
+
+    RotaryKnob amountKnob { "Amount", true };
+    juce::TextButton preButton { "Pre atmosphere" };
+    juce::TextButton postButton { "Post atmosphere" };
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void applyThemeColours();
+    void showPosition (bool postAtmosphere);
+
+    std::unique_ptr<PageSliderBinding> amountBinding;
+    std::unique_ptr<juce::ParameterAttachment> positionAttachment;
+    juce::OwnedArray<HoverInfoAttachment> hoverAttachments;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PowerContent)
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+/** One of the ten colour themes of the editor: a name, seventeen colours and one
+    flag. The table never changes; which theme is current is kept once per process
+    (and in "theme.settings"), so every editor and window of a process shows the same one. */
+struct ThemePalette
+{
+    juce::String name;
+    juce::Colour background;        // editor and window background
+    juce::Colour panel;             // panels, text buttons, combo boxes, popup menus, knob disks
+    juce::Colour panelInset;        // slider tracks, switch bodies, empty pads
+    juce::Colour outline;           // outlines; the knob's track arc
+    juce::Colour outlineStrong;
+    juce::Colour accent;            // thumbs, value fills and arcs, combo arrows, highlights
+    juce::Colour accentAlt;
+    juce::Colour toggleOn;          // a text button that is on
+    juce::Colour warning;
+    juce::Colour text;              // primary text
+    juce::Colour textSecondary;     // labels, captions, buttons that are off
+    juce::Colour textDim;           // dim text, disabled arcs, divider lines
+    juce::Colour hoverText;         // the hover-help label
+    juce::Colour textSecondaryAlt;
+    bool darkPanelsOverImage = false;   // frames go black at alpha 140 over the background image
+    juce::Colour textOnAccent;      // text of a button that is on, of a playing pad
+    juce::Colour comboText;         // combo-box text
+};
+
+constexpr int numThemes = 10;
+
+/** Any index brought into 0..9; what every theme function does with the index it is given. */
+int clampThemeIndex (int index) noexcept;
+
+/** The ten palettes, built on first use and never changed. */
+const std::array<ThemePalette, numThemes>& getThemePalettes();
+
+/** The palette at an index (clamped to 0..9). */
+const ThemePalette& getThemePalette (int index);
+
+/** The palette of the current theme. */
+const ThemePalette& getCurrentThemePalette();
+
+/** A copy of the theme's name (index clamped to 0..9). */
+juce::String getThemeName (int index);
+
+/** The current theme index of this process. The first use reads "theme.settings";
+    later uses return the value in memory. Change it only through setCurrentTheme. */
+int& getCurrentThemeIndex();
+
+/** Makes a theme current (index clamped to 0..9), writes "theme.settings" and tells
+    every theme listener, asynchronously. Choosing the current theme does nothing. */
+void setCurrentTheme (int index);
+
+/** Announces theme changes; its messages arrive later on the message thread, and
+    several quick changes can reach a listener as one callback. */
+juce::ChangeBroadcaster& getThemeChangeBroadcaster();
+
+void addThemeListener (juce::ChangeListener* listener);
+void removeThemeListener (juce::ChangeListener* listener);
+
+/** The theme's background image, or a null image for a theme without one (index
+    clamped to 0..9). Decoded once per process; an image that fails to decode is
+    remembered as failed and not decoded again. */
+juce::Image getThemeBackgroundImage (int index);
+
+/** True when the theme has a background image that decoded. */
+bool themeHasBackgroundImage (int index);
+
+/** The theme's background image scaled to cover width x height, centred and cropped,
+    or a null image for a theme without one. The result is kept for the last size and
+    theme asked for, so repeated paints at one size scale the picture only once. */
+juce::Image getScaledThemeBackground (int index, int width, int height);
+
+/** The small icon that theme 6 draws after module titles; a null image otherwise. */
+juce::Image getThemeTitleIcon (int index);
+
+// Colours of the current theme.
+juce::Colour getThemePanelColour();
+juce::Colour getThemeAccentColour();
+juce::Colour getThemeTextColour();
+juce::Colour getThemeLabelColour();
+juce::Colour getThemeDimTextColour();
+
+/** The accent each voice module takes in theme 9, in the order Control, Character,
+    Atmosphere, Texture, Motion; transparent for every module in the other themes. */
+juce::Colour getModuleAccentColour (int themeIndex, int module);
+
+/** "theme.settings" in the settings folder (an invalid file when there is none). */
+juce::File getThemeSettingsFile();
+
+/** Writes the index into "theme.settings"; a failed write is ignored. */
+void saveThemeIndex (int index);
+
+/** Reads "theme.settings" afresh: 0..9 as stored, 0 for anything else. */
+int readThemeIndexFile();

@@ -1,0 +1,221 @@
+#include "ZorvikLookAndFeel.h"
+
+#include "Themes.h"
+
+namespace
+{
+    juce::Rectangle<float> insetOutline (int width, int height)
+    {
+        return { 0.5f, 0.5f, (float) juce::jmax (0, width - 1), (float) juce::jmax (0, height - 1) };
+    }
+
+    /** The slider's own value colour when it has one, else the theme's accent. */
+    juce::Colour fillColourOf (const juce::Slider& slider, const ThemePalette& palette)
+    {
+        return slider.isColourSpecified (juce::Slider::rotarySliderFillColourId)
+                 ? slider.findColour (juce::Slider::rotarySliderFillColourId)
+                 : palette.accent;
+    }
+
+    void drawThumb (juce::Graphics& g, juce::Point<float> centre, juce::Colour fill, const ThemePalette& palette)
+    {
+        const auto thumb = juce::Rectangle<float> (12.0f, 12.0f).withCentre (centre);
+        g.setColour (fill);
+        g.fillEllipse (thumb);
+        g.setColour (palette.background);
+        g.drawEllipse (thumb, 1.0f);
+    }
+
+    juce::uint8 scaleChannel (juce::uint8 c, double factor)
+    {
+        return (juce::uint8) (int) (c * factor);
+    }
+} // namespace
+
+ZorvikLookAndFeel::ZorvikLookAndFeel()
+{
+    applyThemeColours();
+}
+
+ZorvikLookAndFeel::~ZorvikLookAndFeel() = default;
+
+void ZorvikLookAndFeel::applyThemeColours()
+{
+    const auto& p = getCurrentThemePalette();
+
+    setColour (juce::ResizableWindow::backgroundColourId, p.background);
+    setColour (juce::Slider::thumbColourId, p.accent);
+    setColour (juce::Slider::trackColourId, p.accent);
+    setColour (juce::Slider::backgroundColourId, p.panelInset);
+    setColour (juce::TextButton::buttonColourId, p.panel);
+    setColour (juce::TextButton::buttonOnColourId, p.toggleOn);
+    setColour (juce::TextButton::textColourOffId, p.textSecondary);
+    setColour (juce::TextButton::textColourOnId, p.textOnAccent);
+    setColour (juce::ComboBox::backgroundColourId, p.panel);
+    setColour (juce::ComboBox::outlineColourId, p.outline);
+    setColour (juce::ComboBox::textColourId, p.comboText);
+    setColour (juce::ComboBox::arrowColourId, p.accent);
+    setColour (juce::Label::textColourId, p.textSecondary);
+    setColour (juce::PopupMenu::backgroundColourId, p.panel);
+    setColour (juce::PopupMenu::textColourId, p.text);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, p.accent.withAlpha ((juce::uint8) 64));
+}
+
+juce::Colour ZorvikLookAndFeel::pressedColour (juce::Colour base)
+{
+    const double factor = 1.0 / 1.2;
+    return juce::Colour (scaleChannel (base.getRed(), factor), scaleChannel (base.getGreen(), factor),
+                         scaleChannel (base.getBlue(), factor), base.getAlpha());
+}
+
+juce::Colour ZorvikLookAndFeel::highlightedColour (juce::Colour base)
+{
+    const double factor = 1.0 / 1.08;
+    auto brighten = [factor] (juce::uint8 c) { return (juce::uint8) (int) (255.0 - (255 - c) * factor); };
+    return juce::Colour (brighten (base.getRed()), brighten (base.getGreen()), brighten (base.getBlue()), base.getAlpha());
+}
+
+void ZorvikLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    auto colour = backgroundColour;
+
+    if (shouldDrawButtonAsDown)
+        colour = pressedColour (colour);
+    else if (shouldDrawButtonAsHighlighted)
+        colour = highlightedColour (colour);
+
+    const auto area = insetOutline (button.getWidth(), button.getHeight());
+    g.setColour (colour);
+    g.fillRoundedRectangle (area, 5.0f);
+    g.setColour (getCurrentThemePalette().outline);
+    g.drawRoundedRectangle (area, 5.0f, 1.0f);
+}
+
+void ZorvikLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
+                                      int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+{
+    const auto& p = getCurrentThemePalette();
+    const auto area = insetOutline (width, height);
+
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.fillRoundedRectangle (area, 5.0f);
+    g.setColour (p.outline);
+    g.drawRoundedRectangle (area, 5.0f, 1.0f);
+
+    const int cx = buttonX + buttonW / 2;
+    const int cy = buttonY + buttonH / 2;
+    juce::Path arrow;
+    arrow.addTriangle ((float) (cx - 4), (float) (cy - 2), (float) (cx + 4), (float) (cy - 2), (float) cx, (float) (cy + 3));
+    g.setColour (p.accent);
+    g.fillPath (arrow);
+}
+
+void ZorvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                          float proportion, float startAngle, float endAngle, juce::Slider& slider)
+{
+    const auto& p = getCurrentThemePalette();
+    const auto fill = fillColourOf (slider, p);
+
+    const auto bounds = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (3.0f);
+    const auto bw = juce::jmax (0.0f, bounds.getWidth());
+    const auto bh = juce::jmax (0.0f, bounds.getHeight());
+    const auto centre = bounds.getCentre();
+    const float radius = juce::jmin (bw, bh) * 0.5f;
+    const float lineWidth = juce::jmax (0.12f * radius, 2.0f);
+    const float arcRadius = radius - lineWidth * 0.5f;
+    const float angle = startAngle + proportion * (endAngle - startAngle);
+    const juce::PathStrokeType stroke (lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    juce::Path track;
+    track.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, startAngle, endAngle, true);
+    g.setColour (p.outline);
+    g.strokePath (track, stroke);
+
+    if (std::abs (angle - startAngle) > 0.001f)
+    {
+        juce::Path value;
+        value.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, startAngle, angle, true);
+        g.setColour (slider.isEnabled() ? fill : p.textDim);
+        g.strokePath (value, stroke);
+    }
+
+    const float diskRadius = radius - lineWidth - 3.0f;
+
+    if (diskRadius > 2.0f)
+    {
+        const auto disk = juce::Rectangle<float> (diskRadius * 2.0f, diskRadius * 2.0f).withCentre (centre);
+        g.setColour (p.panel);
+        g.fillEllipse (disk);
+        g.setColour (p.outline);
+        g.drawEllipse (disk, 1.0f);
+    }
+
+    const float pointerLength = 0.72f * diskRadius;
+    const juce::Point<float> tip (centre.x + std::sin (angle) * pointerLength, centre.y - std::cos (angle) * pointerLength);
+
+    g.setColour (fill);
+    g.drawLine ({ centre, tip }, 2.0f);
+    g.setColour (fill.withAlpha ((juce::uint8) 64));
+    g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (tip));
+    g.setColour (fill);
+    g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (tip));
+}
+
+void ZorvikLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                          float position, float, float,
+                                          juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    const auto& p = getCurrentThemePalette();
+    const auto fill = fillColourOf (slider, p);
+    const bool vertical = style == juce::Slider::LinearVertical;
+    const float fx = (float) x, fy = (float) y, fw = (float) width, fh = (float) height;
+    const float cx = fx + fw * 0.5f;
+    const float cy = fy + fh * 0.5f;
+
+    const auto track = vertical ? juce::Rectangle<float> (cx - 2.0f, fy, 4.0f, fh)
+                                : juce::Rectangle<float> (fx, cy - 2.0f, fw, 4.0f);
+    g.setColour (p.panelInset);
+    g.fillRoundedRectangle (track, 2.0f);
+    g.setColour (p.outline);
+    g.drawRoundedRectangle (track, 2.0f, 1.0f);
+
+    const auto range = slider.getRange();
+    const double length = range.getLength();
+    auto proportionOf = [&] (double v, double whenEmpty) { return length > 0.0 ? (v - range.getStart()) / length : whenEmpty; };
+
+    if (slider.isTwoValue() || slider.isThreeValue())
+    {
+        const auto lo = (float) proportionOf (slider.getMinValue(), 0.0);
+        const auto hi = (float) proportionOf (slider.getMaxValue(), 1.0);
+        const float loPos = fx + 6.0f + lo * (fw - 12.0f);
+        const float hiPos = fx + 6.0f + hi * (fw - 12.0f);
+
+        g.setColour (fill.withAlpha ((juce::uint8) 153));
+        g.fillRoundedRectangle ({ loPos, cy - 2.0f, hiPos - loPos, 4.0f }, 2.0f);
+        drawThumb (g, { loPos, cy }, fill, p);
+        drawThumb (g, { hiPos, cy }, fill, p);
+        return;
+    }
+
+    float from, to;
+
+    if (range.getStart() < 0.0 && range.getEnd() > 0.0)
+    {
+        const auto zero = (float) proportionOf (0.0, 0.5);
+        const float zeroPos = vertical ? fy + fh - zero * fh : fx + zero * fw;
+        from = juce::jmin (position, zeroPos);
+        to = juce::jmax (position, zeroPos);
+    }
+    else
+    {
+        from = vertical ? position : fx;
+        to = vertical ? fy + fh : position;
+    }
+
+    g.setColour (fill.withAlpha ((juce::uint8) 191));
+    g.fillRoundedRectangle (vertical ? juce::Rectangle<float> (cx - 2.0f, from, 4.0f, to - from)
+                                     : juce::Rectangle<float> (from, cy - 2.0f, to - from, 4.0f), 2.0f);
+
+    drawThumb (g, vertical ? juce::Point<float> (cx, position) : juce::Point<float> (position, cy), fill, p);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** A two-state pill switch: off on the left, on on the right. Drawn in the current
+    theme's colours at every paint; its owner repaints it when the theme changes.
+    Starts off. */
+class AirCharacterSwitch : public juce::Button
+{
+public:
+    AirCharacterSwitch();
+    ~AirCharacterSwitch() override;
+
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AirCharacterSwitch)
+};

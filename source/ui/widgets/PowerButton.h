@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The round bypass button of a module: a ring with a power symbol, green when on.
+    Its colours are fixed and do not follow the theme. Starts on. */
+class PowerButton : public juce::Button
+{
+public:
+    PowerButton();
+    ~PowerButton() override;
+
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    static constexpr juce::uint32 onColour = 0xFF4FC3A1;
+    static constexpr juce::uint32 offRingColour = 0xFF55585F;
+    static constexpr juce::uint32 offSymbolColour = 0xFF777A80;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PowerButton)
+};

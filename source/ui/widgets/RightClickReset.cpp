@@ -1,0 +1,225 @@
+#include "RightClickReset.h"
+
+#include "ControlSlider.h"
+#include "../Themes.h"
+#include "engine/bindings/HotkeyLearnEngine.h"
+#include "engine/bindings/MidiLearnEngine.h"
+
+namespace
+{
+    constexpr int sectionHeight = 56;
+    constexpr int resetOnlyHeight = 40;
+
+    juce::String orNotBound (const juce::String& description)
+    {
+        return description.isEmpty() ? juce::String ("Not bound") : description;
+    }
+
+    /** The rows of the popup. Every row acts only while the control it was opened for
+        still exists, and then closes the call-out box around it. */
+    class RightClickPopupContent : public juce::Component
+    {
+    public:
+        RightClickPopupContent (juce::Component& control, std::function<void()> reset,
+                                MidiLearnEngine* midi, HotkeyLearnEngine* hotkey, const juce::String& id)
+            : target (&control), resetAction (std::move (reset)), midiEngine (midi), hotkeyEngine (hotkey), paramID (id)
+        {
+            showMidi = midiEngine != nullptr && paramID.isNotEmpty();
+            showHotkey = hotkeyEngine != nullptr && paramID.isNotEmpty();
+
+            resetButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFFF0000));
+            prepareButton (resetButton);
+            resetButton.onClick = [this]
+            {
+                if (target != nullptr && resetAction)
+                    resetAction();
+
+                dismiss();
+            };
+
+            if (showMidi)
+            {
+                const auto description = midiEngine->describeParameterBinding (paramID);
+                const bool bound = description.isNotEmpty();
+                prepareLabel (midiLabel, orNotBound (description));
+                midiButton.setButtonText (bound ? "Remove MIDI Learn" : "MIDI Learn");
+                prepareButton (midiButton);
+                midiButton.onClick = [this, bound]
+                {
+                    if (target != nullptr)
+                    {
+                        if (bound)
+                            midiEngine->clearParameterBinding (paramID);
+                        else
+                            midiEngine->startLearningParameter (paramID);
+                    }
+
+                    dismiss();
+                };
+            }
+
+            if (showHotkey)
+            {
+                const auto description = hotkeyEngine->describeParameterBinding (paramID);
+                const bool bound = description.isNotEmpty();
+                prepareLabel (hotkeyLabel, orNotBound (description));
+                hotkeyButton.setButtonText (bound ? "Remove Hotkey" : "Hotkey Learn");
+                prepareButton (hotkeyButton);
+                hotkeyButton.onClick = [this, bound]
+                {
+                    if (target != nullptr)
+                    {
+                        if (bound)
+                            hotkeyEngine->clearParameterBinding (paramID);
+                        else
+                            hotkeyEngine->startLearningParameter (paramID);
+                    }
+
+                    dismiss();
+                };
+            }
+
+            setSize (RightClickReset::popupWidth, RightClickReset::popupHeight (showMidi, showHotkey));
+        }
+
+        void resized() override
+        {
+            auto area = getLocalBounds().reduced (8);
+            resetButton.setBounds (area.removeFromTop (26));
+
+            auto placeSection = [&area] (juce::Label& label, juce::Button& button)
+            {
+                area.removeFromTop (8);
+                label.setBounds (area.removeFromTop (16));
+                button.setBounds (area.removeFromTop (26));
+            };
+
+            if (showMidi)
+                placeSection (midiLabel, midiButton);
+
+            if (showHotkey)
+                placeSection (hotkeyLabel, hotkeyButton);
+        }
+
+    private:
+        void prepareButton (juce::TextButton& button)
+        {
+            button.setWantsKeyboardFocus (false);
+            button.setMouseClickGrabsKeyboardFocus (false);
+            addAndMakeVisible (button);
+        }
+
+        void prepareLabel (juce::Label& label, const juce::String& text)
+        {
+            label.setText (text, juce::dontSendNotification);
+            label.setJustificationType (juce::Justification::centred);
+            label.setFont (juce::Font (10.0f));
+            label.setColour (juce::Label::textColourId, getThemeDimTextColour());
+            addAndMakeVisible (label);
+        }
+
+        void dismiss()
+        {
+            // The box closes on a later message, which also deletes this content.
+            if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+                box->dismiss();
+        }
+
+        juce::TextButton resetButton { "RESET" };
+        juce::Label midiLabel;
+        juce::TextButton midiButton;
+        juce::Label hotkeyLabel;
+        juce::TextButton hotkeyButton;
+        bool showMidi = false;
+        bool showHotkey = false;
+
+        juce::Component::SafePointer<juce::Component> target;
+        std::function<void()> resetAction;
+        MidiLearnEngine* midiEngine;
+        HotkeyLearnEngine* hotkeyEngine;
+        juce::String paramID;
+    };
+
+    void prepareSliderTarget (juce::Component& target)
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (&target))
+        {
+            slider->setPopupMenuEnabled (false);
+            slider->setDoubleClickReturnValue (false, 0.0);
+        }
+    }
+} // namespace
+
+RightClickReset::RightClickReset (juce::Component& t, std::function<void()> reset)
+    : RightClickReset (t, std::move (reset), nullptr, nullptr, {})
+{
+}
+
+RightClickReset::RightClickReset (juce::Component& t, std::function<void()> reset,
+                                  MidiLearnEngine* midi, HotkeyLearnEngine* hotkey, const juce::String& id)
+    : target (&t), resetAction (std::move (reset)), midiEngine (midi), hotkeyEngine (hotkey), paramID (id)
+{
+    prepareSliderTarget (*target);
+    target->addMouseListener (this, false);
+}
+
+RightClickReset::RightClickReset (juce::Component& t, std::function<void()> reset,
+                                  MidiLearnEngine* midi, const juce::String& id)
+    : RightClickReset (t, std::move (reset), midi, nullptr, id)
+{
+}
+
+RightClickReset::~RightClickReset()
+{
+    closePopup();
+    target->removeMouseListener (this);
+}
+
+int RightClickReset::popupHeight (bool midiRows, bool hotkeyRows) noexcept
+{
+    return resetOnlyHeight + (midiRows ? sectionHeight : 0) + (hotkeyRows ? sectionHeight : 0);
+}
+
+void RightClickReset::closePopup()
+{
+    // The box belongs to the modal manager and cannot be deleted here; leaving its
+    // modal state hands it back to be deleted, and hiding it closes it at once.
+    if (auto* box = openPopup.getComponent())
+    {
+        box->setLookAndFeel (nullptr);   // the editor's look-and-feel may go before the box does
+        box->exitModalState (0);
+        box->setVisible (false);
+    }
+
+    openPopup = nullptr;
+}
+
+void RightClickReset::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isRightButtonDown())
+        return;
+
+    // A plain slider may have moved under the right press; put it back where it was,
+    // through its listeners so an attached parameter follows. Our own slider ignores
+    // the press and needs nothing.
+    if (auto* slider = dynamic_cast<juce::Slider*> (target); slider != nullptr && dynamic_cast<ControlSlider*> (slider) == nullptr)
+    {
+        juce::Component::SafePointer<juce::Slider> safeSlider (slider);
+        const double valueBefore = slider->getValue();
+        juce::MessageManager::callAsync ([safeSlider, valueBefore]
+        {
+            if (safeSlider != nullptr && safeSlider->getValue() != valueBefore)
+                safeSlider->setValue (valueBefore, juce::sendNotificationSync);
+        });
+    }
+
+    closePopup();
+
+    auto content = std::make_unique<RightClickPopupContent> (*target, resetAction, midiEngine, hotkeyEngine, paramID);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), target->getScreenBounds(), nullptr);
+
+    // A desktop window of its own: it draws its rows in the control's look-and-feel
+    // (the editor's theme colours) only when told to.
+    box.setLookAndFeel (&target->getLookAndFeel());
+    openPopup = &box;
+}

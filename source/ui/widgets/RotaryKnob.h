@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ControlSlider.h"
+
+/** A knob with a caption under it. The owner attaches `slider` to a parameter and may
+    give it an accent of its own; the caption follows the theme. */
+class RotaryKnob : public juce::Component,
+                   public juce::ChangeListener
+{
+public:
+    RotaryKnob (const juce::String& caption, bool largeLabel);
+    ~RotaryKnob() override;
+
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void setLabelFontSize (float height);
+
+    /** The colour of the value arc, pointer and tip; a fully transparent colour returns
+        the knob to the theme's accent. */
+    void setAccentColour (juce::Colour colour);
+
+    /** The knob itself; public so owners attach it and set its colours. */
+    ControlSlider slider;
+    /** The caption under the knob. */
+    juce::Label label;
+    const bool largeLabel;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RotaryKnob)
+};

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "support/EditorHarness.h"
+#include "support/TestSupport.h"
+#include "engine/ParamIDs.h"
+#include "ui/Themes.h"
+
+#include <set>
+
+using namespace testsupport;
+
+namespace
+{
+    const juce::String toggledParam = ParamIDs::control_active;
+
+    void bindKeyAToTheControlSwitch()
+    {
+        clearSettingsFolder();
+        writeFile (settingsFolder().getChildFile ("hotkeyBindings.json"),
+                   R"([{"type":"parameter","keyCode":65,"modifiers":0,"paramID":"control_active","padIndex":-1}])");
+    }
+
+    bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance
+            && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+} // namespace
+
+TEST (EditorWindow, IsTheProjectsOwnFixedSizeEditor)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+
+    EXPECT_EQ (editor.getWidth(), 1200);
+    EXPECT_EQ (editor.getHeight(), 540);
+    EXPECT_FALSE (editor.isResizable());
+    EXPECT_EQ (harness.processor().getActiveEditor(), &editor);
+    EXPECT_EQ (&editor.getLookAndFeel(), &editor.getZorvikLookAndFeel());
+}
+
+TEST (EditorWindow, HotkeysReachParametersAfterAButtonWasClicked)
+{
+    bindKeyAToTheControlSwitch();
+    EditorHarness harness;
+    auto& editor = harness.editor();
+
+    // Controls a page would add; buttons and combo boxes take the focus by default.
+    juce::TextButton button ("Save");
+    juce::ComboBox list;
+    list.addItemList ({ "One", "Two", "Three" }, 1);
+    list.setSelectedId (2, juce::dontSendNotification);
+    int clicks = 0;
+    button.onClick = [&clicks] { ++clicks; };
+    editor.addAndMakeVisible (button);
+    editor.addAndMakeVisible (list);
+    button.setBounds (100, 100, 80, 24);
+    list.setBounds (200, 100, 120, 24);
+
+    harness.showOnDesktop();
+    EXPECT_TRUE (editor.hasKeyboardFocus (false)) << "the editor takes the focus once it is on screen";
+    EXPECT_FALSE (button.getWantsKeyboardFocus());
+    EXPECT_FALSE (list.getWantsKeyboardFocus());
+
+    Input::click (button);
+    pumpMessages (20);
+    EXPECT_EQ (clicks, 1);
+
+    const float before = harness.normalisedValue (toggledParam);
+    EXPECT_TRUE (Input::key (editor, juce::KeyPress ('a', {}, 'a')));
+    EXPECT_NE (harness.normalisedValue (toggledParam), before) << "the hot-key toggled the parameter";
+
+    // Return and the arrow keys reach neither the clicked button nor the list.
+    Input::key (editor, juce::KeyPress (juce::KeyPress::returnKey));
+    Input::key (editor, juce::KeyPress (juce::KeyPress::downKey));
+    pumpMessages (20);
+    EXPECT_EQ (clicks, 1);
+    EXPECT_EQ (list.getSelectedId(), 2);
+
+    // A key no binding uses is left to the host.
+    EXPECT_FALSE (Input::key (editor, juce::KeyPress ('z', {}, 'z')));
+}
+
+TEST (EditorWindow, LiftingTheKeyOfAHeldPadStopsIt)
+{
+    clearSettingsFolder();
+    EditorHarness harness;
+    auto& processor = harness.processor();
+    auto& editor = harness.editor();
+    harness.showOnDesktop();
+    harness.runAudioBlock();
+
+    std::set<int> keysDown;
+    processor.hotkeyLearnEngine.setKeyDownQuery ([&keysDown] (int code) { return keysDown.count (code) > 0; });
+    ASSERT_TRUE (processor.soundboardEngine.loadPad (0, writeConstantToneWav ("held.wav", 48000.0, 48000, 0.5f)));
+    processor.soundboardEngine.setPadMode (0, PlaybackMode::hold);
+
+    processor.hotkeyLearnEngine.startLearningPad (0);
+    EXPECT_TRUE (Input::key (editor, juce::KeyPress ('p', {}, 'p')));
+
+    keysDown.insert ('P');
+    EXPECT_TRUE (Input::key (editor, juce::KeyPress ('p', {}, 'p')));
+    EXPECT_TRUE (processor.soundboardEngine.isPadPlaying (0));
+    Input::keyUp (editor);   // some key-state change while P is still down
+    EXPECT_TRUE (processor.soundboardEngine.isPadPlaying (0));
+
+    keysDown.clear();
+    Input::keyUp (editor);
+    EXPECT_FALSE (processor.soundboardEngine.isPadPlaying (0));
+}
+
+TEST (EditorWindow, ButtonThatTakesTheFocusLaterHandsItBack)
+{
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto& editor = harness.editor();
+
+    // Added after the editor was shown, and asking for the focus itself.
+    juce::TextButton late ("Late");
+    editor.addAndMakeVisible (late);
+    late.setBounds (10, 10, 60, 24);
+    late.setWantsKeyboardFocus (true);
+    late.grabKeyboardFocus();
+    pumpMessages (30);
+
+    EXPECT_TRUE (editor.hasKeyboardFocus (false));
+    EXPECT_FALSE (late.getWantsKeyboardFocus());
+}
+
+TEST (EditorWindow, PaintsTheThemeColourOrItsPictureAndFollowsChanges)
+{
+    EditorHarness harness;
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        const ScopedTheme chosen (theme);
+        const auto image = harness.snapshot();
+        const auto picture = getScaledThemeBackground (theme, 1200, 540);
+
+        // Corners, and the gap between the first two module frames, where the main view
+        // lets the background show.
+        for (const auto& at : { juce::Point<int> (0, 0), juce::Point<int> (1199, 539), juce::Point<int> (247, 270), juce::Point<int> (3, 530) })
+        {
+            const auto expected = picture.isValid() ? picture.getPixelAt (at.x, at.y) : getThemePalette (theme).background;
+            EXPECT_TRUE (sameColour (image.getPixelAt (at.x, at.y), expected)) << "theme " << theme << " at " << at.toString();
+        }
+
+        writeSnapshot (image, "editor-theme-" + juce::String (theme));
+    }
+}
+
+TEST (EditorWindow, PictureCoversTheWholeEditorWhateverItsShape)
+{
+    // The scaled picture starts out black; any bar the picture left uncovered would
+    // stay exactly black, a colour none of the pictures uses at its edges. The jungle
+    // picture is wider in proportion than the editor, the others narrower.
+    for (int theme : { 4, 6, 7, 8, 9 })
+    {
+        const auto picture = getScaledThemeBackground (theme, 1200, 540);
+        ASSERT_TRUE (picture.isValid());
+        int blackEdgePixels = 0;
+
+        for (int i = 0; i < 540; i += 9)
+            for (int x : { 0, 1199 })
+                blackEdgePixels += picture.getPixelAt (x, i) == juce::Colour (0xFF000000) ? 1 : 0;
+
+        for (int i = 0; i < 1200; i += 20)
+            for (int y : { 0, 539 })
+                blackEdgePixels += picture.getPixelAt (i, y) == juce::Colour (0xFF000000) ? 1 : 0;
+
+        EXPECT_EQ (blackEdgePixels, 0) << "theme " << theme;
+    }
+}
+
+TEST (EditorWindow, OpensAndClosesRepeatedlyWhileAudioRunsAndParametersMove)
+{
+    bindKeyAToTheControlSwitch();
+    EditorHarness harness;
+    auto* gain = harness.processor().apvts.getParameter (ParamIDs::global_output_gain_db);
+    ASSERT_NE (gain, nullptr);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        harness.openEditor();
+
+        if (round % 4 == 0)
+            harness.showOnDesktop();
+
+        harness.runAudioBlock();
+        gain->setValueNotifyingHost ((float) (round % 10) / 10.0f);
+        setCurrentTheme (round % numThemes);
+        pumpMessages (5);
+        harness.runAudioBlock();
+        harness.closeEditor();
+    }
+
+    // Every closed editor left the theme broadcaster; a change now reaches nobody dead.
+    setCurrentTheme (3);
+    setCurrentTheme (0);
+    pumpMessages (40);
+    EXPECT_EQ (harness.processor().getActiveEditor(), nullptr);
+}
