@@ -135,8 +135,18 @@ public:
     /** QualityMode: 0 normal, 1 Studio Mode. Written by the message thread, read once per block. */
     std::atomic<int> qualityMode { 0 };
 
+    /** Keeps a window opened for this processor beside its editor (the settings window)
+        so that the processor closes it first thing when it goes: such a window refers
+        to the processor and must never outlive it. Message thread only. */
+    void keepWindowForLifetime (juce::Component* window);
+
 private:
     //==============================================================================
+    void closeWindowsOpenedForThis();
+
+    juce::Array<juce::Component::SafePointer<juce::Component>> windowsOpenedForThis;
+    std::atomic<int> numWindowsOpenedForThis { 0 };
+
     void processVoiceChain (juce::AudioBuffer<float>& block);
     /** Clears the state of every unit of the voice chain, for when one turned non-finite. */
     void resetVoiceChainUnits() noexcept;
