@@ -33,6 +33,8 @@ void PitchShifter::prepare (double newSampleRate)
     searchStride = juce::jmax (1, juce::roundToInt (sampleRate / 12000.0));
     searchSegment.assign ((size_t) (searchLength + maxLag + 2), 0.0f);
     difference.assign ((size_t) (maxLag + 2), 0.0f);
+    phaseRunLength = (searchLength + maxLag + 2) / searchStride + 2;
+    phaseRuns.assign ((size_t) (searchStride * phaseRunLength), 0.0f);
 
     // The longest head delay plus the search's reach behind it must stay in the line.
     jassert ((int) window + searchLength + maxLag + 4 < (int) lineLength);
@@ -104,25 +106,42 @@ double PitchShifter::findPeriod (double delay) noexcept
     if (energy < 1.0e-8f)
         return 0.0;
 
+    // Split the segment by phase, so the comparison of each lag runs over neighbouring
+    // samples: the sample j * stride + p behind the read position is run p's j-th.
+    for (int p = 0; p < searchStride; ++p)
+    {
+        auto* run = phaseRuns.data() + p * phaseRunLength;
+
+        for (int m = 0; m < phaseRunLength; ++m)
+        {
+            const auto behind = m * searchStride + p;
+            run[m] = behind < segmentLength ? newest[-behind] : 0.0f;
+        }
+    }
+
+    const auto numTerms = (searchLength + searchStride - 1) / searchStride;
+    const auto* current = phaseRuns.data();
+
     for (int lag = 1; lag <= maxLag + 1 && lag < (int) difference.size(); ++lag)
     {
-        // Four running sums, so the additions do not wait on one another.
+        // Four running sums, so the additions do not wait on one another; sum k takes
+        // the terms k, k + 4, k + 8 ... in order, and the loop runs all four at once.
+        const auto* older = phaseRuns.data() + (lag % searchStride) * phaseRunLength + lag / searchStride;
         float sums[4] = {};
-        const auto* older = newest - lag;
-        int j = 0;
+        int m = 0;
 
-        for (; j + 3 * searchStride < searchLength; j += 4 * searchStride)
+        for (; m + 3 < numTerms; m += 4)
         {
             for (int k = 0; k < 4; ++k)
             {
-                const auto step = newest[-(j + k * searchStride)] - older[-(j + k * searchStride)];
+                const auto step = current[m + k] - older[m + k];
                 sums[k] += step * step;
             }
         }
 
-        for (; j < searchLength; j += searchStride)
+        for (; m < numTerms; ++m)
         {
-            const auto step = newest[-j] - older[-j];
+            const auto step = current[m] - older[m];
             sums[0] += step * step;
         }
 

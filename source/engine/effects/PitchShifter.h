@@ -96,6 +96,11 @@ private:
     int minLag = 36, maxLag = 735, searchLength = 735, searchStride = 1;
     std::vector<float> searchSegment, difference;
 
+    // The segment split by phase: run p holds the samples p, p + stride, p + 2 stride
+    // ... behind the read position, so every lag compares two plain runs.
+    std::vector<float> phaseRuns;
+    int phaseRunLength = 0;
+
     bool linesAreStale = false;
 
     JUCE_LEAK_DETECTOR (PitchShifter)
