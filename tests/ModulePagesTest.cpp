@@ -105,6 +105,8 @@ namespace
 
         void putOnDesktop()
         {
+            // Windows of tests running in other processes must not take the input away.
+            testsupport::claimDesktop();
             window.setTopLeftPosition (40, 40);
             window.addToDesktop (0);
             window.setVisible (true);

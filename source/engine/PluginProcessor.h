@@ -135,11 +135,21 @@ public:
     /** QualityMode: 0 normal, 1 Studio Mode. Written by the message thread, read once per block. */
     std::atomic<int> qualityMode { 0 };
 
+    /** Keeps a window opened for this processor beside its editor (the settings window)
+        so that the processor closes it first thing when it goes: such a window refers
+        to the processor and must never outlive it. Message thread only. */
+    void keepWindowForLifetime (juce::Component* window);
+
 private:
     /** A restored value as the parameter holds it: clamped to its range and snapped. */
     static float toLegalValue (const juce::RangedAudioParameter& parameter, double value);
 
     //==============================================================================
+    void closeWindowsOpenedForThis();
+
+    juce::Array<juce::Component::SafePointer<juce::Component>> windowsOpenedForThis;
+    std::atomic<int> numWindowsOpenedForThis { 0 };
+
     void processVoiceChain (juce::AudioBuffer<float>& block);
     void processControl (juce::AudioBuffer<float>& block);
     void processCharacter (juce::AudioBuffer<float>& block);

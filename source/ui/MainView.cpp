@@ -96,6 +96,15 @@ MainView::MainView (juce::AudioProcessorValueTreeState& tree, LevelSource inputL
     addThemeListener (this);
     changeListenerCallback (nullptr);
 
+    // Hidden from its own button's click, never deleted there: the click is still running.
+    addChildComponent (welcomeScreen);
+    welcomeScreen.onFinished = [this]
+    {
+        ZorvikAudioProcessor::markWelcomeScreenSeen();
+        welcomeScreen.setVisible (false);
+    };
+    welcomeScreen.setVisible (ZorvikAudioProcessor::shouldShowWelcomeScreen());
+
     startTimer (50);
 }
 
@@ -166,7 +175,7 @@ void MainView::timerCallback()
 
 void MainView::reapplyCurrentPreset()
 {
-    // Master presets arrive with the preset library's module; none is current yet.
+    masterPresets.reapplyCurrent();
 }
 
 void MainView::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -240,6 +249,8 @@ void MainView::setStageMode (bool on)
 
 void MainView::resized()
 {
+    welcomeScreen.setBounds (getLocalBounds());
+
     auto area = getLocalBounds().reduced (12);
     topBar.setBounds (area.removeFromTop (32));
     area.removeFromTop (10);

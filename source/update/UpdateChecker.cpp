@@ -104,7 +104,7 @@ juce::String UpdateChecker::getReleaseNotes() const
 
 juce::String UpdateChecker::getCurrentVersion()
 {
-    return "0.3.0";
+    return JucePlugin_VersionString;
 }
 
 //==============================================================================
@@ -252,6 +252,8 @@ void UpdateChecker::checkForUpdate()
 
     if (! (success.isBool() && (bool) success))
         return;
+
+    checkSucceeded = true;
 
     const auto version = memberText (*object, "latest_version").substring (0, maxVersionLength);
 
