@@ -422,7 +422,7 @@ TEST_F (MidiLearn, OneEventVisitsOnlyItsOwnBindingsHoweverLargeTheTable)
         if (i < 1000)
             unknown += toCc0 ("u" + std::to_string (i));
 
-        if (i >= 10)
+        if (i >= 10 && i < MidiLearnEngine::maxBindings)
             amongOthers += R"({"channel":)" + std::to_string (i % 17) + R"(,"ccOrNote":)" + std::to_string (1 + i % 127) + "},";
     }
 
@@ -435,7 +435,7 @@ TEST_F (MidiLearn, OneEventVisitsOnlyItsOwnBindingsHoweverLargeTheTable)
     const Case cases[] = {
         { "ten bindings",                     fileOf (ten),         10 },
         { "32,767 repeats of the ten",        fileOf (repeated),    10 },
-        { "the ten among 32,767",             fileOf (amongOthers), 10 },
+        { "the ten in a full table",          fileOf (amongOthers), 10 },
         { "1,000 unknown targets on CC 0",    fileOf (unknown),     MidiLearnEngine::maxBindingsPerSource },
     };
 

@@ -27,8 +27,10 @@ namespace
 
     std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::MemoryBlock& bytes)
     {
-        return std::unique_ptr<juce::AudioFormatReader> (
-            Mpg123AudioFormat().createReaderFor (new juce::MemoryInputStream (bytes, true), true));
+        // A stream over no bytes at all is built without a copy, which JUCE cannot make of nothing.
+        auto* stream = bytes.isEmpty() ? new juce::MemoryInputStream (nullptr, 0, false)
+                                       : new juce::MemoryInputStream (bytes, true);
+        return std::unique_ptr<juce::AudioFormatReader> (Mpg123AudioFormat().createReaderFor (stream, true));
     }
 } // namespace
 

@@ -167,6 +167,39 @@ TEST (UpdateCheckerServiceUrl, UnusableOverrideEndsTheCheckWithoutAnUpdate)
 
 //==============================================================================
 // Every reply is judged by the same rules; each row is one server answer.
+namespace
+{
+    struct ReplyCase
+    {
+        const char* name;
+        int status;
+        juce::String body;
+        bool update;
+        juce::String version, url, notes;
+    };
+
+    /** Serves each row's reply to a fresh checker and compares what it made of it. */
+    template <size_t numCases>
+    void expectReplies (const ReplyCase (&cases)[numCases])
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            LocalHttpServer server (serve (c.status, c.body));
+            ASSERT_TRUE (server.isRunning());
+
+            UpdateChecker checker (server.getBaseUrl());
+            ASSERT_TRUE (waitForCompletion (checker));
+
+            EXPECT_EQ (checker.updateAvailable.load(), c.update);
+            EXPECT_EQ (checker.getLatestVersion(), c.update ? c.version : juce::String());
+            EXPECT_EQ (checker.getDownloadUrl(), c.update ? c.url : juce::String());
+            EXPECT_EQ (checker.getReleaseNotes(), c.update ? c.notes : juce::String());
+            EXPECT_EQ (server.getRequestLines(), juce::StringArray (requestLineForCheck));
+        }
+    }
+} // namespace
+
 TEST (UpdateCheckerReplies, OnlyASuccessfulNewerReplyIsAnUpdate)
 {
     const auto longNotes = juce::String::repeatedString ("n", 10000);
@@ -174,14 +207,7 @@ TEST (UpdateCheckerReplies, OnlyASuccessfulNewerReplyIsAnUpdate)
     const auto padding = juce::String::repeatedString (" ", 60 * 1024);
     const auto overCap = juce::String::repeatedString (" ", UpdateChecker::maxReplyBytes);
 
-    const struct
-    {
-        const char* name;
-        int status;
-        juce::String body;
-        bool update;
-        juce::String version, url, notes;
-    } cases[] = {
+    const ReplyCase cases[] = {
         { "newer version with everything", 200, goodReply(), true, "0.4.0", "https://zorvikaudio.com/download", "Faster pads." },
         { "no release notes", 200, R"({"success":true,"latest_version":"0.3.1","download_url":"https://zorvikaudio.com/d"})",
           true, "0.3.1", "https://zorvikaudio.com/d", "" },
@@ -200,8 +226,6 @@ TEST (UpdateCheckerReplies, OnlyASuccessfulNewerReplyIsAnUpdate)
           R"({"success":true,"latest_version":")" + longVersion + R"(","release_notes":")" + longNotes + R"("})",
           true, longVersion.substring (0, UpdateChecker::maxVersionLength), "",
           longNotes.substring (0, UpdateChecker::maxReleaseNotesLength) },
-        { "notes beyond the basic plane", 200, R"({"success":true,"latest_version":"0.4.0","release_notes":"Pads \ud83c\udf89"})",
-          true, "0.4.0", "", juce::String::fromUTF8 ("Pads \xf0\x9f\x8e\x89") },
         { "large reply under the cap", 200, goodReply() + padding, true, "0.4.0", "https://zorvikaudio.com/download", "Faster pads." },
 
         { "same version", 200, goodReply ("0.3.0"), false, {}, {}, {} },
@@ -216,33 +240,29 @@ TEST (UpdateCheckerReplies, OnlyASuccessfulNewerReplyIsAnUpdate)
         { "cut-off JSON", 200, R"({"success":true,"latest_version":"0.4.0")", false, {}, {}, {} },
         { "empty body", 200, "", false, {}, {}, {} },
         { "deeply nested", 200, juce::String::repeatedString ("[", 5000), false, {}, {}, {} },
-        { "nesting hidden behind a quote in single quotes", 200,
-          R"({"success":true,"latest_version":"0.4.0","x":['"',)" + juce::String::repeatedString ("[", 64900) + "]}", false, {}, {}, {} },
-        { "integer too long for the parser", 200,
-          R"({"success":true,"latest_version":"0.4.0","x":99999999999999999999})", false, {}, {}, {} },
-        { "exponent too long for the parser", 200,
-          R"({"success":true,"latest_version":"0.4.0","x":1e99999999999})", false, {}, {}, {} },
         { "over the size cap", 200, goodReply() + overCap, false, {}, {}, {} },
         { "not found", 404, goodReply(), false, {}, {}, {} },
         { "server error", 500, goodReply(), false, {}, {}, {} },
         { "no content", 204, "", false, {}, {}, {} },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        LocalHttpServer server (serve (c.status, c.body));
-        ASSERT_TRUE (server.isRunning());
+    expectReplies (cases);
+}
 
-        UpdateChecker checker (server.getBaseUrl());
-        ASSERT_TRUE (waitForCompletion (checker));
+TEST (UpdateCheckerReplies, RepliesThatWouldHurtJucesParserAreReadSafely)
+{
+    const ReplyCase cases[] = {
+        { "nesting hidden behind a quote in single quotes", 200,
+          R"({"success":true,"latest_version":"0.4.0","x":['"',)" + juce::String::repeatedString ("[", 64900) + "]}", false, {}, {}, {} },
+        { "integer too long for the parser", 200,
+          R"({"success":true,"latest_version":"0.4.0","x":99999999999999999999})", false, {}, {}, {} },
+        { "exponent too long for the parser", 200,
+          R"({"success":true,"latest_version":"0.4.0","x":1e99999999999})", false, {}, {}, {} },
+        { "notes beyond the basic plane", 200, R"({"success":true,"latest_version":"0.4.0","release_notes":"Pads \ud83c\udf89"})",
+          true, "0.4.0", "", juce::String::fromUTF8 ("Pads \xf0\x9f\x8e\x89") },
+    };
 
-        EXPECT_EQ (checker.updateAvailable.load(), c.update);
-        EXPECT_EQ (checker.getLatestVersion(), c.update ? c.version : juce::String());
-        EXPECT_EQ (checker.getDownloadUrl(), c.update ? c.url : juce::String());
-        EXPECT_EQ (checker.getReleaseNotes(), c.update ? c.notes : juce::String());
-        EXPECT_EQ (server.getRequestLines(), juce::StringArray (requestLineForCheck));
-    }
+    expectReplies (cases);
 }
 
 TEST (UpdateCheckerReplies, InvalidUtf8IsNoUpdate)
