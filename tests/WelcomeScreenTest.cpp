@@ -155,11 +155,11 @@ TEST (ModuleTourPage, MockControlsShowTheirTextsAndNameWhatIsClicked)
     texture.removeFromDesktop();
 }
 
-TEST (WelcomeScreen, SnapshotsInSeveralThemes)
+TEST (WelcomeScreen, SnapshotsInEveryTheme)
 {
     ZorvikAudioProcessor processor;
 
-    for (int theme : { 0, 4, 9 })
+    for (int theme = 0; theme < numThemes; ++theme)
     {
         testsupport::ScopedTheme scopedTheme (theme);
         ZorvikLookAndFeel lookAndFeel;
@@ -174,6 +174,12 @@ TEST (WelcomeScreen, SnapshotsInSeveralThemes)
             testsupport::writeSnapshot (image, "welcome-theme" + juce::String (theme) + "-step" + juce::String (step));
             EXPECT_EQ (testsupport::pixelAt (image, 5, 5), juce::Colour (WelcomeScreen::backgroundColour));
         }
+
+        // The texts stay readable on the screen's fixed dark background, light themes included.
+        for (auto* label : { &screen.title, &screen.body, &screen.header })
+            EXPECT_GT (label->findColour (juce::Label::textColourId).getPerceivedBrightness()
+                           - juce::Colour (WelcomeScreen::backgroundColour).getPerceivedBrightness(), 0.3f)
+                << "theme " << theme;
 
         screen.setLookAndFeel (nullptr);
     }
