@@ -243,3 +243,12 @@ TEST (SettingsWindow, PagesInEveryTheme)
                 << "theme " << theme;
     }
 }
+
+TEST (SettingsWindow, BatchImportAndTheStageViewLoadThroughOneLoader)
+{
+    // Two loaders could write one pad's file at once; every load goes through the processor's.
+    EditorHarness harness;
+    auto* view = testsupport::findComponent<MainView> (harness.editor());
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (&view->stageView.getPadFileLoader(), &harness.processor().padFileLoader);
+}

@@ -133,6 +133,17 @@ namespace testsupport
 
         void send (juce::Component& component, juce::Point<float> positionInPeer, juce::ModifierKeys mods, juce::int64 time)
         {
+            auto& peer = peerOf (component);
+
+            // A window manager gives a clicked window the focus. Without it, a window of
+            // another test process may hold the focus, this process does not count as
+            // the foreground one, and JUCE closes its call-out boxes and menus.
+            if (mods.isAnyMouseButtonDown() && ! peer.isFocused())
+            {
+                peer.grabFocus();
+                pumpMessages (10);
+            }
+
             juce::ModifierKeys::currentModifiers = mods;
             peerOf (component).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInPeer, mods,
                                                  juce::MouseInputSource::defaultPressure,
