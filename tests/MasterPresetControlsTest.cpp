@@ -158,6 +158,8 @@ namespace
     /** The preset row with a stand-in for the instrument-EQ view around it. */
     struct EqPresetRow
     {
+        // The row opens dialogs on the desktop shared with other test processes.
+        bool desktopClaimed = (testsupport::claimDesktop(), true);
         juce::String category = "Piano";
         InstrumentEqPresetControls::Gains gains {};
         int applied = 0;
@@ -252,6 +254,7 @@ TEST (InstrumentEqPresetRow, DialogAndMessageGoWithTheRow)
 
 TEST (InstrumentEqPresetRow, FollowsTheViewsCategory)
 {
+    testsupport::claimDesktop();
     testsupport::clearSettingsFolder();
     testsupport::ParameterHost host;
     InstrumentEqView view (host.apvts);

@@ -18,6 +18,7 @@ namespace
     protected:
         PadOptions()
         {
+            testsupport::claimDesktop();
             view = std::make_unique<StageView> (engines.host.apvts, engines.hover, engines.soundboard,
                                                 engines.midi, engines.hotkeys);
             view->setBounds (0, 0, 1176, 408);

@@ -5,6 +5,7 @@
 
 #include "HostedPlugin.h"
 #include "support/ExpectedParameters.h"
+#include "support/TestSupport.h"
 
 // Loads the built ZORVIK.vst3 through JUCE's VST3 hosting and drives it as a host
 // would: parameters, buses, latency, state and processing, seen only from outside.
@@ -359,6 +360,8 @@ TEST_F (HostedPlugin, OpensAndClosesItsEditorRepeatedly)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (the suite runs under xvfb-run)";
+
+    testsupport::claimDesktop();
 
     prepare();
 

@@ -10,21 +10,6 @@
 
 namespace testsupport
 {
-    void claimDesktop()
-    {
-        static const bool claimed = []
-        {
-            auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none").retainCharacters ("0123456789");
-            const auto path = juce::File ("/tmp").getChildFile ("zorvik-desktop-" + display + ".lock").getFullPathName();
-            const int fd = ::open (path.toRawUTF8(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-
-            // Held until the process ends; the file descriptor is never closed.
-            return fd >= 0 && ::flock (fd, LOCK_EX) == 0;
-        }();
-
-        juce::ignoreUnused (claimed);
-    }
-
     void pumpMessages (int milliseconds)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (1, milliseconds);
@@ -247,6 +232,9 @@ namespace testsupport
     EditorHarness::EditorHarness()
         : audioProcessor (std::make_unique<ZorvikAudioProcessor>())
     {
+        // Editors open dialogs and popups; windows of tests in other processes must
+        // not take the focus from them.
+        claimDesktop();
         openEditor();
     }
 

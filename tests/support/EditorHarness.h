@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "ui/PluginEditor.h"
+#include "TestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,11 +13,6 @@
 
 namespace testsupport
 {
-    /** Tests in other processes may share the X display (CTest runs them in parallel
-        under one xvfb-run), and windows of two processes would take the keyboard focus
-        from each other. Anything that puts a window on the desktop first calls this: it
-        waits for a lock on the display and holds it until the process ends. */
-    void claimDesktop();
 
     /** Runs the message loop for about the given time, so timers, async updates and
         change messages are delivered. */

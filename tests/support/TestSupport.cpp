@@ -1,9 +1,28 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace testsupport
 {
+    void claimDesktop()
+    {
+        static const bool claimed = []
+        {
+            auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none").retainCharacters ("0123456789");
+            const auto path = juce::File ("/tmp").getChildFile ("zorvik-desktop-" + display + ".lock").getFullPathName();
+            const int fd = ::open (path.toRawUTF8(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+
+            // Held until the process ends; the file descriptor is never closed.
+            return fd >= 0 && ::flock (fd, LOCK_EX) == 0;
+        }();
+
+        juce::ignoreUnused (claimed);
+    }
+
     juce::File settingsFolder()
     {
         return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)

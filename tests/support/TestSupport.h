@@ -9,6 +9,12 @@
 
 namespace testsupport
 {
+    /** Tests in other processes may share the X display (CTest runs them in parallel
+        under one xvfb-run), and windows of two processes would take the keyboard focus
+        from each other. Anything that puts a window on the desktop first calls this: it
+        waits for a lock on the display and holds it until the process ends. */
+    void claimDesktop();
+
     /** The folder the system keeps its files in, under the test's temporary HOME. */
     juce::File settingsFolder();
 
