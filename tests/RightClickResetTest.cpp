@@ -397,35 +397,46 @@ TEST (RightClickReset, RightClicksNeverToggleASwitch)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.what);
-        editor.addAndMakeVisible (c.button);
-        c.button->setBounds (300, 300, 60, 24);
-        juce::AudioProcessorValueTreeState::ButtonAttachment attachment (processor.apvts, c.paramID, *c.button);
-        int resets = 0;
-        RightClickReset handler (*c.button, [&resets] { ++resets; }, &processor.midiLearnEngine, &processor.hotkeyLearnEngine, c.paramID);
-        pumpMessages (20);
+        for (const bool withPopup : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (withPopup ? " with a reset popup" : " alone"));
+            editor.addAndMakeVisible (c.button);
+            c.button->setBounds (300, 300, 60, 24);
+            juce::AudioProcessorValueTreeState::ButtonAttachment attachment (processor.apvts, c.paramID, *c.button);
+            int resets = 0;
+            std::unique_ptr<RightClickReset> handler;
 
-        const float before = shown.harness.normalisedValue (c.paramID);
-        HostWrites writes (processor);
+            if (withPopup)
+                handler = std::make_unique<RightClickReset> (*c.button, [&resets] { ++resets; }, &processor.midiLearnEngine,
+                                                             &processor.hotkeyLearnEngine, c.paramID);
 
-        Input::rightClick (*c.button);
-        pumpMessages (40);
-        EXPECT_NE (handler.getOpenPopup(), nullptr) << "the popup still opens";
-        EXPECT_EQ (shown.harness.normalisedValue (c.paramID), before);
-        EXPECT_EQ (c.button->getToggleState(), before >= 0.5f);
-        EXPECT_EQ (writes.count, 0);
-        EXPECT_EQ (resets, 0);
+            pumpMessages (20);
+            const float before = shown.harness.normalisedValue (c.paramID);
+            HostWrites writes (processor);
 
-        handler.closePopup();
-        pumpMessages (20);
+            Input::rightClick (*c.button);
+            pumpMessages (40);
+            EXPECT_EQ (shown.harness.normalisedValue (c.paramID), before);
+            EXPECT_EQ (c.button->getToggleState(), before >= 0.5f);
+            EXPECT_EQ (writes.count, 0);
+            EXPECT_EQ (resets, 0);
 
-        // A left click still flips it.
-        Input::click (*c.button);
-        pumpMessages (40);
-        EXPECT_EQ (shown.harness.normalisedValue (c.paramID), before >= 0.5f ? 0.0f : 1.0f);
-        EXPECT_GT (writes.count, 0);
+            if (handler != nullptr)
+            {
+                EXPECT_NE (handler->getOpenPopup(), nullptr) << "the popup still opens";
+                handler->closePopup();
+                pumpMessages (20);
+            }
 
-        editor.removeChildComponent (c.button);
+            // A left click still flips it.
+            Input::click (*c.button);
+            pumpMessages (40);
+            EXPECT_EQ (shown.harness.normalisedValue (c.paramID), before >= 0.5f ? 0.0f : 1.0f);
+            EXPECT_GT (writes.count, 0);
+
+            handler.reset();
+            editor.removeChildComponent (c.button);
+        }
     }
 }
 
