@@ -5,7 +5,10 @@
 #include "presets/MasterPresetStores.h"
 #include "presets/PresetParameters.h"
 #include "presets/InstrumentEqPreset.h"
+#include "engine/effects/InstrumentEqCategories.h"
+#include "support/ParameterHost.h"
 #include "ui/InstrumentEqPresetControls.h"
+#include "ui/InstrumentEqView.h"
 #include "ui/MainView.h"
 
 #include <gtest/gtest.h>
@@ -229,5 +232,31 @@ TEST (InstrumentEqPresetRow, DialogAndMessageGoWithTheRow)
     }
     pumpMessages (100);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    testsupport::clearSettingsFolder();
+}
+
+TEST (InstrumentEqPresetRow, FollowsTheViewsCategory)
+{
+    testsupport::clearSettingsFolder();
+    testsupport::ParameterHost host;
+    InstrumentEqView view (host.apvts);
+    view.setSize (1176, 400);
+    auto& row = view.getPresetControls();
+    EXPECT_EQ (row.getBounds(), view.presetControlsArea);
+
+    view.categorySelector.setSelectedItemIndex (2, juce::sendNotificationSync);
+    row.startSave();
+    row.getSaveDialog()->exitModalState (1);
+    pumpMessages();
+    ASSERT_EQ (row.presetSelector.getNumItems(), 1);
+    EXPECT_EQ (loadInstrumentEqPresets()[0].category, getInstrumentEqCategories()[2].name);
+
+    view.categorySelector.setSelectedItemIndex (3, juce::sendNotificationSync);
+    EXPECT_EQ (row.presetSelector.getNumItems(), 0) << "another category, its own presets";
+
+    // A category change from outside is followed too.
+    setPlainParameterValue (host.apvts, ParamIDs::instrument_eq_category, 2.0f);
+    view.followCategoryParameter();
+    EXPECT_EQ (row.presetSelector.getNumItems(), 1);
     testsupport::clearSettingsFolder();
 }

@@ -234,3 +234,12 @@ TEST (SettingsWindow, PagesInEveryTheme)
         content.setLookAndFeel (nullptr);
     }
 }
+
+TEST (SettingsWindow, BatchImportAndTheStageViewLoadThroughOneLoader)
+{
+    // Two loaders could write one pad's file at once; every load goes through the processor's.
+    EditorHarness harness;
+    auto* view = testsupport::findComponent<MainView> (harness.editor());
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (&view->stageView.getPadFileLoader(), &harness.processor().padFileLoader);
+}

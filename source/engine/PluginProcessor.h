@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "CachedParameters.h"
+#include "soundboard/PadFileLoader.h"
 #include "soundboard/SoundboardEngine.h"
 #include "bindings/HotkeyLearnEngine.h"
 #include "bindings/MidiLearnEngine.h"
@@ -120,6 +121,10 @@ public:
     /** The twelve sample pads; reads "soundboard.json" and loads every pad file when
         built, writes the file when destroyed. */
     SoundboardEngine soundboardEngine;
+
+    /** Loads pad files in the background for every view that loads them; declared
+        after the soundboard so it finishes its loads before the soundboard saves. */
+    PadFileLoader padFileLoader { soundboardEngine };
 
     /** MIDI controllers and notes bound to parameters and pads; reads
         "midiBindings.json" when built and saves it after changes. */

@@ -142,9 +142,9 @@ void InstrumentEqPresetControls::showLimitMessage()
 void InstrumentEqPresetControls::resized()
 {
     auto area = getLocalBounds();
-    deleteButton.setBounds (area.removeFromRight (76));
+    deleteButton.setBounds (area.removeFromRight (60));
     area.removeFromRight (6);
-    saveButton.setBounds (area.removeFromRight (36));
+    saveButton.setBounds (area.removeFromRight (28));
     area.removeFromRight (6);
     presetSelector.setBounds (area);
 }

@@ -55,7 +55,7 @@ MainView::MainView (juce::AudioProcessorValueTreeState& tree, LevelSource inputL
       textureFrame (moduleInfos[texture].title, moduleInfos[texture].subtitle, entryNames (presetTables[texture]), textureContent, topBar, true, true, true),
       motionContent (topBar, tree),
       motionFrame (moduleInfos[motion].title, moduleInfos[motion].subtitle, entryNames (presetTables[motion]), motionContent, topBar, true, true, true),
-      stageView (tree, topBar, soundboard, owner.midiLearnEngine, owner.hotkeyLearnEngine),
+      stageView (tree, topBar, soundboard, owner.midiLearnEngine, owner.hotkeyLearnEngine, &owner.padFileLoader),
       instrumentEqView (tree)
 {
     addAndMakeVisible (topBar);

@@ -81,6 +81,7 @@ GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState&, S
 
 GeneralSettingsPage::~GeneralSettingsPage()
 {
+    // The processor's loader finishes the pads already chosen; only the report goes.
     fileChooser.reset();
     batchImport.reset();
 }
@@ -124,7 +125,7 @@ void GeneralSettingsPage::importPads (const juce::Array<juce::File>& files)
     importStatus.setText ("Loading...", juce::dontSendNotification);
 
     juce::Component::SafePointer<GeneralSettingsPage> page (this);
-    batchImport = std::make_unique<PadBatchImport> (soundboardEngine, files, [page] (PadBatchImport::Result result)
+    batchImport = std::make_unique<PadBatchImport> (processor.padFileLoader, files, [page] (PadBatchImport::Result result)
     {
         if (page != nullptr)
             page->importStatus.setText (PadBatchImport::describe (result), juce::dontSendNotification);

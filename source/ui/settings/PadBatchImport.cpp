@@ -1,6 +1,6 @@
 #include "PadBatchImport.h"
 
-#include "engine/soundboard/SoundboardEngine.h"
+#include "engine/soundboard/PadFileLoader.h"
 
 juce::String PadBatchImport::describe (const Result& result)
 {
@@ -15,42 +15,34 @@ juce::String PadBatchImport::describe (const Result& result)
     return text;
 }
 
-PadBatchImport::PadBatchImport (SoundboardEngine& engine, juce::Array<juce::File> filesToLoad,
+PadBatchImport::PadBatchImport (PadFileLoader& loader, const juce::Array<juce::File>& files,
                                 std::function<void (Result)> whenFinished)
-    : juce::Thread ("ZORVIK pad import"),
-      soundboard (engine),
-      files (std::move (filesToLoad)),
-      onFinished (std::move (whenFinished))
+    : onFinished (std::move (whenFinished))
 {
-    startThread();
-}
-
-PadBatchImport::~PadBatchImport()
-{
-    // Every load runs to its end: a user who closes the window keeps the pads they chose.
-    stopThread (-1);
-}
-
-void PadBatchImport::run()
-{
-    Result result;
     result.chosen = files.size();
-
-    for (int pad = 0; pad < juce::jmin (files.size(), (int) SoundboardEngine::numPads); ++pad)
-    {
-        if (soundboard.loadPad (pad, files[pad]))
-            ++result.loaded;
-        else
-            ++result.skipped;
-    }
-
-    finished = true;
+    const auto count = juce::jmin (files.size(), (int) SoundboardEngine::numPads);
+    remaining = count;
 
     juce::WeakReference<PadBatchImport> weak (this);
-    juce::MessageManager::callAsync ([weak, result]
-                                     {
-                                         if (auto* self = weak.get())
-                                             if (self->onFinished != nullptr)
-                                                 self->onFinished (result);
-                                     });
+
+    for (int pad = 0; pad < count; ++pad)
+    {
+        const auto queued = loader.loadFirstReadable (pad, { files[pad] }, [weak] (bool loaded)
+                                                      {
+                                                          if (auto* self = weak.get())
+                                                              self->fileDone (loaded);
+                                                      });
+
+        // A path that is not an existing file never reaches the loader.
+        if (! queued)
+            fileDone (false);
+    }
+}
+
+void PadBatchImport::fileDone (bool loaded)
+{
+    ++(loaded ? result.loaded : result.skipped);
+
+    if (--remaining == 0 && onFinished != nullptr)
+        onFinished (result);
 }

@@ -4,14 +4,14 @@
 
 #include <functional>
 
-class SoundboardEngine;
+class PadFileLoader;
 
-/** Loads files into pads 1-12 in the order given, on a background thread of its own,
-    so importing a dozen long samples never freezes the window. Files beyond the
-    twelfth are left alone. When every file has been tried, the result is reported on
-    the message thread. Destroying it finishes the loads first, so no chosen file is
-    lost because the window closed. */
-class PadBatchImport : private juce::Thread
+/** Loads files into pads 1-12 in the order given, through the processor's pad file
+    loader, so importing a dozen long samples never freezes the window and never
+    overlaps a load that the stage view started. Files beyond the twelfth are left
+    alone. When every file has been tried, the result is reported on the message
+    thread. The loads finish even when this object goes first. */
+class PadBatchImport
 {
 public:
     /** How many files were chosen, loaded and skipped (no reader opened them). */
@@ -26,20 +26,18 @@ public:
         (unsupported format)", "... -- only the first 12 of 15 selected files were used". */
     static juce::String describe (const Result& result);
 
-    /** Starts at once. onFinished runs on the message thread, unless this object is
-        gone by then. */
-    PadBatchImport (SoundboardEngine& engine, juce::Array<juce::File> files, std::function<void (Result)> onFinished);
-    ~PadBatchImport() override;
+    /** Starts at once (message thread). onFinished runs on the message thread unless
+        this object is gone by then. */
+    PadBatchImport (PadFileLoader& loader, const juce::Array<juce::File>& files, std::function<void (Result)> onFinished);
 
-    bool isFinished() const noexcept    { return finished.load(); }
+    bool isFinished() const noexcept    { return remaining == 0; }
 
 private:
-    void run() override;
+    void fileDone (bool loaded);
 
-    SoundboardEngine& soundboard;
-    const juce::Array<juce::File> files;
+    Result result;
+    int remaining = 0;
     std::function<void (Result)> onFinished;
-    std::atomic<bool> finished { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PadBatchImport)
     JUCE_DECLARE_NON_COPYABLE (PadBatchImport)
