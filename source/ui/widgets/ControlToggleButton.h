@@ -2,8 +2,9 @@
 
 #include "PopupPressFilter.h"
 
-/** The text button of the module pages' on/off switches. A right click never clicks
-    it, so it never flips the parameter behind it. */
+/** The text button of the pages' on/off and choice switches. A right click never
+    clicks it, so it never flips the value behind it; a reset popup attached to it
+    still opens. */
 class ControlToggleButton : public juce::TextButton
 {
 public:
