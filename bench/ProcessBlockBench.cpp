@@ -99,6 +99,120 @@ static void BM_ProcessBlock_StudioMode (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessBlock_StudioMode)->Unit (benchmark::kMicrosecond);
 
+//==============================================================================
+// One module at a time, every other module switched off, each at the setting a
+// typical voice uses, so the benchmark shows where the time of the whole chain goes.
+namespace
+{
+    void setNormalised (ZorvikAudioProcessor& processor, const char* id, float normalised)
+    {
+        if (auto* p = processor.apvts.getParameter (id))
+            p->setValueNotifyingHost (normalised);
+    }
+
+    /** Every module switch off except the one given (nullptr: all of them off). */
+    void onlyModule (ZorvikAudioProcessor& processor, const char* keptSwitch)
+    {
+        using namespace ParamIDs;
+
+        for (auto* id : { control_active, character_active, power_active, motion_active,
+                          atmosphere_reverb_on, atmosphere_delay_on })
+            setParameter (processor, id, keptSwitch != nullptr && juce::String (id) == keptSwitch ? 1.0f : 0.0f);
+    }
+
+    void setCharacterCurve (ZorvikAudioProcessor& processor)
+    {
+        using namespace ParamIDs;
+        setParameter (processor, character_low_gain, 3.0f);
+        setParameter (processor, character_mid_gain, -2.0f);
+        setParameter (processor, character_high_gain, 4.0f);
+        setNormalised (processor, character_low_cut, 0.2f);
+        setNormalised (processor, character_high_cut, 0.95f);
+    }
+} // namespace
+
+// Input gain, limiter and meters only: what the plug-in costs with every module off.
+static void BM_Module_AllOff (benchmark::State& state)
+{
+    runProcessBlock (state, [] (ZorvikAudioProcessor& processor) { onlyModule (processor, nullptr); });
+}
+BENCHMARK (BM_Module_AllOff)->Unit (benchmark::kMicrosecond);
+
+// Gate, compressor and de-esser at twice the rate.
+static void BM_Module_Control (benchmark::State& state)
+{
+    runProcessBlock (state, [] (ZorvikAudioProcessor& processor)
+    {
+        using namespace ParamIDs;
+        onlyModule (processor, control_active);
+        setParameter (processor, control_gate_amount, 40.0f);
+        setParameter (processor, control_compressor_macro, 50.0f);
+        setParameter (processor, control_deesser_amount, 50.0f);
+    });
+}
+BENCHMARK (BM_Module_Control)->Unit (benchmark::kMicrosecond);
+
+static void BM_Module_Character (benchmark::State& state)
+{
+    runProcessBlock (state, [] (ZorvikAudioProcessor& processor)
+    {
+        onlyModule (processor, ParamIDs::character_active);
+        setCharacterCurve (processor);
+    });
+}
+BENCHMARK (BM_Module_Character)->Unit (benchmark::kMicrosecond);
+
+static void BM_Module_CharacterStudioMode (benchmark::State& state)
+{
+    runProcessBlock (state, [] (ZorvikAudioProcessor& processor)
+    {
+        onlyModule (processor, ParamIDs::character_active);
+        setCharacterCurve (processor);
+        processor.setQualityMode (1);
+    });
+}
+BENCHMARK (BM_Module_CharacterStudioMode)->Unit (benchmark::kMicrosecond);
+
+static void BM_Module_Texture (benchmark::State& state)
+{
+    runProcessBlock (state, [] (ZorvikAudioProcessor& processor)
+    {
+        onlyModule (processor, ParamIDs::power_active);
+        setParameter (processor, ParamIDs::power_amount, 40.0f);
+    });
+}
+BENCHMARK (BM_Module_Texture)->Unit (benchmark::kMicrosecond);
+
+static void BM_Module_MotionTwinVoice (benchmark::State& state)
+{
+    runProcessBlock (state, [] (ZorvikAudioProcessor& processor)
+    {
+        onlyModule (processor, ParamIDs::motion_active);
+        setParameter (processor, ParamIDs::motion_amount, 50.0f);
+    });
+}
+BENCHMARK (BM_Module_MotionTwinVoice)->Unit (benchmark::kMicrosecond);
+
+static void BM_Module_AtmosphereReverb (benchmark::State& state)
+{
+    runProcessBlock (state, [] (ZorvikAudioProcessor& processor)
+    {
+        onlyModule (processor, ParamIDs::atmosphere_reverb_on);
+        setParameter (processor, ParamIDs::atmosphere_reverb_amount, 30.0f);
+    });
+}
+BENCHMARK (BM_Module_AtmosphereReverb)->Unit (benchmark::kMicrosecond);
+
+static void BM_Module_AtmosphereDelay (benchmark::State& state)
+{
+    runProcessBlock (state, [] (ZorvikAudioProcessor& processor)
+    {
+        onlyModule (processor, ParamIDs::atmosphere_delay_on);
+        setParameter (processor, ParamIDs::atmosphere_delay_amount, 20.0f);
+    });
+}
+BENCHMARK (BM_Module_AtmosphereDelay)->Unit (benchmark::kMicrosecond);
+
 int main (int argc, char** argv)
 {
     // The processor's update check goes to a local port that refuses connections.

@@ -6,7 +6,7 @@ function(zorvik_apply_juce_settings target)
             JUCE_WEB_BROWSER=0
             JUCE_USE_CURL=1
             JUCE_VST3_CAN_REPLACE_VST2=0
-            JUCE_USE_MP3AUDIOFORMAT=1
+            JUCE_USE_MP3AUDIOFORMAT=0
             JUCE_USE_FLAC=1
             JUCE_USE_OGGVORBIS=1
             JUCE_DISPLAY_SPLASH_SCREEN=0

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds both deliverables (and the tests and benchmarks) into build/.
-# ZORVIK_SANITIZER=address|thread builds into build-<sanitizer>/ instead.
+# ZORVIK_SANITIZER=address|thread|undefined (or a list such as address,undefined) builds into build-<sanitizer>/ instead.
 # ZORVIK_JOBS limits the build's parallel jobs (default: all cores).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

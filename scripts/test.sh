@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds both deliverables and runs the whole test suite.
 # Tests that open windows run under a virtual X display.
-# ZORVIK_SANITIZER=address|thread runs the suite under that sanitizer.
+# ZORVIK_SANITIZER=address|thread|undefined (or a list such as address,undefined) runs the suite under that sanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-dependencies.sh"

@@ -318,7 +318,9 @@ TEST (WetCutFilter, MapsKnobPositionsOntoALogScale)
         EXPECT_NEAR (WetCutFilter::cutToHz (c.position), c.hz, c.hz * 1.0e-5f) << "position " << c.position;
 }
 
-struct CutCase
+// Named apart from the equaliser tests' cut cases: two classes of one name in one
+// program would share their vector code, sized for one of them only.
+struct WetCutCase
 {
     const char* name;
     double sampleRate;
@@ -327,7 +329,7 @@ struct CutCase
     float minGain, maxGain;
 };
 
-class WetCutFilterResponse : public ::testing::TestWithParam<CutCase> {};
+class WetCutFilterResponse : public ::testing::TestWithParam<WetCutCase> {};
 
 TEST_P (WetCutFilterResponse, PassesOrCutsASine)
 {
@@ -353,13 +355,13 @@ TEST_P (WetCutFilterResponse, PassesOrCutsASine)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, WetCutFilterResponse, ::testing::Values (
-    CutCase { "defaults pass the mids", 48000.0, 0.0f, 1.0f, 1000.0, 0.98f, 1.02f },
-    CutCase { "low cut at 632 Hz removes 100 Hz", 48000.0, 0.5f, 1.0f, 100.0, 0.0f, 0.04f },
-    CutCase { "high cut at 632 Hz removes 5 kHz", 48000.0, 0.0f, 0.5f, 5000.0, 0.0f, 0.03f },
-    CutCase { "cut frequency itself is 3 dB down", 48000.0, 0.5f, 1.0f, 632.4555, 0.68f, 0.73f },
+    WetCutCase { "defaults pass the mids", 48000.0, 0.0f, 1.0f, 1000.0, 0.98f, 1.02f },
+    WetCutCase { "low cut at 632 Hz removes 100 Hz", 48000.0, 0.5f, 1.0f, 100.0, 0.0f, 0.04f },
+    WetCutCase { "high cut at 632 Hz removes 5 kHz", 48000.0, 0.0f, 0.5f, 5000.0, 0.0f, 0.03f },
+    WetCutCase { "cut frequency itself is 3 dB down", 48000.0, 0.5f, 1.0f, 632.4555, 0.68f, 0.73f },
     // 20 kHz lies above Nyquist here: the design must stay below it and still pass the mids.
-    CutCase { "high cut above Nyquist", 22050.0, 0.0f, 1.0f, 1000.0, 0.97f, 1.03f },
-    CutCase { "high cut above Nyquist at 8 kHz", 8000.0, 0.0f, 1.0f, 500.0, 0.97f, 1.03f }),
+    WetCutCase { "high cut above Nyquist", 22050.0, 0.0f, 1.0f, 1000.0, 0.97f, 1.03f },
+    WetCutCase { "high cut above Nyquist at 8 kHz", 8000.0, 0.0f, 1.0f, 500.0, 0.97f, 1.03f }),
     [] (const auto& testInfo) { return juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString(); });
 
 TEST (WetCutFilter, RedesignsOnlyOnAChangeAndNeverAllocates)

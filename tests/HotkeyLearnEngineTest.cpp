@@ -322,8 +322,9 @@ TEST_F (Hotkeys, ReadsRecordsAsWrittenAndIgnoresUnusableFiles)
     const auto records = juce::JSON::parse (bindingsFile().loadFileAsString());
     ASSERT_EQ (records.size(), 3);
     EXPECT_EQ (juce::JSON::toString (records[0], true), R"({"type": "pad", "keyCode": 65601, "modifiers": 4, "paramID": "kept", "padIndex": 30})");
-    EXPECT_EQ (juce::JSON::toString (records[1], true), R"({"type": "parameter", "keyCode": 0, "modifiers": 0, "paramID": "", "padIndex": -1})");
-    EXPECT_EQ (juce::JSON::toString (records[2], true), juce::JSON::toString (records[1], true));
+    EXPECT_EQ (juce::JSON::toString (records[1], true), R"({"type": "parameter", "keyCode": 65, "modifiers": 0, "paramID": "", "padIndex": -1})")
+        << "a number in text is that number";
+    EXPECT_EQ (juce::JSON::toString (records[2], true), R"({"type": "parameter", "keyCode": 0, "modifiers": 0, "paramID": "", "padIndex": -1})");
 
     const auto deep = juce::String::repeatedString ("[{\"a\":", 100000);
 
@@ -346,4 +347,10 @@ TEST_F (Hotkeys, AFailedWriteKeepsTheBindingInMemory)
     EXPECT_EQ (engine->describeParameterBinding (megaphoneOn), "Key: W");
     EXPECT_TRUE (press ('w'));
     EXPECT_EQ (value (megaphoneOn), 1.0f);
+
+    // Once the file can be written again, the engine writes it when it goes.
+    ASSERT_TRUE (folder.deleteFile());
+    engine.reset();
+    makeEngine();
+    EXPECT_EQ (engine->describeParameterBinding (megaphoneOn), "Key: W");
 }

@@ -219,6 +219,21 @@ TEST (InstrumentEqPresetRow, SavesChoosesAndDeletesWithinTheCategory)
     ASSERT_EQ (loadInstrumentEqPresets().size(), 1u);
     EXPECT_EQ (loadInstrumentEqPresets()[0].name, "Other");
     EXPECT_EQ (view.gains[0], 3.0f) << "deleting keeps the gains";
+
+    // A delete that cannot be written is reported like a save, and the store survives.
+    presets = loadInstrumentEqPresets();
+    presets.push_back ({ "Keep", "Piano", {} });
+    saveInstrumentEqPresets (presets);
+    view.row.refreshPresetList();
+    view.row.presetSelector.setSelectedId (1, juce::sendNotificationSync);
+    {
+        testsupport::ScopedFileSizeLimit fullDisk (16);
+        view.row.deleteButton.triggerClick();
+        pumpMessages();
+    }
+    ASSERT_NE (view.row.getMessageBox(), nullptr);
+    EXPECT_EQ (view.row.getMessageBox()->getName(), "Couldn't Save Preset");
+    EXPECT_EQ (loadInstrumentEqPresets().size(), 2u);
     testsupport::clearSettingsFolder();
 }
 

@@ -411,7 +411,14 @@ TEST_F (MasterPresetFiles, HostileOrMissingFilesAreRefusedWithoutHarm)
     huge.replaceWithText ("{ \"name\": \"A\", \"values\": [] }" + juce::String::repeatedString (" ", 1 << 20));
     EXPECT_FALSE (readMasterPresetFile (huge, preset));
 
-    EXPECT_TRUE (deep.existsAsFile() && huge.existsAsFile()) << "reading never removes a file";
+    // Two byte-order marks before an overlong zero: not UTF-8, so never text.
+    const auto overlong = folder.getChildFile ("overlong.zvpreset");
+    std::string bytes = "\xef\xbb\xbf\xef\xbb\xbfx\xc0\x80";
+    bytes += std::string (200 * 1024, 'A');
+    ASSERT_TRUE (overlong.replaceWithData (bytes.data(), bytes.size()));
+    EXPECT_FALSE (readMasterPresetFile (overlong, preset));
+
+    EXPECT_TRUE (deep.existsAsFile() && huge.existsAsFile() && overlong.existsAsFile()) << "reading never removes a file";
 }
 
 TEST_F (MasterPresetFiles, ExportFailsRatherThanCreatingFoldersOrReplacingOne)

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "engine/ParamIDs.h"
 #include "engine/PluginProcessor.h"
+#include "engine/bindings/BindingJson.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "support/AllocationCounter.h"
@@ -336,7 +342,9 @@ TEST_F (MidiLearn, WritesTheTableInItsFixedShape)
 
 TEST_F (MidiLearn, ReadsEveryRecordAsWrittenAndDefaultsMissingMembers)
 {
-    // Values are taken as they are, out of range or not; only "pad" makes a pad binding.
+    // Values are taken as they are, out of range or not, numbers and flags as JUCE
+    // converts them ("4" is 4, "yes" is true, a number too large ends at the largest
+    // int); only "pad" makes a pad binding.
     writeBindingsFile (R"([ { "type": "pad", "channel": 3, "isNoteOn": true, "ccOrNote": 200, "paramID": "x", "padIndex": 40 },
                             { "type": "PAD", "channel": 99, "ccOrNote": 5, "paramID": "unknown_id" },
                             {},
@@ -354,7 +362,7 @@ TEST_F (MidiLearn, ReadsEveryRecordAsWrittenAndDefaultsMissingMembers)
     EXPECT_EQ (juce::JSON::toString (records[2], true), juce::JSON::toString (defaults, true));
     EXPECT_EQ (juce::JSON::toString (records[3], true), juce::JSON::toString (defaults, true));
     EXPECT_EQ (juce::JSON::toString (records[4], true),
-               R"({"type": "parameter", "channel": 0, "isNoteOn": false, "ccOrNote": 0, "paramID": "", "padIndex": 2})");
+               R"({"type": "parameter", "channel": 4, "isNoteOn": true, "ccOrNote": 2147483647, "paramID": "", "padIndex": 2})");
 
     // Saved and read again, the table is the same.
     const auto text = bindingsFile().loadFileAsString();
@@ -372,7 +380,8 @@ TEST_F (MidiLearn, UnusableFilesGiveAnEmptyTable)
 
     for (const auto& c : { Case { "not JSON", "[ { \"type\": " }, Case { "an object", R"({ "type": "parameter", "ccOrNote": 1 })" },
                            Case { "a number", "42" }, Case { "empty", "" }, Case { "nested too deep", deep },
-                           Case { "larger than any real table", huge } })
+                           Case { "larger than any real table", huge },
+                           Case { "brackets hidden behind a quote in single quotes", "['\"'," + juce::String::repeatedString ("[", 600 * 1024) + "]" } })
     {
         writeBindingsFile (c.text);
         engine = std::make_unique<MidiLearnEngine>();
@@ -386,6 +395,75 @@ TEST_F (MidiLearn, UnusableFilesGiveAnEmptyTable)
     ASSERT_TRUE (bindingsFile().createDirectory());
     engine = std::make_unique<MidiLearnEngine>();
     EXPECT_EQ (engine->describeParameterBinding (reverbAmount), "");
+}
+
+TEST_F (MidiLearn, OneEventVisitsOnlyItsOwnBindingsHoweverLargeTheTable)
+{
+    // Short IDs and default members keep 32,767 records under the file's size limit.
+    const char* targets[] = { ParamIDs::power_active, ParamIDs::power_amount, ParamIDs::instrument_on, ParamIDs::motion_active,
+                              ParamIDs::motion_amount, ParamIDs::power_gain_db, ParamIDs::atmosphere_bpm,
+                              ParamIDs::control_active, ParamIDs::motion_gain_db, ParamIDs::control_gain_db };
+
+    auto toCc0 = [] (const std::string& target) { return R"({"paramID":")" + target + R"("},)"; };
+
+    std::string ten, repeated, amongOthers, unknown;
+
+    for (int i = 0; i < 10; ++i)
+        ten += toCc0 (targets[i]);
+
+    // The same ten repeated, the ten among records for every other controller and
+    // channel, and CC 0 driving a thousand unknown targets.
+    amongOthers = ten;
+
+    for (int i = 0; i < 32767; ++i)
+    {
+        repeated += toCc0 (targets[i % 10]);
+
+        if (i < 1000)
+            unknown += toCc0 ("u" + std::to_string (i));
+
+        if (i >= 10 && i < MidiLearnEngine::maxBindings)
+            amongOthers += R"({"channel":)" + std::to_string (i % 17) + R"(,"ccOrNote":)" + std::to_string (1 + i % 127) + "},";
+    }
+
+    auto fileOf = [] (const std::string& records)   // without the last comma
+    {
+        return "[" + juce::String::fromUTF8 (records.data(), (int) records.size() - 1) + "]";
+    };
+
+    struct Case { const char* name; juce::String file; int visited; };
+    const Case cases[] = {
+        { "ten bindings",                     fileOf (ten),         10 },
+        { "32,767 repeats of the ten",        fileOf (repeated),    10 },
+        { "the ten in a full table",          fileOf (amongOthers), 10 },
+        { "1,000 unknown targets on CC 0",    fileOf (unknown),     MidiLearnEngine::maxBindingsPerSource },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_LE ((size_t) c.file.getNumBytesAsUTF8(), BindingJson::maxFileBytes);
+        writeBindingsFile (c.file);
+        engine = std::make_unique<MidiLearnEngine>();
+        EXPECT_EQ (engine->countDispatchedBindings (false, 1, 0), c.visited);
+
+        if (c.visited == 10)
+        {
+            send ({ cc (1, 0, 127) });
+
+            for (const auto* id : targets)
+            {
+                EXPECT_FLOAT_EQ (host.apvts.getParameter (id)->getValue(), 1.0f) << id;
+                host.apvts.getParameter (id)->setValueNotifyingHost (0.0f);
+            }
+        }
+    }
+
+    // A learn on the audio thread brings the index up to date.
+    engine->startLearningParameter (ParamIDs::control_gate_amount);
+    send ({ cc (5, 99, 1) });
+    EXPECT_EQ (engine->countDispatchedBindings (false, 5, 99), 1);
+    EXPECT_EQ (engine->countDispatchedBindings (false, 6, 99), 0);
 }
 
 //==============================================================================
@@ -431,9 +509,78 @@ TEST_F (MidiLearn, AFailedSaveKeepsTheChangeUntilItCanBeWritten)
     testsupport::runMessageLoopUntil ([] { return false; }, 1200);
     EXPECT_TRUE (engine->isDirty()) << "the change is still waiting to be written";
 
+    // Failed saves are tried again after a few seconds.
     ASSERT_TRUE (folder.deleteFile());
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return ! engine->isDirty(); }));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return ! engine->isDirty(); }, 15000));
     EXPECT_TRUE (bindingsFile().loadFileAsString().contains ("\"ccOrNote\": 9"));
+}
+
+namespace
+{
+    /** Marks a file immutable, so that not even the superuser can replace it; false
+        where the file system or the user's rights do not allow that. */
+    struct ScopedImmutableFile
+    {
+        explicit ScopedImmutableFile (const juce::File& file) : path (file.getFullPathName())
+        {
+            applied = setImmutable (true);
+        }
+
+        ~ScopedImmutableFile()
+        {
+            if (applied)
+                setImmutable (false);
+        }
+
+        bool setImmutable (bool immutable) const
+        {
+            const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+            if (fd < 0)
+                return false;
+
+            int flags = 0;
+            auto ok = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ok && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+            ::close (fd);
+            return ok;
+        }
+
+        juce::String path;
+        bool applied = false;
+    };
+
+    struct TickCounter : juce::Timer
+    {
+        void timerCallback() override   { ++ticks; }
+        int ticks = 0;
+    };
+} // namespace
+
+TEST_F (MidiLearn, AFileThatCannotBeReplacedDoesNotHoldUpATimerBesideIt)
+{
+    writeBindingsFile ("[]");
+    engine = std::make_unique<MidiLearnEngine>();
+    const ScopedImmutableFile locked (bindingsFile());
+
+    if (! locked.applied)
+        GTEST_SKIP() << "files cannot be made immutable here";
+
+    engine->startLearningParameter (reverbAmount);
+    send ({ cc (1, 3, 1) });
+
+    // A 10 ms timer beside the engine's saves ticks about 300 times in three seconds;
+    // a save that stalled the message thread, or tried every half second, takes most
+    // of them away.
+    TickCounter beside;
+    beside.startTimer (10);
+    testsupport::runMessageLoopUntil ([] { return false; }, 3000);
+    beside.stopTimer();
+
+    EXPECT_TRUE (engine->isDirty()) << "the change still waits to be written";
+    EXPECT_GT (beside.ticks, 200);
+    EXPECT_EQ (bindingsFile().loadFileAsString(), "[]");
 }
 
 //==============================================================================

@@ -152,3 +152,60 @@ TEST (SweepPhaser, HalfMixNotchesTheCornerAndLiftsAFullTurn)
         }
     }
 }
+
+TEST (DetuneVoices, TwinVoiceHoldsItsLevelThroughALongNote)
+{
+    // A voice detuned by a few cents moves its read head by only millionths of a
+    // sample per sample; the head must keep both its pace and its level over minutes.
+    constexpr float level = 0.5f;
+
+    for (const auto sampleRate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        const auto second = (int) sampleRate;
+
+        DetuneVoices voices;
+        voices.prepare (sampleRate, 512);
+        voices.configureTwinVoice();
+        voices.setAmount (100.0f);
+
+        auto tone = audioprobe::sine (sampleRate, 3000.0, level, 30 * second);
+        runInBlocks (voices, tone, 512);
+
+        const auto firstLevel = tone.getRMSLevel (0, second, second);
+        ASSERT_GT (firstLevel, 0.2f);
+
+        for (int start = 2 * second; start < 30 * second; start += second)
+            ASSERT_NEAR (audioprobe::toDb (tone.getRMSLevel (0, start, second) / firstLevel), 0.0, 1.0)
+                << "second " << start / second;
+    }
+}
+
+TEST (DetuneVoices, WildMotionRunsWithoutAStepForAMinute)
+{
+    // The third voice's vibrato takes its ratio through exactly 1 every two seconds;
+    // it must play on there, not drop out and restart from a clear line.
+    constexpr float level = 0.5f;
+    constexpr double toneHz = 220.0;
+    struct Case { double sampleRate; int blockSize; };
+
+    for (const auto& c : { Case { 48000.0, 480 }, Case { 44100.0, 441 } })
+    {
+        SCOPED_TRACE (c.sampleRate);
+
+        DetuneVoices voices;
+        voices.prepare (c.sampleRate, c.blockSize);
+        voices.configureWildMotion();
+        voices.setAmount (100.0f);
+
+        auto tone = audioprobe::sine (c.sampleRate, toneHz, level, 60 * (int) c.sampleRate, 1);
+        runInBlocks (voices, tone, c.blockSize);
+
+        // A clean tone's largest step, with room for the voices' slightly higher pitch.
+        const auto allowedStep = 2.0f * (float) (juce::MathConstants<double>::twoPi * toneHz / c.sampleRate) * level;
+        const auto* output = tone.getReadPointer (0);
+
+        for (int i = (int) c.sampleRate / 10; i < tone.getNumSamples(); ++i)
+            ASSERT_LT (std::abs (output[i] - output[i - 1]), allowedStep) << "at " << i / c.sampleRate << " s";
+    }
+}

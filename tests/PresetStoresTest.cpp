@@ -67,7 +67,8 @@ namespace
 TEST_F (PresetStores, UserPresetsSaveAndLoadAsTheExactList)
 {
     std::vector<MasterPreset> presets { makeUserPreset ("Twin", 0.15f), makeUserPreset ("Twin", 33.3f),
-                                        makeUserPreset (juce::String::fromUTF8 ("Ni\xc3\xb1o \"2\""), -0.0f) };
+                                        makeUserPreset (juce::String::fromUTF8 ("Ni\xc3\xb1o \"2\""), -0.0f),
+                                        makeUserPreset (juce::String::fromUTF8 ("Live \xf0\x9f\x8e\xa4 set"), 1.0f) };
     presets[1].values.clear();
     presets[2].category = "Core";   // never stored
 
@@ -80,7 +81,7 @@ TEST_F (PresetStores, UserPresetsSaveAndLoadAsTheExactList)
 
     for (size_t i = 0; i < loaded.size(); ++i)
     {
-        EXPECT_EQ (loaded[i].name, presets[i].name);
+        EXPECT_EQ (loaded[i].name.toStdString(), presets[i].name.toStdString()) << "byte for byte";
         EXPECT_EQ (loaded[i].author, presets[i].author);
         EXPECT_TRUE (loaded[i].isUser);
         EXPECT_TRUE (loaded[i].category.isEmpty());
@@ -221,10 +222,12 @@ TEST_F (PresetStores, ASaveAfterTheFolderWasDeletedCreatesItAgain)
 //==============================================================================
 TEST_F (PresetStores, FavouritesKeepEveryNameInOrderAsText)
 {
-    const juce::StringArray names { "Natural", juce::String::fromUTF8 ("C\xc3\xa9line"), "Natural", "Say \"hi\"", "" };
+    const juce::StringArray names { "Natural", juce::String::fromUTF8 ("C\xc3\xa9line"), "Natural", "Say \"hi\"", "",
+                                    juce::String::fromUTF8 ("Live \xf0\x9f\x8e\xa4 set") };
     ASSERT_TRUE (saveFavoritePresets (names));
     EXPECT_TRUE (hasOnlyCrLfLineEnds (contentOf (getFavoritePresetsFile())));
     EXPECT_EQ (loadFavoritePresets(), names);
+    EXPECT_EQ (loadFavoritePresets()[5].toStdString(), names[5].toStdString());
 
     testsupport::writeFile (getFavoritePresetsFile(), "[ 7, \"A\", true, null, 1.5, { \"x\": 1 }, [ 2 ], \"B\\u0007\" ]");
     EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({ "7", "A", "1", "", "1.5", "", "", "B" }));

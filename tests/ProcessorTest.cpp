@@ -300,6 +300,139 @@ TEST (Processor, MetersShowTheWholeBlockEvenWhenItArrivesLongerThanPrepared)
     EXPECT_NEAR (processor.getOutputLevelDb(), juce::Decibels::gainToDecibels (0.5f), 0.01f);
 }
 
+namespace
+{
+    /** A state block around the given text, framed as the processor frames its own. */
+    juce::MemoryBlock stateBlock (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock savedState (ZorvikAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    std::string savedText (ZorvikAudioProcessor& processor)
+    {
+        const auto block = savedState (processor);
+        return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+    }
+
+    /** Every parameter's value as it acts: a switch at 0.4 is off, whatever it holds. */
+    std::vector<float> actingValues (ZorvikAudioProcessor& processor)
+    {
+        std::vector<float> values;
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                values.push_back (ranged->convertFrom0to1 (ranged->getValue()));
+        return values;
+    }
+
+    void restore (ZorvikAudioProcessor& processor, const juce::MemoryBlock& block)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+} // namespace
+
+TEST (Processor, StateBlocksNotInTheSavedFormAreIgnored)
+{
+    ZorvikAudioProcessor processor;
+    setPlain (processor, ParamIDs::control_gate_amount, 30.0f);
+    const auto before = allValues (processor);
+
+    const std::string deep = "<PARAMETERS>" + [] { std::string s; for (int i = 0; i < 30000; ++i) s += "<a>"; return s; }();
+    const std::string param = R"(<PARAM id="control_gate_amount" value="80"/>)";
+    const unsigned char seventeen[] = { 0x56, 0x43, 0x32, 0x21, 0x09, 0x00, 0x00, 0x00, 0x3c, 0x61, 0x3e, 0x3c, 0x3f, 0x78, 0x3f, 0x3e, 0x62 };
+
+    struct Case { const char* name; juce::MemoryBlock block; };
+    const Case cases[] = {
+        { "processing instruction in an element", { seventeen, sizeof (seventeen) } },
+        { "empty processing instruction",    stateBlock ("<A><??>e") },
+        { "30,000 nested elements",          stateBlock (deep) },
+        { "byte ff after an element",        stateBlock ("<S>\xff") },
+        { "cut-off character reference",     stateBlock ("<a>&#x") },
+        { "character reference in a value",  stateBlock ("<PARAMETERS><PARAM id=\"control_gate_amount\" value=\"&#56;0\"/></PARAMETERS>") },
+        { "child that is not a PARAM",       stateBlock ("<PARAMETERS><FOO id=\"control_gate_amount\" value=\"80\"/></PARAMETERS>") },
+        { "PARAM without an id",             stateBlock ("<PARAMETERS><PARAM value=\"80\"/>" + param + "</PARAMETERS>") },
+        { "PARAM with another attribute",    stateBlock ("<PARAMETERS><PARAM id=\"control_gate_amount\" value=\"80\" x=\"1\"/></PARAMETERS>") },
+        { "PARAM with content",              stateBlock ("<PARAMETERS><PARAM id=\"control_gate_amount\" value=\"80\">x</PARAM></PARAMETERS>") },
+        { "unclosed root",                   stateBlock ("<PARAMETERS>" + param) },
+        { "text after the root",             stateBlock ("<PARAMETERS>" + param + "</PARAMETERS>x") },
+        { "attributes run together",         stateBlock ("<PARAMETERS><PARAM id=\"control_gate_amount\"value=\"80\"/></PARAMETERS>") },
+        { "non-ASCII text",                  stateBlock ("<PARAMETERS><PARAM id=\"control_gate_amount\" value=\"80\"/><!-- \xc3\xa9 --></PARAMETERS>") },
+        { "length past the block",           [&] { auto b = stateBlock ("<PARAMETERS>" + param + "</PARAMETERS>"); b[4] = (char) 0x7f; return b; }() },
+        { "larger than any saved state",     stateBlock ("<PARAMETERS>" + std::string (300 * 1024, ' ') + param + "</PARAMETERS>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        restore (processor, c.block);
+        EXPECT_EQ (allValues (processor), before) << c.name;
+    }
+}
+
+TEST (Processor, StateInTheSavedFormIsReadWhateverItsSpacingAndQuotes)
+{
+    const std::string forms[] = {
+        R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><PARAM id="control_gate_amount" value="80.0"/></PARAMETERS>)",
+        "<PARAMETERS>\r\n  <PARAM value='80' id='control_gate_amount' />\r\n</PARAMETERS>\n",
+        R"(<PARAMETERS><PARAM id="control_gate_amount" value="8e1"/><PARAM id="control_gate_amount" value="5"/></PARAMETERS>)",
+        R"(<PARAMETERS><PARAM id="control_gate_amount" value="+8.0e+01"/></PARAMETERS>)",
+    };
+
+    for (const auto& form : forms)
+    {
+        ZorvikAudioProcessor processor;
+        restore (processor, stateBlock (form));
+        EXPECT_FLOAT_EQ (plain (processor, ParamIDs::control_gate_amount), 80.0f) << form;
+    }
+}
+
+TEST (Processor, RestoredValuesAreHeldAsTheParameterHoldsThemSoSavesAreStable)
+{
+    ZorvikAudioProcessor processor;
+    restore (processor, stateBlock (R"(<PARAMETERS>)"
+                                    R"(<PARAM id="global_voice_mute" value="3"/>)"
+                                    R"(<PARAM id="atmosphere_reverb_curve" value="2.4"/>)"
+                                    R"(<PARAM id="global_input_gain_db" value="1e99999999999"/>)"
+                                    R"(<PARAM id="global_output_gain_db" value="-1000"/>)"
+                                    R"(<PARAM id="control_gate_amount" value="-0.0"/>)"
+                                    R"(</PARAMETERS>)"));
+
+    EXPECT_FLOAT_EQ (plain (processor, ParamIDs::global_voice_mute), 1.0f);
+    EXPECT_FLOAT_EQ (plain (processor, ParamIDs::atmosphere_reverb_curve), 2.0f);
+    EXPECT_FLOAT_EQ (plain (processor, ParamIDs::global_input_gain_db), 0.0f) << "beyond the double range: the default";
+
+    const auto text = savedText (processor);
+    EXPECT_NE (text.find (R"(id="global_voice_mute" value="1)"), std::string::npos) << text;
+    EXPECT_EQ (text.find (R"(value="3")"), std::string::npos) << text;
+    EXPECT_EQ (text.find (R"(value="2.4")"), std::string::npos) << text;
+    EXPECT_EQ (text.find (R"(value="-1000")"), std::string::npos) << text;
+
+    // Any values, read back by a fresh processor, save to the same bytes.
+    juce::Random random (11);
+    ZorvikAudioProcessor source, first, second;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        for (auto* p : source.getParameters())
+            p->setValueNotifyingHost (random.nextFloat());
+
+        restore (first, savedState (source));
+        restore (second, savedState (first));
+        EXPECT_EQ (actingValues (first), actingValues (source));
+        EXPECT_EQ (savedText (second), savedText (first));
+    }
+}
+
 TEST (Processor, MetersKeepTheHighestPeakUntilTheReaderTakesIt)
 {
     // A meter reads every 33 ms; at 32-sample blocks that is about fifty blocks, and a

@@ -104,7 +104,9 @@ TEST (AboutPage, ShowsWhatTheCheckFound)
         ZorvikAudioProcessor processor;
 
         if (c.answers)
+        {
             ASSERT_TRUE (waitForCheck (processor));
+        }
 
         AboutSettingsPage page (processor);
         page.setSize (360, 464);
@@ -216,9 +218,11 @@ TEST (SettingsWindow, PagesInEveryTheme)
     for (int theme = 0; theme < numThemes; ++theme)
     {
         testsupport::ScopedTheme scopedTheme (theme);
-        SettingsWindow::Content content (processor.apvts, processor.soundboardEngine, processor);
-        ZorvikLookAndFeel lookAndFeel;
-        content.setLookAndFeel (&lookAndFeel);
+        const auto& palette = getThemePalette (theme);
+
+        // The window as it is opened, drawn with its own look-and-feel.
+        auto window = std::make_unique<SettingsWindow> (processor.apvts, processor.soundboardEngine, processor);
+        auto& content = window->getContent();
 
         for (int tab = 0; tab < 2; ++tab)
         {
@@ -227,11 +231,16 @@ TEST (SettingsWindow, PagesInEveryTheme)
             testsupport::writeSnapshot (image, "settings-theme" + juce::String (theme) + "-tab" + juce::String (tab));
 
             // The page fills its area in the theme's panel colour; the tab column shows the background.
-            EXPECT_EQ (testsupport::pixelAt (image, 470, 455), getThemePalette (theme).panel) << theme;
-            EXPECT_EQ (testsupport::pixelAt (image, 60, 455), getThemePalette (theme).background) << theme;
+            EXPECT_EQ (testsupport::pixelAt (image, 470, 455), palette.panel) << theme;
+            EXPECT_EQ (testsupport::pixelAt (image, 60, 455), palette.background) << theme;
         }
 
-        content.setLookAndFeel (nullptr);
+        // The Studio Mode caption and the ticks stay readable on the page, light themes included.
+        auto& studioMode = content.generalPage.studioModeSwitch;
+
+        for (auto id : { juce::ToggleButton::textColourId, juce::ToggleButton::tickColourId })
+            EXPECT_GT (std::abs (studioMode.findColour (id).getPerceivedBrightness() - palette.panel.getPerceivedBrightness()), 0.3f)
+                << "theme " << theme;
     }
 }
 

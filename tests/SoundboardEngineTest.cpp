@@ -8,10 +8,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <functional>
+#include <iostream>
+#include <malloc.h>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 // The soundboard as its callers meet it: pads pressed and released in every mode,
 // mixed block by block, loaded and cleared while another thread plays, and kept in
@@ -375,8 +379,6 @@ TEST_F (Soundboard, AFileThatCannotBeReadLeavesAPlayingPadAsItWas)
     const auto notAudio = folder.getChildFile ("text.wav");
     notAudio.replaceWithText ("this is not a wave file");
 
-    const auto empty = writeWav ("empty.wav", 2, 0);
-    const auto tooLong = writeWav ("eleven-minutes.wav", 1, 660 * 1000, 1000.0, [] (int, int) { return 0.0f; });
     const auto unknownExtension = folder.getChildFile ("good.xyz");
     good.copyFileTo (unknownExtension);
 
@@ -390,8 +392,6 @@ TEST_F (Soundboard, AFileThatCannotBeReadLeavesAPlayingPadAsItWas)
         { "folder",                   folderNamedWav },
         { "FIFO, which would block",  fifo },
         { "text in a .wav",           notAudio },
-        { "WAV without samples",      empty },
-        { "longer than ten minutes",  tooLong },
         { "extension no format has",  unknownExtension },
     };
 
@@ -412,6 +412,220 @@ TEST_F (Soundboard, AFileThatCannotBeReadLeavesAPlayingPadAsItWas)
     }
 
     EXPECT_EQ (renderBlock (*engine).getSample (0, 0), ramp (0, 0));
+}
+
+TEST_F (Soundboard, AnyFileAReaderOpensLoads)
+{
+    // Neither length nor rate limits what a pad can hold, since it is streamed.
+    struct Case { const char* what; juce::File file; int blocksToPlayOut; };
+    const Case cases[] = {
+        { "WAV without samples",     writeWav ("empty.wav", 2, 0),                                        1 },
+        { "longer than ten minutes", writeWav ("eleven-minutes.wav", 1, 660 * 1000, 1000.0),              -1 },
+        { "a rate of 500 Hz",        writeWav ("low-rate.wav", 1, 50, 500.0),                             301 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto engine = makeEngine();
+        ASSERT_TRUE (engine->loadPad (0, c.file));
+        EXPECT_TRUE (engine->padHasSample (0));
+
+        engine->triggerPad (0);
+        const auto first = renderBlock (*engine);
+
+        if (c.blocksToPlayOut < 0)
+        {
+            EXPECT_TRUE (engine->isPadPlaying (0));
+            continue;
+        }
+
+        // 50 frames at 500 Hz last 4800 samples at 48 kHz; an empty file none.
+        int blocks = 1;
+        while (engine->isPadPlaying (0) && blocks < 1000)
+        {
+            renderBlock (*engine);
+            ++blocks;
+        }
+
+        EXPECT_NEAR (blocks, c.blocksToPlayOut, 1);
+        EXPECT_EQ (first.getSample (0, 0), c.blocksToPlayOut == 1 ? 0.0f : ramp (0, 0));
+    }
+}
+
+namespace
+{
+    /** A 16-bit stereo WAV whose header announces `frames` frames at 48 kHz but whose
+        file holds only `framesHeld` of them. The frames held are a hole in the file
+        (they read as silence), so even minutes of them cost no disk space. */
+    juce::File writeSparseWav (const juce::String& name, juce::int64 frames, juce::int64 framesHeld)
+    {
+        const auto file = sampleFolder().getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+
+        constexpr int channels = 2, bytesPerSample = 2, rate = 48000;
+        const auto dataBytes = (juce::uint32) (frames * channels * bytesPerSample);
+
+        juce::MemoryOutputStream header;
+        header.write ("RIFF", 4);
+        header.writeInt ((int) (36 + dataBytes));
+        header.write ("WAVEfmt ", 8);
+        header.writeInt (16);
+        header.writeShort (1);
+        header.writeShort ((short) channels);
+        header.writeInt (rate);
+        header.writeInt (rate * channels * bytesPerSample);
+        header.writeShort ((short) (channels * bytesPerSample));
+        header.writeShort ((short) (bytesPerSample * 8));
+        header.write ("data", 4);
+        header.writeInt ((int) dataBytes);
+
+        file.replaceWithData (header.getData(), header.getDataSize());
+        const auto size = (off_t) header.getDataSize() + (off_t) (framesHeld * channels * bytesPerSample);
+        EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), size), 0);
+        return file;
+    }
+
+    /** Bytes held by the heap of the whole process, every thread included. */
+    juce::int64 heapBytesInUse()
+    {
+        const auto info = ::mallinfo2();
+        return (juce::int64) (info.uordblks + info.hblkhd);
+    }
+} // namespace
+
+TEST_F (Soundboard, TwelveLongPadsCostLittleMemory)
+{
+    // Twelve ten-minute stereo samples would take 2.6 GB decoded.
+    auto records = juce::Array<juce::var>();
+
+    for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
+    {
+        const auto file = writeSparseWav ("long-" + juce::String (pad) + ".wav", 600 * 48000, 600 * 48000);
+        auto record = std::make_unique<juce::DynamicObject>();
+        record->setProperty ("path", file.getFullPathName());
+        records.add (juce::var (record.release()));
+    }
+
+    testsupport::writeFile (SoundboardEngine::getSettingsFile(), juce::JSON::toString (juce::var (records)));
+
+    const auto before = heapBytesInUse();
+    auto engine = makeEngine();
+    const auto after = heapBytesInUse();
+
+    for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
+        EXPECT_TRUE (engine->padHasSample (pad));
+
+    std::cout << "twelve ten-minute pads hold " << (after - before) / 1024 << " KiB\n";
+
+    if (! testsupport::countsMallocCalls())
+        GTEST_SKIP() << "the heap is not the C library's in this build";
+
+    EXPECT_LT (after - before, (juce::int64) 50 << 20);
+}
+
+TEST_F (Soundboard, AHeaderClaimingFarMoreThanTheFileHoldsPlaysOnlyWhatIsThere)
+{
+    // 64 bytes of samples under a header announcing ten minutes.
+    const auto damaged = writeSparseWav ("damaged.wav", 600 * 48000, 16);
+    const auto before = heapBytesInUse();
+    auto engine = makeEngine();
+    ASSERT_TRUE (engine->loadPad (0, damaged));
+    EXPECT_LT (heapBytesInUse() - before, (juce::int64) 1 << 20);
+
+    // The file holds 27 frames' worth of bytes, header included.
+    engine->triggerPad (0);
+    renderBlock (*engine);
+    renderBlock (*engine);
+    EXPECT_FALSE (engine->isPadPlaying (0)) << "the pad plays out within two blocks, not ten minutes";
+}
+
+TEST_F (Soundboard, ALongPadPlaysEveryFrameWhileTheReaderCatchesUp)
+{
+    // Three seconds: more than the part of a sample kept in memory and more than the
+    // read-ahead ring after it, so the ring wraps while the pad plays. The pad is
+    // started right after loading, before the reader has read anything.
+    const auto wave = [] (double seconds, int channel)
+    {
+        return (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * (220.0 + 110.0 * channel) * seconds)
+                      + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 3.7 * seconds));
+    };
+
+    // A restart two seconds in, where the ring has moved on, makes the reader start over.
+    struct Case { const char* what; double fileRate; bool loops; int restartAfter; float tolerance; };
+    const Case cases[] = {
+        { "one shot at the processing rate", processingRate, false, 0,     0.0f },
+        { "loop at the processing rate",     processingRate, true,  0,     0.0f },
+        { "restarted at the processing rate", processingRate, false, 96000, 0.0f },
+        { "one shot from 44.1 kHz",          44100.0,        false, 0,     2.0e-3f },
+        { "restarted from 44.1 kHz",         44100.0,        false, 96000, 2.0e-3f },
+        { "loop from 96 kHz",                96000.0,        true,  0,     2.0e-2f },   // behind a low-pass
+    };
+
+    constexpr int block = 480;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto fileLength = (int) (3.0 * c.fileRate);
+        const auto file = writeWav ("three-seconds.wav", 2, fileLength, c.fileRate, [&] (int ch, int i)
+        {
+            return wave (i / c.fileRate, ch);
+        });
+
+        auto engine = std::make_unique<SoundboardEngine>();
+        engine->prepareToPlay (processingRate, block);
+        ASSERT_TRUE (engine->loadPad (0, file));
+        engine->setPadMode (0, c.loops ? PlaybackMode::loop : PlaybackMode::oneShot);
+        engine->triggerPad (0);
+
+        const auto cycle = (int) std::ceil (3.0 * processingRate);
+        const auto toPlay = c.restartAfter + (c.loops ? cycle * 5 / 2 : cycle);
+        int played = 0, start = 0, worstIndex = -1;
+        float worst = 0.0f;
+
+        while (engine->isPadPlaying (0) && played < toPlay)
+        {
+            if (c.restartAfter > 0 && played == c.restartAfter)
+            {
+                engine->triggerPad (0);
+                start = played;
+            }
+
+            const auto out = renderBlock (*engine, block);
+
+            for (int i = 0; i < block && played + i < toPlay; ++i)
+            {
+                const auto frame = (played + i - start) % cycle;
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    // At the file's own rate every frame is the one in the file; after a
+                    // conversion it is the same wave at the new rate. The first and last
+                    // few frames of a converted cycle meet the silence around it.
+                    const auto edge = c.tolerance > 0.0f && (frame < 32 || frame > cycle - 32);
+                    const auto expected = c.tolerance > 0.0f ? wave (frame / processingRate, ch)
+                                                             : wave (frame / c.fileRate, ch);
+                    const auto error = std::abs (out.getSample (ch, i) - expected);
+
+                    if (! edge && error > worst)
+                    {
+                        worst = error;
+                        worstIndex = played + i;
+                    }
+                }
+            }
+
+            played += block;
+
+            // Ten times faster than real time, which still leaves the reader ahead.
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        EXPECT_GE (played, toPlay) << "the pad stopped early";
+        EXPECT_LE (worst, c.tolerance) << "at frame " << worstIndex;
+    }
 }
 
 TEST_F (Soundboard, ASampleAtAnotherRateKeepsItsPitchAndLength)
@@ -481,7 +695,10 @@ TEST_F (Soundboard, PressingReleasingAndMixingNeverAllocate)
 //==============================================================================
 TEST_F (Soundboard, ThePadsPlayOnWhileAnotherThreadLoadsAndClearsThem)
 {
-    const auto longFile  = writeWav ("long.wav", 2, 3000);
+    // Longer than the part of a sample kept in memory, so the read-ahead thread is
+    // at work on it while it is swapped.
+    const auto longFile  = writeWav ("long.wav", 2, 100000, processingRate,
+                                     [] (int channel, int i) { return ramp (channel, i % 3000); });
     const auto shortFile = writeWav ("short.wav", 1, 200);
     const auto otherRate = writeWav ("other-rate.wav", 2, 300, 44100.0);
 
@@ -612,26 +829,35 @@ TEST_F (Soundboard, SettingsFileHoldsTwelveRecordsInAFixedShape)
 
 TEST_F (Soundboard, SettingsFileRoundTripsByteForByte)
 {
-    const auto file = writeWav (juce::String::fromUTF8 ("b\xc3\xa4ss drum.wav"), 1, 50);
+    // Names beyond the basic plane are written as escaped surrogate pairs and must
+    // come back as the same path.
+    for (const auto* name : { "b\xc3\xa4ss drum.wav", "airhorn \xf0\x9f\x8e\x89.wav" })
     {
-        SoundboardEngine engine;
-        ASSERT_TRUE (engine.loadPad (0, file));
-        ASSERT_TRUE (engine.loadPad (11, file));
-        engine.setPadMode (11, PlaybackMode::continuePlaying);
-        engine.setPadGainDb (0, -7.3f);
-        engine.setPadRetrigger (4, RetriggerBehavior::overlap);
-    }
-    const auto written = readBytes (SoundboardEngine::getSettingsFile());
+        SCOPED_TRACE (name);
+        testsupport::clearSettingsFolder();
+        const auto file = writeWav (juce::String::fromUTF8 (name), 1, 50);
 
-    {
-        SoundboardEngine engine;
-        EXPECT_TRUE (engine.padHasSample (0));
-        EXPECT_EQ (engine.getPadPath (11), file.getFullPathName());
-        EXPECT_EQ (engine.getPadGainDb (0), -7.3f);
-        EXPECT_EQ (engine.getPadMode (11), PlaybackMode::continuePlaying);
-    }
+        {
+            SoundboardEngine engine;
+            ASSERT_TRUE (engine.loadPad (0, file));
+            ASSERT_TRUE (engine.loadPad (11, file));
+            engine.setPadMode (11, PlaybackMode::continuePlaying);
+            engine.setPadGainDb (0, -7.3f);
+            engine.setPadRetrigger (4, RetriggerBehavior::overlap);
+        }
 
-    EXPECT_EQ (readBytes (SoundboardEngine::getSettingsFile()), written);
+        const auto written = readBytes (SoundboardEngine::getSettingsFile());
+
+        {
+            SoundboardEngine engine;
+            EXPECT_TRUE (engine.padHasSample (0));
+            EXPECT_EQ (engine.getPadPath (11).toStdString(), file.getFullPathName().toStdString());
+            EXPECT_EQ (engine.getPadGainDb (0), -7.3f);
+            EXPECT_EQ (engine.getPadMode (11), PlaybackMode::continuePlaying);
+        }
+
+        EXPECT_EQ (readBytes (SoundboardEngine::getSettingsFile()), written);
+    }
 }
 
 TEST_F (Soundboard, SettingsAreClampedAndTakenFromTheFirstTwelveRecords)
@@ -656,7 +882,7 @@ TEST_F (Soundboard, SettingsAreClampedAndTakenFromTheFirstTwelveRecords)
         { 0, 5, 3,  12.0f },
         { 1, 0, 0, -12.0f },
         { 2, 2, 3,  12.0f },
-        { 3, 0, 0,   0.0f },   // texts and flags are not numbers
+        { 3, 3, 1,   5.0f },   // a number in text is that number, true is 1
         { 4, 0, 0,   0.0f },   // not an object
         { 5, 5, 1,   1.5f },
         { 11, 5, 1,  1.5f },   // records 12 to 15 are ignored

@@ -140,8 +140,8 @@ TEST (BandVoiceFilter, DisabledLeavesTheBlockAndItsStateUntouched)
 //==============================================================================
 TEST (PitchShifter, TransposesEachChannelByTheInterval)
 {
-    // At 450 Hz and 300 Hz a head's 40 ms jump spans a whole, even number of cycles
-    // of the input, so the splices are seamless and the output is one clean tone.
+    // Two different tones on the two channels: the splices follow their common
+    // period, so each comes out as one clean tone at its own transposed pitch.
     struct Case { double sampleRate; float semitones; };
     const Case cases[] = { { 48000.0, 8.0f }, { 48000.0, 5.0f }, { 48000.0, -5.0f }, { 48000.0, -6.0f },
                            { 44100.0, 8.0f }, { 44100.0, -6.0f } };
@@ -171,6 +171,79 @@ TEST (PitchShifter, TransposesEachChannelByTheInterval)
                                                                   expectedHz * 0.8, expectedHz * 1.25);
             EXPECT_NEAR (audioprobe::centsBetween (measured, expectedHz), 0.0, 1.0) << "channel " << channel;
         }
+    }
+}
+
+TEST (PitchShifter, EveryStageIntervalIsInTuneAndSmoothOverTheVoicesRange)
+{
+    // The four Stage intervals on sustained notes from low male to high female voice.
+    // A splice made by a whole number of the note's periods keeps both the pitch and
+    // the waveform whole: the output is in tune and never steps further between two
+    // samples than a clean tone at the transposed pitch does (plus a little).
+    constexpr float level = 0.5f;
+    const float intervals[] = { 8.0f, 5.0f, -5.0f, -6.0f };
+    const double notes[] = { 80.0, 110.0, 220.0, 330.0, 440.0, 660.0, 1000.0 };
+
+    for (const auto semitones : intervals)
+    {
+        for (const auto noteHz : notes)
+        {
+            SCOPED_TRACE (juce::String (semitones) + " semitones from " + juce::String (noteHz) + " Hz");
+
+            const auto settle = (int) rate / 2;
+            auto tone = audioprobe::sine (rate, noteHz, level, settle + 70000, 1);
+
+            PitchShifter shifter;
+            shifter.prepare (rate);
+            shifter.setSemitones (semitones);
+            shifter.setMix (100.0f);
+
+            for (int start = 0; start < tone.getNumSamples(); start += 512)
+            {
+                juce::AudioBuffer<float> block (tone.getArrayOfWritePointers(), 1, start,
+                                                juce::jmin (512, tone.getNumSamples() - start));
+                shifter.process (block);
+            }
+
+            const auto expectedHz = noteHz * std::pow (2.0, semitones / 12.0);
+            const auto* output = tone.getReadPointer (0) + settle;
+            const auto measured = audioprobe::strongestFrequency (output, rate, expectedHz * 0.8, expectedHz * 1.25);
+            EXPECT_NEAR (audioprobe::centsBetween (measured, expectedHz), 0.0, 5.0);
+
+            auto largestStep = 0.0f;
+            for (int i = 1; i < 70000; ++i)
+                largestStep = juce::jmax (largestStep, std::abs (output[i] - output[i - 1]));
+
+            const auto cleanStep = (float) (juce::MathConstants<double>::twoPi * expectedHz / rate) * level;
+            EXPECT_LT (largestStep, 1.5f * cleanStep);
+        }
+    }
+}
+
+TEST (PitchShifter, NoiseIsSplicedWithoutHoles)
+{
+    // Breath and hiss have no period to lock to: the heads splice across the whole
+    // range instead, and the level must hold through every crossfade (two unrelated
+    // stretches of noise crossfaded dip by 3 dB at the middle, never more).
+    for (const auto semitones : { 8.0f, -6.0f })
+    {
+        SCOPED_TRACE (semitones);
+
+        const auto settle = (int) rate / 4;
+        const auto window = (int) rate / 50;
+        auto signal = noise (2, settle + (int) rate * 2, 5);
+        const auto inputLevel = signal.getRMSLevel (0, settle, signal.getNumSamples() - settle);
+
+        PitchShifter shifter;
+        shifter.prepare (rate);
+        shifter.setSemitones (semitones);
+        shifter.setMix (100.0f);
+        shifter.process (signal);
+
+        EXPECT_EQ (shifter.getLastSplicePeriod(), 0.0) << "white noise has no period";
+
+        for (int start = settle; start + window <= signal.getNumSamples(); start += window)
+            ASSERT_GT (audioprobe::toDb (signal.getRMSLevel (0, start, window) / inputLevel), -6.0) << "at sample " << start;
     }
 }
 

@@ -94,12 +94,17 @@ TEST (UpdateCheckerVersions, ComparesPartByPartWithMissingPartsAsZero)
     EXPECT_FALSE (UpdateChecker::isNewerVersion ("99999999999", "2147483647")); // both clamp to the same part
 }
 
-TEST (UpdateCheckerDownloadUrl, AcceptsOnlyHttpsMadeOfUrlSafeCharacters)
+TEST (UpdateCheckerDownloadUrl, AcceptsOnlyHttpsMadeOfCharactersTheShellLeavesAlone)
 {
     const struct { juce::String url; bool safe; } cases[] = {
         { "https://zorvikaudio.com/download",              true },
         { "HTTPS://zorvikaudio.com/dl?v=0.4.0#notes",      true },
         { "https://zorvikaudio.com:8443/a%20b,c+d=e~f@g",  true },
+        // Query strings and the other characters that mean nothing inside the
+        // double quotes the browser's shell command puts around the address.
+        { "https://example.org/dl?os=linux&v=0.4",         true },
+        { "https://example.org/dl;jsessionid=1?a=(b)&c=d", true },
+        { "https://example.org/it's/[1]/*!",               true },
         { "",                                              false },
         { "http://zorvikaudio.com/download",               false },
         { "ftp://zorvikaudio.com/download",                false },
@@ -112,8 +117,9 @@ TEST (UpdateCheckerDownloadUrl, AcceptsOnlyHttpsMadeOfUrlSafeCharacters)
         { "https://zorvikaudio.com/`id`",                  false },
         { "https://zorvikaudio.com/\"; rm -rf ~; \"",      false },
         { "https://zorvikaudio.com/a b",                   false },
-        { "https://zorvikaudio.com/a&b",                   false },
-        { "https://zorvikaudio.com/a;b",                   false },
+        { "https://zorvikaudio.com/a\tb",                  false },
+        { "https://zorvikaudio.com/a$HOME",                false },
+        { "https://zorvikaudio.com/a\x01" "b",            false },
         { "https://zorvikaudio.com/a|b",                   false },
         { "https://zorvikaudio.com/a\\b",                  false },
         { "https://zorvikaudio.com/a\nb",                  false },
@@ -161,6 +167,39 @@ TEST (UpdateCheckerServiceUrl, UnusableOverrideEndsTheCheckWithoutAnUpdate)
 
 //==============================================================================
 // Every reply is judged by the same rules; each row is one server answer.
+namespace
+{
+    struct ReplyCase
+    {
+        const char* name;
+        int status;
+        juce::String body;
+        bool update;
+        juce::String version, url, notes;
+    };
+
+    /** Serves each row's reply to a fresh checker and compares what it made of it. */
+    template <size_t numCases>
+    void expectReplies (const ReplyCase (&cases)[numCases])
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            LocalHttpServer server (serve (c.status, c.body));
+            ASSERT_TRUE (server.isRunning());
+
+            UpdateChecker checker (server.getBaseUrl());
+            ASSERT_TRUE (waitForCompletion (checker));
+
+            EXPECT_EQ (checker.updateAvailable.load(), c.update);
+            EXPECT_EQ (checker.getLatestVersion(), c.update ? c.version : juce::String());
+            EXPECT_EQ (checker.getDownloadUrl(), c.update ? c.url : juce::String());
+            EXPECT_EQ (checker.getReleaseNotes(), c.update ? c.notes : juce::String());
+            EXPECT_EQ (server.getRequestLines(), juce::StringArray (requestLineForCheck));
+        }
+    }
+} // namespace
+
 TEST (UpdateCheckerReplies, OnlyASuccessfulNewerReplyIsAnUpdate)
 {
     const auto longNotes = juce::String::repeatedString ("n", 10000);
@@ -168,14 +207,7 @@ TEST (UpdateCheckerReplies, OnlyASuccessfulNewerReplyIsAnUpdate)
     const auto padding = juce::String::repeatedString (" ", 60 * 1024);
     const auto overCap = juce::String::repeatedString (" ", UpdateChecker::maxReplyBytes);
 
-    const struct
-    {
-        const char* name;
-        int status;
-        juce::String body;
-        bool update;
-        juce::String version, url, notes;
-    } cases[] = {
+    const ReplyCase cases[] = {
         { "newer version with everything", 200, goodReply(), true, "0.4.0", "https://zorvikaudio.com/download", "Faster pads." },
         { "no release notes", 200, R"({"success":true,"latest_version":"0.3.1","download_url":"https://zorvikaudio.com/d"})",
           true, "0.3.1", "https://zorvikaudio.com/d", "" },
@@ -214,36 +246,41 @@ TEST (UpdateCheckerReplies, OnlyASuccessfulNewerReplyIsAnUpdate)
         { "no content", 204, "", false, {}, {}, {} },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        LocalHttpServer server (serve (c.status, c.body));
-        ASSERT_TRUE (server.isRunning());
+    expectReplies (cases);
+}
 
-        UpdateChecker checker (server.getBaseUrl());
-        ASSERT_TRUE (waitForCompletion (checker));
+TEST (UpdateCheckerReplies, RepliesThatWouldHurtJucesParserAreReadSafely)
+{
+    const ReplyCase cases[] = {
+        { "nesting hidden behind a quote in single quotes", 200,
+          R"({"success":true,"latest_version":"0.4.0","x":['"',)" + juce::String::repeatedString ("[", 64900) + "]}", false, {}, {}, {} },
+        { "integer too long for the parser", 200,
+          R"({"success":true,"latest_version":"0.4.0","x":99999999999999999999})", false, {}, {}, {} },
+        { "exponent too long for the parser", 200,
+          R"({"success":true,"latest_version":"0.4.0","x":1e99999999999})", false, {}, {}, {} },
+        { "notes beyond the basic plane", 200, R"({"success":true,"latest_version":"0.4.0","release_notes":"Pads \ud83c\udf89"})",
+          true, "0.4.0", "", juce::String::fromUTF8 ("Pads \xf0\x9f\x8e\x89") },
+    };
 
-        EXPECT_EQ (checker.updateAvailable.load(), c.update);
-        EXPECT_EQ (checker.getLatestVersion(), c.update ? c.version : juce::String());
-        EXPECT_EQ (checker.getDownloadUrl(), c.update ? c.url : juce::String());
-        EXPECT_EQ (checker.getReleaseNotes(), c.update ? c.notes : juce::String());
-        EXPECT_EQ (server.getRequestLines(), juce::StringArray (requestLineForCheck));
-    }
+    expectReplies (cases);
 }
 
 TEST (UpdateCheckerReplies, InvalidUtf8IsNoUpdate)
 {
-    // Raw bytes: the version text carries a byte that is not UTF-8.
-    LocalHttpServer server ([] (const juce::String&, juce::StreamingSocket& socket, const std::atomic<bool>&)
+    // Raw bytes: the version text carries bytes that are not strict UTF-8.
+    for (const std::string bad : { "\xff", "\xc0\x80", "\xed\xa0\xbc", "\xe2\x82" })
     {
-        const std::string body = "{\"success\":true,\"latest_version\":\"0.4.0\xff\"}";
-        LocalHttpServer::send (socket, LocalHttpServer::header (200, {}, body.size()));
-        ::send (socket.getRawSocketHandle(), body.data(), body.size(), MSG_NOSIGNAL);
-    });
+        LocalHttpServer server ([bad] (const juce::String&, juce::StreamingSocket& socket, const std::atomic<bool>&)
+        {
+            const std::string body = "{\"success\":true,\"latest_version\":\"0.4.0" + bad + "\"}";
+            LocalHttpServer::send (socket, LocalHttpServer::header (200, {}, body.size()));
+            ::send (socket.getRawSocketHandle(), body.data(), body.size(), MSG_NOSIGNAL);
+        });
 
-    UpdateChecker checker (server.getBaseUrl());
-    ASSERT_TRUE (waitForCompletion (checker));
-    EXPECT_FALSE (checker.updateAvailable.load());
+        UpdateChecker checker (server.getBaseUrl());
+        ASSERT_TRUE (waitForCompletion (checker));
+        EXPECT_FALSE (checker.updateAvailable.load()) << juce::String::toHexString (bad.data(), (int) bad.size());
+    }
 }
 
 //==============================================================================

@@ -3,8 +3,11 @@
 #include "engine/ParamIDs.h"
 #include "engine/PluginProcessor.h"
 #include "engine/effects/OutputLimiter.h"
+#include "support/AudioProbe.h"
+#include "support/TestSupport.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 // The whole processing call, seen from outside as a host sees it: what leaves for a
@@ -90,6 +93,30 @@ namespace
             }
 
             return output;
+        }
+
+        /** Every module and every effect switch on, as a user trying everything would. */
+        void switchEverythingOn()
+        {
+            for (auto* parameter : processor->getParameters())
+            {
+                auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+                const auto id = ranged->getParameterID();
+
+                if (id.endsWith ("_active") || id.endsWith ("_on"))
+                    ranged->setValueNotifyingHost (1.0f);
+            }
+        }
+
+        /** The largest difference between neighbouring samples of a channel from `start` on. */
+        static float largestStep (const juce::AudioBuffer<float>& buffer, int channel, int start)
+        {
+            float largest = 0.0f;
+
+            for (int i = juce::jmax (1, start); i < buffer.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (buffer.getSample (channel, i) - buffer.getSample (channel, i - 1)));
+
+            return largest;
         }
 
         /** The index of the largest magnitude in a channel. */
@@ -389,4 +416,145 @@ TEST_F (VoiceChain, OnlyTheStandaloneRoutesItsInputChannels)
         EXPECT_NEAR (output.getSample (0, 4000), c.expectedLeft, 1.0e-6f);
         EXPECT_NEAR (output.getSample (1, 4000), c.expectedRight, 1.0e-6f);
     }
+}
+
+TEST_F (VoiceChain, ABadInputSampleIsForgottenWithinASecond)
+{
+    // One NaN or infinity from the host must neither reach the output nor stay in any
+    // filter or line: a second later the chain sounds as if it had never come.
+    enum class Setting { defaults, everythingOn, studioMode };
+    struct Case { Setting setting; float badSample; const char* name; };
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        { Setting::defaults,     std::numeric_limits<float>::quiet_NaN(), "defaults, NaN" },
+        { Setting::defaults,     infinity,                                "defaults, +inf" },
+        { Setting::defaults,     -infinity,                               "defaults, -inf" },
+        { Setting::everythingOn, std::numeric_limits<float>::quiet_NaN(), "everything on, NaN" },
+        { Setting::everythingOn, infinity,                                "everything on, +inf" },
+        { Setting::everythingOn, -infinity,                               "everything on, -inf" },
+        { Setting::studioMode,   std::numeric_limits<float>::quiet_NaN(), "Studio Mode, NaN" },
+        { Setting::studioMode,   infinity,                                "Studio Mode, +inf" },
+        { Setting::studioMode,   -infinity,                               "Studio Mode, -inf" },
+        // Finite, but so loud that the units' own arithmetic overflows: the chain
+        // must notice the state it leaves behind and start its units afresh.
+        { Setting::defaults,     3.0e38f,                                 "defaults, overflowing" },
+        { Setting::everythingOn, -3.0e38f,                                "everything on, overflowing" },
+    };
+
+    constexpr int badAt = 24000;
+    const auto second = (int) rate;
+    const auto window = second / 2;
+    // Noise rather than a tone: a unit that starts afresh restarts its modulation,
+    // which moves a phaser's notches across a tone but not across noise.
+    const auto clean = noise (badAt + second + window, 0.3f, 11);
+
+    const auto runWith = [&] (Setting setting, const juce::AudioBuffer<float>& input)
+    {
+        SetUp();
+
+        if (setting == Setting::everythingOn)
+            switchEverythingOn();
+
+        processor->setQualityMode (setting == Setting::studioMode ? 1 : 0);
+        prepare();
+        return run (input);
+    };
+
+    std::map<Setting, juce::AudioBuffer<float>> references;
+
+    for (const auto setting : { Setting::defaults, Setting::everythingOn, Setting::studioMode })
+        references[setting] = runWith (setting, clean);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        auto spoiled = clean;
+        spoiled.setSample (0, badAt, c.badSample);
+
+        const auto& reference = references[c.setting];
+        const auto output = runWith (c.setting, spoiled);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (output.getSample (ch, i))) << "channel " << ch << " sample " << i;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto level = output.getRMSLevel (ch, badAt + second, window);
+            const auto expected = reference.getRMSLevel (ch, badAt + second, window);
+            ASSERT_GT (expected, 0.01f);
+            EXPECT_NEAR (audioprobe::toDb (level / expected), 0.0, 0.5) << "channel " << ch;
+        }
+    }
+
+    testsupport::clearSettingsFolder();
+}
+
+TEST_F (VoiceChain, SwitchingControlOnOrOffIsSeamless)
+{
+    // Control with its units set to leave the sine alone, and as it comes: only the
+    // switch itself could put a step into the sine, in either direction.
+    constexpr int stretch = 4800;
+    const bool controlStates[] = { true, false, true, false, false, true, false, true };
+    const auto input = audioprobe::sine (rate, 220.0, 0.5f, stretch * (int) std::size (controlStates));
+
+    for (const auto transparent : { true, false })
+    {
+        SCOPED_TRACE (transparent ? "transparent units" : "default units");
+        SetUp();
+        switchEveryModuleOff();
+
+        if (transparent)
+            setControlTransparent();
+
+        prepare();
+
+        auto output = input;
+        juce::MidiBuffer midi;
+
+        for (size_t part = 0; part < std::size (controlStates); ++part)
+        {
+            set (ParamIDs::control_active, controlStates[part] ? 1.0f : 0.0f);
+
+            for (int start = 0; start < stretch; start += preparedBlockSize)
+            {
+                juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, (int) part * stretch + start,
+                                                std::min (preparedBlockSize, stretch - start));
+                processor->processBlock (block, midi);
+            }
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LE (largestStep (output, ch, stretch / 2), 2.0f * largestStep (input, ch, 0)) << "channel " << ch;
+    }
+}
+
+TEST_F (VoiceChain, TheLatencyIsTrueBeforeThePluginIsPrepared)
+{
+    // A host may ask before it prepares the plug-in; the answer must already be the
+    // delay the audio will really take, in the quality mode the settings file holds.
+    for (const auto mode : { 0, 1 })
+    {
+        SCOPED_TRACE (mode);
+        testsupport::writeFile (ZorvikAudioProcessor::getQualityModeFile(), juce::String (mode));
+        SetUp();
+
+        const auto reported = processor->getLatencySamples();
+        EXPECT_EQ (reported, processor->getTotalLatencySamples());
+
+        switchEveryModuleOff();
+        prepare();
+
+        juce::AudioBuffer<float> impulse (2, 2048);
+        impulse.clear();
+        impulse.setSample (0, 0, 0.5f);
+        impulse.setSample (1, 0, 0.5f);
+
+        const auto output = run (impulse);
+        EXPECT_EQ (loudestSample (output, 0, 0, output.getNumSamples()), reported);
+        EXPECT_EQ (processor->getLatencySamples(), reported);
+    }
+
+    testsupport::clearSettingsFolder();
 }

@@ -4,6 +4,8 @@
 #include "engine/PluginProcessor.h"
 #include "ui/Themes.h"
 #include "ui/ZorvikLookAndFeel.h"
+#include "ui/MainView.h"
+#include "ui/settings/SettingsWindow.h"
 #include "ui/welcome/WelcomeScreen.h"
 #include "ui/widgets/RotaryKnob.h"
 
@@ -155,11 +157,11 @@ TEST (ModuleTourPage, MockControlsShowTheirTextsAndNameWhatIsClicked)
     texture.removeFromDesktop();
 }
 
-TEST (WelcomeScreen, SnapshotsInSeveralThemes)
+TEST (WelcomeScreen, SnapshotsInEveryTheme)
 {
     ZorvikAudioProcessor processor;
 
-    for (int theme : { 0, 4, 9 })
+    for (int theme = 0; theme < numThemes; ++theme)
     {
         testsupport::ScopedTheme scopedTheme (theme);
         ZorvikLookAndFeel lookAndFeel;
@@ -175,6 +177,75 @@ TEST (WelcomeScreen, SnapshotsInSeveralThemes)
             EXPECT_EQ (testsupport::pixelAt (image, 5, 5), juce::Colour (WelcomeScreen::backgroundColour));
         }
 
+        // The texts stay readable on the screen's fixed dark background, light themes included.
+        for (auto* label : { &screen.title, &screen.body, &screen.header })
+            EXPECT_GT (label->findColour (juce::Label::textColourId).getPerceivedBrightness()
+                           - juce::Colour (WelcomeScreen::backgroundColour).getPerceivedBrightness(), 0.3f)
+                << "theme " << theme;
+
         screen.setLookAndFeel (nullptr);
     }
+}
+
+TEST (WelcomeScreen, RealClicksReachTheTourTheTopBarAndTheSettings)
+{
+    testsupport::clearSettingsFolder();
+    juce::Component::SafePointer<SettingsWindow> settings;
+    {
+        EditorHarness harness;
+        harness.openEditor (true);
+        harness.showOnDesktop();
+
+        using testsupport::Input;
+        auto* screen = welcomeOf (harness);
+        ASSERT_TRUE (screen != nullptr && screen->isShowing());
+
+        Input::click (screen->nextButton);
+        pumpMessages();
+        EXPECT_EQ (screen->getCurrentStep(), 1);
+        Input::click (screen->backButton);
+        pumpMessages();
+        EXPECT_EQ (screen->getCurrentStep(), 0);
+        Input::click (screen->skipButton);
+        pumpMessages();
+        EXPECT_EQ (welcomeOf (harness), screen) << "hidden, not deleted, by its own click";
+        EXPECT_FALSE (screen->isVisible());
+
+        // The editor keeps the keyboard focus through every click on its buttons.
+        auto& bar = testsupport::findComponent<MainView> (harness.editor())->topBar;
+        const auto before = bar.presetNameButton.getButtonText();
+        Input::click (bar.previousPresetButton);
+        pumpMessages();
+        EXPECT_NE (bar.presetNameButton.getButtonText(), before) << "back from Default to the last preset";
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &harness.editor());
+
+        Input::click (bar.settingsButton);
+        pumpMessages (100);
+        settings = bar.settingsWindow;
+        ASSERT_NE (settings, nullptr);
+        auto& content = settings->getContent();
+
+        Input::click (*content.tabButtons[1]);
+        pumpMessages();
+        EXPECT_TRUE (content.aboutPage.isVisible());
+        Input::click (*content.tabButtons[0]);
+        pumpMessages();
+        Input::click (content.generalPage.studioModeSwitch);
+        pumpMessages();
+        EXPECT_EQ (harness.processor().qualityMode.load(), 1);
+
+        // The preset menu is open when the editor goes; nothing of it stays behind.
+        const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+        Input::click (bar.presetNameButton);
+        pumpMessages (100);
+        EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "the menu is open";
+
+        harness.closeEditor();
+        pumpMessages (100);
+        EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu outlives the editor";
+        EXPECT_NE (settings, nullptr) << "the settings window may outlive the editor";
+    }
+
+    EXPECT_EQ (settings, nullptr) << "but not its processor";
+    testsupport::clearSettingsFolder();
 }

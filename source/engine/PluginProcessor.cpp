@@ -1,6 +1,9 @@
 #include "PluginProcessor.h"
 #include "ui/PluginEditor.h"
 #include "ParamIDs.h"
+#include "PluginStateReader.h"
+
+#include <limits>
 
 namespace
 {
@@ -14,6 +17,39 @@ namespace
 
         return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
     }
+
+    /** Replaces every NaN or infinite sample by silence, so a single bad sample from
+        the host or the device can never reach a filter's or a line's state. */
+    void replaceNonFiniteSamples (juce::AudioBuffer<float>& block) noexcept
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            auto* samples = block.getWritePointer (ch);
+
+            // A select rather than a branch, so the loop runs several samples at a time.
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
+        }
+    }
+
+    bool allSamplesFinite (const juce::AudioBuffer<float>& block) noexcept
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            const auto* samples = block.getReadPointer (ch);
+            auto sum = 0.0f;
+
+            // Any NaN or infinity makes the product NaN, so one test covers the channel.
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                sum += samples[i] * 0.0f;
+
+            if (! std::isfinite (sum))
+                return false;
+        }
+
+        return true;
+    }
+
 
     /** Raises a published level to the block's peak unless the reader has not yet taken
         a higher one. Lock-free: a retry happens only when the reader took the value
@@ -67,6 +103,10 @@ ZorvikAudioProcessor::ZorvikAudioProcessor()
     inputSource.store (loadInputSource());
     instrumentSource.store (loadInstrumentSource());
     qualityMode.store (loadQualityMode());
+
+    // A host may ask for the latency before it prepares the plug-in; the oversampler's
+    // delay is known from its design, so the true figure is there from the start.
+    setLatencySamples (getTotalLatencySamples());
 }
 
 ZorvikAudioProcessor::~ZorvikAudioProcessor()
@@ -156,7 +196,11 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     compressor.prepare (2.0 * sampleRate);
     deEsser.prepare (2.0 * sampleRate);
     controlBypassDelay.prepare (2, (int) oversampler.getLatencyInSamples());
-    controlWasActive = true;
+    controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
+    controlHistory.setSize (2, controlHistoryLength, false, true, false);
+    controlHistory.clear();
+    controlFadeStep = (float) (1.0 / (controlFadeSeconds * sampleRate));
+    controlShare = ParameterRead::isOn (params.controlActive) ? 1.0f : 0.0f;
 
     // Character equaliser, already following the parameters, so the first linear-phase
     // design below is the one that will play.
@@ -237,6 +281,45 @@ void ZorvikAudioProcessor::releaseResources()
     linearPhaseEq.reset();
 }
 
+void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
+{
+    oversampler.reset();
+    gate.reset();
+    compressor.reset();
+    deEsser.reset();
+    controlBypassDelay.reset();
+
+    characterEq.reset();
+    linearPhaseEq.reset();
+    airExciter.reset();
+
+    for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
+        reverb->reset();
+
+    reverbWetFilter.reset();
+    delayWetFilter.reset();
+    reverbDucker.reset();
+    tempoDelay.reset();
+    delayDucker.reset();
+
+    for (auto* bandFilter : { &powerTelephone, &stageMegaphone, &stageTelephone })
+        bandFilter->reset();
+
+    powerWidener.reset();
+    stagePitchStereo.reset();
+
+    twinVoice.reset();
+    wildMotion.reset();
+    shimmerChorus.reset();
+    sweepPhaser.reset();
+
+    for (auto* shifter : { &chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter })
+        shifter->reset();
+
+    instrumentChannel.reset();
+    limiter.reset();
+}
+
 //==============================================================================
 void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
@@ -288,7 +371,10 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
         routeInputChannels (block, inputSource.load (std::memory_order_relaxed), numSamples);
         routeInputChannels (instrumentInput, instrumentSource.load (std::memory_order_relaxed), numSamples);
+        replaceNonFiniteSamples (instrumentInput);
     }
+
+    replaceNonFiniteSamples (block);
 
     // Input gain and input meter.
     block.applyGain (gain (params.globalInputGainDb));
@@ -327,6 +413,15 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     if (isStandalone() && instrumentInput.getNumChannels() >= 2)
         processInstrumentChannel (block);
 
+    // The input is clean, but a unit pushed beyond the float range could still turn
+    // its state to NaN or infinity, which would silence the voice for good. Should
+    // that ever happen, every unit starts afresh and this one block is silent.
+    if (! allSamplesFinite (block))
+    {
+        resetVoiceChainUnits();
+        block.clear();
+    }
+
     // Output gain, then voice mute: the mute silences the voice and the instrument,
     // never the pads mixed in after it.
     block.applyGain (gain (params.globalOutputGainDb));
@@ -356,64 +451,133 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     deEsser.setFrequency (value (params.controlDeesserFreq));
     deEsser.setListen (isOnAbove (params.controlDeesserListen));
 
-    const auto numChannels = block.getNumChannels();
     const auto active = isOn (params.controlActive);
+    const auto target = active ? 1.0f : 0.0f;
 
-    // Off: the units stay as they were, and the block is only made as late as the
-    // oversampler would make it, so switching never moves the audio in time.
-    if (! active)
-    {
-        controlBypassDelay.process (block);
-        controlWasActive = false;
-        return;
-    }
-
-    if (numChannels >= 2)
-    {
-        // The oversampler last ran before the module went off: start it afresh rather
-        // than replay what it held from then.
-        if (! controlWasActive)
-            oversampler.reset();
-
-        controlBypassDelay.push (block);
-
-        auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
-        auto upsampled = oversampler.processSamplesUp (stereo);
-        auto* left  = upsampled.getChannelPointer (0);
-        auto* right = upsampled.getChannelPointer (1);
-        const auto numUpsampled = (int) upsampled.getNumSamples();
-
-        for (int i = 0; i < numUpsampled; ++i)
-        {
-            gate.processSample (left[i], right[i]);
-            compressor.processSample (left[i], right[i]);
-        }
-
-        float* const channels[] = { left, right };
-        juce::AudioBuffer<float> upsampledBuffer (channels, 2, numUpsampled);
-        deEsser.process (upsampledBuffer);
-
-        oversampler.processSamplesDown (stereo);
-    }
-    else
+    if (block.getNumChannels() < 2)
     {
         // A mono block runs at the host rate, its second input a copy of itself, and
         // takes the same whole-sample delay as a stereo one.
-        auto* mono = block.getWritePointer (0);
-
-        for (int i = 0; i < block.getNumSamples(); ++i)
+        if (active)
         {
-            auto copy = mono[i];
-            gate.processSample (mono[i], copy);
-            compressor.processSample (mono[i], copy);
+            auto* mono = block.getWritePointer (0);
+
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                auto copy = mono[i];
+                gate.processSample (mono[i], copy);
+                compressor.processSample (mono[i], copy);
+            }
+
+            deEsser.process (block);
         }
 
-        deEsser.process (block);
         controlBypassDelay.process (block);
+
+        if (active)
+            block.applyGain (gain (params.controlGainDb));
+
+        controlShare = target;
+        return;
     }
 
-    controlWasActive = true;
-    block.applyGain (gain (params.controlGainDb));
+    // Settled off: the units stay as they were, and the block is only made as late as
+    // the oversampler would make it, so switching never moves the audio in time. The
+    // newest input is kept, and when the module comes back the oversampler first runs
+    // over it, so its filters hold the recent past without running all the while.
+    if (! active && controlShare <= 0.0f)
+    {
+        rememberControlInput (block);
+        controlBypassDelay.process (block);
+        return;
+    }
+
+    if (active && controlShare <= 0.0f)
+        primeControlOversampler();
+
+    // Settled on.
+    if (active && controlShare >= 1.0f)
+    {
+        controlBypassDelay.push (block);
+        processControlUnits (block);
+        return;
+    }
+
+    // Just switched: the delayed dry audio and the processed audio both run, and a
+    // short crossfade moves from one to the other, so a module whose units colour the
+    // voice switches without a step.
+    juce::AudioBuffer<float> dry (controlIdleOutput.getArrayOfWritePointers(), 2, block.getNumSamples());
+
+    for (int ch = 0; ch < 2; ++ch)
+        dry.copyFrom (ch, 0, block, ch, 0, block.getNumSamples());
+
+    controlBypassDelay.process (dry);
+    processControlUnits (block);
+
+    auto* left  = block.getWritePointer (0);
+    auto* right = block.getWritePointer (1);
+    const auto* dryLeft  = dry.getReadPointer (0);
+    const auto* dryRight = dry.getReadPointer (1);
+
+    for (int i = 0; i < block.getNumSamples(); ++i)
+    {
+        controlShare = active ? juce::jmin (1.0f, controlShare + controlFadeStep)
+                              : juce::jmax (0.0f, controlShare - controlFadeStep);
+        left[i]  = dryLeft[i]  + controlShare * (left[i]  - dryLeft[i]);
+        right[i] = dryRight[i] + controlShare * (right[i] - dryRight[i]);
+    }
+}
+
+void ZorvikAudioProcessor::rememberControlInput (const juce::AudioBuffer<float>& block) noexcept
+{
+    const auto numSamples = block.getNumSamples();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* history = controlHistory.getWritePointer (ch);
+        const auto* input = block.getReadPointer (ch);
+        const auto kept = juce::jmax (0, controlHistoryLength - numSamples);
+
+        std::memmove (history, history + (controlHistoryLength - kept), sizeof (float) * (size_t) kept);
+        std::copy (input + (numSamples - (controlHistoryLength - kept)), input + numSamples, history + kept);
+    }
+}
+
+void ZorvikAudioProcessor::primeControlOversampler() noexcept
+{
+    // The filters' memory of what came before dies away well within the kept input,
+    // so running over it leaves them as if they had run all along.
+    oversampler.reset();
+
+    for (int start = 0; start < controlHistoryLength; start += preparedBlockSize)
+    {
+        const auto length = (size_t) juce::jmin (preparedBlockSize, controlHistoryLength - start);
+        auto history = juce::dsp::AudioBlock<float> (controlHistory).getSubBlock ((size_t) start, length);
+        auto scratch = juce::dsp::AudioBlock<float> (controlIdleOutput).getSubsetChannelBlock (0, 2).getSubBlock (0, length);
+        oversampler.processSamplesUp (history);
+        oversampler.processSamplesDown (scratch);
+    }
+}
+
+void ZorvikAudioProcessor::processControlUnits (juce::AudioBuffer<float>& block)
+{
+    auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
+    auto upsampled = oversampler.processSamplesUp (stereo);
+    auto* left  = upsampled.getChannelPointer (0);
+    auto* right = upsampled.getChannelPointer (1);
+    const auto numUpsampled = (int) upsampled.getNumSamples();
+
+    // Each unit is causal, so the gate over the block and then the compressor over it
+    // is the same as the two sample by sample.
+    gate.process (left, right, numUpsampled);
+    compressor.process (left, right, numUpsampled);
+
+    float* const channels[] = { left, right };
+    juce::AudioBuffer<float> upsampledBuffer (channels, 2, numUpsampled);
+    deEsser.process (upsampledBuffer);
+
+    oversampler.processSamplesDown (stereo);
+    block.applyGain (ParameterRead::gain (params.controlGainDb));
 }
 
 //==============================================================================
@@ -443,6 +607,9 @@ namespace
 
     void addSend (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& send, float amount)
     {
+        if (amount <= 0.0f)
+            return;
+
         for (int ch = 0; ch < send.getNumChannels(); ++ch)
             block.addFrom (ch, 0, send, ch, 0, send.getNumSamples(), amount);
     }
@@ -562,18 +729,42 @@ void ZorvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    std::vector<PluginStateReader::Entry> entries;
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (! PluginStateReader::read (data, (size_t) sizeInBytes, entries))
         return;
 
-    // A value that is not a finite number would reach the audio thread as NaN:
-    // such an entry falls back to the parameter's default instead.
-    for (auto* param : xml->getChildIterator())
-        if (param->hasAttribute ("value") && ! std::isfinite (param->getStringAttribute ("value").getFloatValue()))
-            param->removeAttribute ("value");
+    // The tree is rebuilt from what this version knows: one entry per parameter, the
+    // first one wins, unknown IDs are dropped. Each value is clamped and snapped the way
+    // the parameter itself would hold it, so the next save writes exactly what the
+    // parameter now holds. An entry without a usable value gives the default, as does
+    // a parameter the block does not mention.
+    juce::ValueTree state (apvts.state.getType());
 
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    for (const auto& entry : entries)
+    {
+        auto* parameter = apvts.getParameter (entry.id);
+
+        if (parameter == nullptr || state.getChildWithProperty ("id", entry.id).isValid())
+            continue;
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", entry.id, nullptr);
+
+        if (entry.hasValue)
+            child.setProperty ("value", toLegalValue (*parameter, entry.value), nullptr);
+
+        state.appendChild (child, nullptr);
+    }
+
+    apvts.replaceState (state);
+}
+
+float ZorvikAudioProcessor::toLegalValue (const juce::RangedAudioParameter& parameter, double value)
+{
+    const auto& range = parameter.getNormalisableRange();
+    const auto clamped = (float) juce::jlimit ((double) range.start, (double) range.end, value);
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (clamped));
 }
 
 //==============================================================================

@@ -146,6 +146,9 @@ public:
     void keepWindowForLifetime (juce::Component* window);
 
 private:
+    /** A restored value as the parameter holds it: clamped to its range and snapped. */
+    static float toLegalValue (const juce::RangedAudioParameter& parameter, double value);
+
     //==============================================================================
     void closeWindowsOpenedForThis();
 
@@ -153,7 +156,13 @@ private:
     std::atomic<int> numWindowsOpenedForThis { 0 };
 
     void processVoiceChain (juce::AudioBuffer<float>& block);
+    /** Clears the state of every unit of the voice chain, for when one turned non-finite. */
+    void resetVoiceChainUnits() noexcept;
     void processControl (juce::AudioBuffer<float>& block);
+    /** Gate, compressor and de-esser at twice the rate, then the module's gain (stereo). */
+    void processControlUnits (juce::AudioBuffer<float>& block);
+    void rememberControlInput (const juce::AudioBuffer<float>& block) noexcept;
+    void primeControlOversampler() noexcept;
     void processCharacter (juce::AudioBuffer<float>& block);
     /** Hands the six equaliser parameters to the CharacterEq; true when any of them
         changed its design. */
@@ -177,7 +186,12 @@ private:
     MacroCompressor compressor;
     DeEsser deEsser;
     LatencyDelay controlBypassDelay;
-    bool controlWasActive = true;
+    juce::AudioBuffer<float> controlIdleOutput;   // scratch: the priming oversampler's output, or the dry audio while switching
+    juce::AudioBuffer<float> controlHistory;      // the newest input, oldest first, to prime the oversampler with
+    static constexpr int controlHistoryLength = 256;
+    static constexpr double controlFadeSeconds = 0.01;
+    float controlFadeStep = 0.0f;
+    float controlShare = 1.0f;                    // 0 bypassed .. 1 processed; moves only while switching
 
     // Character: the minimum-phase equaliser, its linear-phase twin for Studio Mode
     // (which follows the equaliser's design), and Air+.

@@ -30,6 +30,9 @@ namespace
 
     void addScaled (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& wet, float gain) noexcept
     {
+        if (gain <= 0.0f)
+            return;
+
         for (int ch = 0; ch < wet.getNumChannels(); ++ch)
             juce::FloatVectorOperations::addWithMultiply (block.getWritePointer (ch), wet.getReadPointer (ch),
                                                           gain, wet.getNumSamples());
@@ -149,8 +152,12 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     {
         auto send = scratchFor (superReverbSend, block);
         fillSend (send, block, isOnAbove (params.stageSuperReverbOn));
+        const auto wasResting = superReverb.isIdle();
         superReverb.process (send);
-        addScaled (block, send, juce::jlimit (0.0f, 1.0f, value (params.stageSuperReverbAmount) / 100.0f));
+
+        // A reverb that rested through the block gave silence: nothing to add.
+        if (! (wasResting && superReverb.isIdle()))
+            addScaled (block, send, juce::jlimit (0.0f, 1.0f, value (params.stageSuperReverbAmount) / 100.0f));
     }
 
     // Pitch Stereo.
@@ -189,7 +196,9 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
         spookyShifter.process (lowerVoice);
 
         fillSend (send, lowerVoice, spookyOn);
+        const auto wasResting = spookyReverb.isIdle();
         spookyReverb.process (send);
+        const auto restedThroughout = wasResting && spookyReverb.isIdle();
 
         if (spookyOn)
         {
@@ -207,7 +216,8 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
         {
             // Switched off, the copy is the block itself: only the tail is added, and
             // the voice passes untouched.
-            addScaled (block, send, share);
+            if (! restedThroughout)
+                addScaled (block, send, share);
         }
     }
 }

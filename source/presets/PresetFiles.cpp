@@ -7,40 +7,19 @@
 
 namespace PresetFiles
 {
-    /** Like readJsonFile, but also takes the byte-order mark that some text editors
-        put at the start of a file they saved. */
-    static juce::var readJson (const juce::File& file, size_t maxBytes)
-    {
-        juce::String text;
-
-        if (! readTextFileBounded (file, maxBytes, text))
-            return {};
-
-        if (text.startsWithChar ((juce::juce_wchar) 0xfeff))
-            text = text.substring (1);
-
-        return parseJsonBounded (text, maxJsonDepth);
-    }
-
     juce::var readPresetFile (const juce::File& file)
     {
-        return readJson (file, maxPresetFileBytes);
+        return readJsonFile (file, maxPresetFileBytes, maxJsonDepth);
     }
 
     juce::var readStoreFile (const juce::File& file)
     {
-        return readJson (file, maxStoreFileBytes);
+        return readJsonFile (file, maxStoreFileBytes, maxJsonDepth);
     }
 
     bool writeJsonFile (const juce::File& file, const juce::var& value)
     {
         return writeTextFileAtomically (file, juce::JSON::toString (value, false, 15));
-    }
-
-    bool setAsideUnreadableFile (const juce::File& file)
-    {
-        const auto keptCopy = file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false);
-        return file.moveFileTo (keptCopy);
     }
 
     bool replaceStoreFile (const juce::File& file, const juce::var& value, bool (*isReadable) (const juce::var&))
@@ -74,28 +53,5 @@ namespace PresetFiles
         }
 
         return result;
-    }
-
-    float toFloat (const juce::var& value)
-    {
-        const auto number = (double) value;
-
-        if (std::isnan (number))
-            return 0.0f;
-
-        constexpr auto largest = (double) std::numeric_limits<float>::max();
-        return (float) juce::jlimit (-largest, largest, number);
-    }
-
-    int toInt (const juce::var& value)
-    {
-        const auto number = (double) value;
-
-        if (std::isnan (number))
-            return 0;
-
-        constexpr auto lowest  = (double) std::numeric_limits<int>::min();
-        constexpr auto highest = (double) std::numeric_limits<int>::max();
-        return (int) juce::jlimit (lowest, highest, number);
     }
 } // namespace PresetFiles

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/DataFiles.h"
+
 #include <cstddef>
 
 // The reading and writing rules that every preset file and store shares: files are
@@ -30,10 +32,9 @@ namespace PresetFiles
         creates the folder first. True only when the target was replaced. */
     bool writeJsonFile (const juce::File& file, const juce::var& value);
 
-    /** Moves a store file that this code cannot read to a free name beside it ending
-        in ".unreadable", so that rewriting the store never destroys data that a later
-        version or a careful user could still rescue. False when it could not be moved. */
-    bool setAsideUnreadableFile (const juce::File& file);
+    /** Moves a store file that this code cannot read aside (see the data-file helper
+        of the same name). */
+    inline bool setAsideUnreadableFile (const juce::File& file)  { return ::setAsideUnreadableFile (file); }
 
     /** Rewrites a store whole. When the file on disk is not a store this code can read
         (isReadable says false for what it parses to), it is set aside first; when that
@@ -51,11 +52,11 @@ namespace PresetFiles
     /** A number read as a double and narrowed to a float: a value beyond the float
         range ends at the largest float of its sign, and a value that is not a number
         (text such as "nan") gives 0. */
-    float toFloat (const juce::var& value);
+    inline float toFloat (const juce::var& value)  { return toClampedFloat (value); }
 
     /** A whole number read as an int with the fraction dropped; a value beyond the
         int range is clamped first, and one that is not a number gives 0. */
-    int toInt (const juce::var& value);
+    inline int toInt (const juce::var& value)      { return toClampedInt (value); }
 
     /** A float widened to a double, which reads back as the identical float. */
     inline juce::var fromFloat (float value) { return (double) value; }

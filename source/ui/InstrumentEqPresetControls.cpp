@@ -74,8 +74,9 @@ void InstrumentEqPresetControls::deleteSelectedPreset()
     if (id <= 0 || id > (int) shownPresets.size())
         return;
 
-    library.remove (shownPresets[(size_t) id - 1]);
+    const auto outcome = library.remove (shownPresets[(size_t) id - 1]);
     refreshPresetList();
+    reportFailedWrite (outcome);
 }
 
 void InstrumentEqPresetControls::startSave()
@@ -128,9 +129,14 @@ void InstrumentEqPresetControls::finishSave (int result, juce::AlertWindow* dial
     presetSelector.setSelectedId ((int) shownPresets.size(), juce::dontSendNotification);
     deleteButton.setVisible (true);
 
+    reportFailedWrite (outcome);
+}
+
+void InstrumentEqPresetControls::reportFailedWrite (const PresetStoreResult& outcome)
+{
     if (outcome.outcome == PresetStoreOutcome::writeFailed)
         messageBox.show ("Couldn't Save Preset", "\"" + outcome.file.getFullPathName() + "\" couldn't be written. "
-                                             "The preset is kept until the editor closes.");
+                                             "The change is kept until the editor closes.");
 }
 
 void InstrumentEqPresetControls::showLimitMessage()

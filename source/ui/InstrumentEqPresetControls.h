@@ -56,6 +56,7 @@ public:
 private:
     void finishSave (int result, juce::AlertWindow* dialog);
     void showLimitMessage();
+    void reportFailedWrite (const PresetStoreResult& outcome);
 
     ViewAccess view;
     InstrumentEqPresetLibrary library;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -155,7 +156,12 @@ bool UpdateChecker::isSafeDownloadUrl (const juce::String& url)
     if (! juce::CharacterFunctions::isLetterOrDigit (url[8]))
         return false; // no host
 
-    return url.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~:/?#@%+=,");
+    // Every character an address may hold, except '$': the browser is started through
+    // a shell with the address inside double quotes, where only $, backquote,
+    // backslash and the double quote itself have a meaning (none of the others is an
+    // address character, nor are blanks and control characters).
+    return url.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                             "-._~:/?#[]@!&'()*+,;=%");
 }
 
 juce::String UpdateChecker::getServiceBaseUrl()
@@ -165,9 +171,9 @@ juce::String UpdateChecker::getServiceBaseUrl()
     if (value == nullptr || *value == 0)
         return defaultServiceBaseUrl;
 
-    auto base = juce::String::fromUTF8 (value);
+    juce::String base;
 
-    if (! isHttpAddress (base) || base.containsAnyOf (" \t\r\n"))
+    if (! decodeUtf8Text (value, std::strlen (value), base) || ! isHttpAddress (base) || base.containsAnyOf (" \t\r\n"))
         return {};
 
     while (base.endsWithChar ('/'))
@@ -327,11 +333,5 @@ bool UpdateChecker::readReplyBody (juce::WebInputStream& stream, juce::String& b
     if (cancelled || stream.isError())
         return false;
 
-    const auto* text = static_cast<const char*> (data.getData());
-
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) data.getSize()))
-        return false;
-
-    body = juce::String::fromUTF8 (text, (int) data.getSize());
-    return true;
+    return decodeUtf8Text (data.getData(), data.getSize(), body);
 }

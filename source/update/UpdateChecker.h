@@ -78,9 +78,11 @@ public:
     static bool isNewerVersion (const juce::String& a, const juce::String& b);
 
     /** True for an https address of at most maxDownloadUrlLength characters made only
-        of letters, digits and - . _ ~ : / ? # @ % + = , (no spaces, quotes or anything
-        a shell would read). Opening an address in the browser goes through a shell on
-        Linux, so any other address is never opened. */
+        of the characters an address may hold (letters, digits and
+        - . _ ~ : / ? # [ ] @ ! & ' ( ) * + , ; = %) but '$'. Opening an address in the
+        browser goes through a shell on Linux, with the address in double quotes, so
+        anything the shell would read there (double quotes, $, backquotes,
+        backslashes), blanks and control characters keep an address from being opened. */
     static bool isSafeDownloadUrl (const juce::String& url);
 
     /** The service base: ZORVIK_UPDATE_URL when it is set and not empty, else the

@@ -187,7 +187,13 @@ TEST_F (HostedPlugin, AcceptsStereoAndRefusesMono)
 
 TEST_F (HostedPlugin, ReportsTheOversamplersWholeSamplesOfLatency)
 {
-    prepare();
+    // The host reads the latency while it sets the plug-in up, before activating it:
+    // the figure must be true then already, not only after a later restart message.
+    plugin->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    EXPECT_EQ (plugin->getLatencySamples(), expectedNormalLatency()) << "when the host first asks";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (plugin->getLatencySamples(), expectedNormalLatency());
 }
 

@@ -34,8 +34,19 @@ HotkeyLearnEngine::HotkeyLearnEngine()
     loadBindings();
 }
 
-// Every change is on disk already.
-HotkeyLearnEngine::~HotkeyLearnEngine() = default;
+HotkeyLearnEngine::~HotkeyLearnEngine()
+{
+    // Every change is on disk already, unless its write failed.
+    if (unsavedChange)
+        saveBindings();
+}
+
+void HotkeyLearnEngine::saveChange()
+{
+    // A failed write is not retried on its own: the next change or the destructor
+    // writes the whole table again.
+    unsavedChange = ! saveBindings();
+}
 
 void HotkeyLearnEngine::setKeyDownQuery (KeyDownQuery query)
 {
@@ -60,7 +71,7 @@ bool HotkeyLearnEngine::handleKeyPress (const juce::KeyPress& key, juce::AudioPr
         bindings.push_back (learned);
 
         learning = false;
-        saveBindings();
+        saveChange();
         return true;
     }
 
@@ -147,13 +158,13 @@ void HotkeyLearnEngine::startLearningPad (int pad)
 void HotkeyLearnEngine::clearParameterBinding (const juce::String& paramID)
 {
     removeTarget (BindingType::parameter, paramID, -1);
-    saveBindings();
+    saveChange();
 }
 
 void HotkeyLearnEngine::clearPadBinding (int pad)
 {
     removeTarget (BindingType::pad, {}, pad);
-    saveBindings();
+    saveChange();
 }
 
 void HotkeyLearnEngine::removeTarget (int type, const juce::String& paramID, int pad)
@@ -212,7 +223,8 @@ bool HotkeyLearnEngine::saveBindings() const
     for (const auto& binding : bindings)
         records.append (bindingToVar (binding));
 
-    return writeTextFileAtomically (getBindingsFile(), juce::JSON::toString (records));
+    // A file that could not be read is kept aside as "<name>.unreadable", not overwritten.
+    return replaceJsonArrayFile (getBindingsFile(), records, BindingJson::maxFileBytes);
 }
 
 HotkeyBinding HotkeyLearnEngine::bindingFromVar (const juce::var& record)

@@ -12,7 +12,8 @@ class SoundboardEngine;
 /** Toggles parameters and plays soundboard pads from the computer keyboard.
 
     The table of bindings lives in "hotkeyBindings.json" and is written at once after
-    every change. A binding is learned: the editor arms learning for a target, and the
+    every change (a write that fails is tried again at the next change and when the
+    engine is destroyed). A binding is learned: the editor arms learning for a target, and the
     next key press that reaches the editor becomes that target's binding.
 
     Everything here runs on the message thread: the editor hands over every key press
@@ -63,6 +64,7 @@ public:
     SoundboardEngine* soundboard = nullptr;
 
 private:
+    void saveChange();
     void removeTarget (int type, const juce::String& paramID, int pad);
     void triggerHeldPad (int pad);
     const HotkeyBinding* findPadBinding (int pad) const;
@@ -71,6 +73,7 @@ private:
     std::vector<HotkeyBinding> bindings;
     std::vector<int> heldPads;      // pads started by a key whose key has not been seen up, oldest first
 
+    bool unsavedChange = false;     // the last write failed
     bool learning = false;
     int learnType = BindingType::parameter;
     juce::String learnParamID;

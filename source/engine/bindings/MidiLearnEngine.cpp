@@ -4,6 +4,10 @@
 #include "../DataFiles.h"
 #include "../soundboard/SoundboardEngine.h"
 
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
 namespace
 {
     constexpr int savePeriodMs = 500;
@@ -28,10 +32,35 @@ namespace
     {
         return pad >= 0 && pad < numPads;
     }
+
+    // One slot per kind (controller, note), channel (0 for any, 1-16) and number.
+    constexpr int numChannelSlots = 17;
+    constexpr int numNumbers = 128;
+    constexpr int numSlots = 2 * numChannelSlots * numNumbers;
+
+    /** The binding's slot, or -1 for one that no message can match. */
+    int slotOf (bool isNote, int channel, int number) noexcept
+    {
+        if (channel < 0 || channel >= numChannelSlots || number < 0 || number >= numNumbers)
+            return -1;
+
+        return ((isNote ? 1 : 0) * numChannelSlots + channel) * numNumbers + number;
+    }
+
+    /** The slot of a binding that some message can make act, or -1: a parameter
+        binding needs an ID, a pad binding a pad number and a note (pads ignore controllers). */
+    int slotOf (const MidiBinding& binding) noexcept
+    {
+        const auto canAct = binding.type == BindingType::pad ? binding.isNoteOn && isPadNumber (binding.padIndex)
+                                                             : binding.paramID.isNotEmpty();
+        return canAct ? slotOf (binding.isNoteOn, binding.channel, binding.ccOrNote) : -1;
+    }
 } // namespace
 
 //==============================================================================
 MidiLearnEngine::MidiLearnEngine()
+    : indexStart ((size_t) numSlots + 1, 0),
+      indexEntries ((size_t) maxBindings, 0)
 {
     loadBindings();
     startTimer (savePeriodMs);
@@ -102,36 +131,90 @@ void MidiLearnEngine::learn (const MidiBinding& message)
     // Arming reserved room in both tables, and moving a binding never frees its text,
     // so a learn neither allocates nor frees memory on the audio thread.
     moveTargetAside (learnType, learnParamID, learnPad, retired);
-    bindings.push_back (std::move (learned));
 
+    const auto slot = slotOf (learned);
+    const auto sharingTheSource = slot < 0 ? 0 : std::count_if (bindings.begin(), bindings.end(),
+                                                                [slot] (const MidiBinding& b) { return slotOf (b) == slot; });
+
+    if (bindings.size() < (size_t) maxBindings && sharingTheSource < maxBindingsPerSource)
+        bindings.push_back (std::move (learned));
+
+    rebuildIndex();
     learning.store (false);
     dirty.store (true);
+}
+
+template <typename Action>
+void MidiLearnEngine::forEachBinding (bool isNote, int channel, int number, Action&& act) const
+{
+    // The bindings for this channel and those for any channel, merged back into table order.
+    const auto one = slotOf (isNote, channel, number);
+    const auto any = slotOf (isNote, 0, number);
+
+    if (one < 0 || any < 0)
+        return;
+
+    auto i = indexStart[(size_t) one], iEnd = indexStart[(size_t) one + 1];
+    auto j = indexStart[(size_t) any], jEnd = indexStart[(size_t) any + 1];
+
+    while (i < iEnd || j < jEnd)
+    {
+        if (j == jEnd || (i < iEnd && indexEntries[(size_t) i] < indexEntries[(size_t) j]))
+            act (bindings[(size_t) indexEntries[(size_t) i++]]);
+        else
+            act (bindings[(size_t) indexEntries[(size_t) j++]]);
+    }
+}
+
+void MidiLearnEngine::rebuildIndex() noexcept
+{
+    // A counting sort of the table positions by slot. Each indexStart[s] first counts
+    // slot s, then marks its end, and the fill, running backwards over the table, moves
+    // it down to the slot's start, so every slot keeps table order.
+    std::fill (indexStart.begin(), indexStart.end(), 0);
+
+    for (const auto& binding : bindings)
+        if (const auto slot = slotOf (binding); slot >= 0)
+            ++indexStart[(size_t) slot];
+
+    for (size_t s = 1; s < (size_t) numSlots; ++s)
+        indexStart[s] += indexStart[s - 1];
+
+    indexStart[(size_t) numSlots] = indexStart[(size_t) numSlots - 1];
+
+    for (auto position = bindings.size(); position-- > 0;)
+        if (const auto slot = slotOf (bindings[position]); slot >= 0)
+            indexEntries[(size_t) --indexStart[(size_t) slot]] = (int) position;
+}
+
+int MidiLearnEngine::countDispatchedBindings (bool isNote, int channel, int number) const
+{
+    const juce::ScopedLock sl (lock);
+    int count = 0;
+    forEachBinding (isNote, channel, number, [&count] (const MidiBinding&) { ++count; });
+    return count;
 }
 
 void MidiLearnEngine::dispatchController (int channel, int controller, int value, juce::AudioProcessorValueTreeState& parameters)
 {
     const juce::ScopedLock sl (lock);
 
-    for (const auto& binding : bindings)
+    forEachBinding (false, channel, controller, [&] (const MidiBinding& binding)
     {
-        if (binding.type != BindingType::parameter || binding.isNoteOn
-            || binding.ccOrNote != controller || ! matchesChannel (binding, channel))
-            continue;
+        if (binding.type != BindingType::parameter)
+            return;
 
         if (auto* parameter = parameters.getParameter (binding.paramID))
             parameter->setValueNotifyingHost ((float) value / 127.0f);
-    }
+    });
 }
 
 void MidiLearnEngine::dispatchNoteOn (int channel, int note, juce::AudioProcessorValueTreeState& parameters)
 {
     const juce::ScopedLock sl (lock);
 
-    for (const auto& binding : bindings)
+    forEachBinding (true, channel, note, [&] (const MidiBinding& binding)
     {
-        if (! binding.isNoteOn || binding.ccOrNote != note || ! matchesChannel (binding, channel))
-            continue;
-
         if (binding.type == BindingType::pad)
         {
             if (soundboard != nullptr && isPadNumber (binding.padIndex))
@@ -141,17 +224,18 @@ void MidiLearnEngine::dispatchNoteOn (int channel, int note, juce::AudioProcesso
         {
             parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
         }
-    }
+    });
 }
 
 void MidiLearnEngine::dispatchNoteOff (int channel, int note)
 {
     const juce::ScopedLock sl (lock);
 
-    for (const auto& binding : bindings)
-        if (binding.type == BindingType::pad && binding.isNoteOn && binding.ccOrNote == note
-            && matchesChannel (binding, channel) && soundboard != nullptr && isPadNumber (binding.padIndex))
+    forEachBinding (true, channel, note, [&] (const MidiBinding& binding)
+    {
+        if (binding.type == BindingType::pad && soundboard != nullptr && isPadNumber (binding.padIndex))
             soundboard->releasePad (binding.padIndex);
+    });
 }
 
 //==============================================================================
@@ -200,6 +284,7 @@ void MidiLearnEngine::clearTarget (int type, const juce::String& paramID, int pa
         const juce::ScopedLock sl (lock);
         removed.reserve (bindings.size());
         moveTargetAside (type, paramID, pad, removed);
+        rebuildIndex();
     }
 
     dirty.store (true);
@@ -269,10 +354,21 @@ void MidiLearnEngine::timerCallback()
 
     freeRetiredBindings();
 
-    // A failed write keeps the change pending, so it is tried again at the next
-    // tick or at the latest when the engine is destroyed.
-    if (dirty.exchange (false) && ! saveBindings())
+    if (! dirty.exchange (false))
+        return;
+
+    // A failed write keeps the change pending and is tried again after a growing
+    // pause, or at the latest when the engine is destroyed.
+    if (saveBindings())
+    {
+        if (retryDelay.succeeded())
+            startTimer (savePeriodMs);
+    }
+    else
+    {
         dirty.store (true);
+        startTimer (retryDelay.failed());
+    }
 }
 
 void MidiLearnEngine::freeRetiredBindings()
@@ -293,14 +389,42 @@ void MidiLearnEngine::loadBindings()
     if (! parsed.isArray())
         return;
 
+    // A record that repeats an earlier one's source and target would only make the
+    // same change twice; one source driving more targets than exist, or a table
+    // beyond its limit, is not a file this engine wrote. Records that no message can
+    // make act are kept as they are.
     std::vector<MidiBinding> loaded;
-    loaded.reserve ((size_t) parsed.size());
+    std::vector<int> perSource ((size_t) numSlots, 0);
+    std::unordered_set<std::string> seen;
 
     for (const auto& record : *parsed.getArray())
-        loaded.push_back (bindingFromVar (record));
+    {
+        if (loaded.size() >= (size_t) maxBindings)
+            break;
+
+        auto binding = bindingFromVar (record);
+        const auto slot = slotOf (binding);
+
+        if (slot >= 0)
+        {
+            if (perSource[(size_t) slot] >= maxBindingsPerSource)
+                continue;
+
+            const auto key = juce::String (slot) + (binding.type == BindingType::pad ? " pad " + juce::String (binding.padIndex)
+                                                                                      : " parameter " + binding.paramID);
+
+            if (! seen.insert (key.toStdString()).second)
+                continue;
+
+            ++perSource[(size_t) slot];
+        }
+
+        loaded.push_back (std::move (binding));
+    }
 
     const juce::ScopedLock sl (lock);
     bindings.swap (loaded);
+    rebuildIndex();
 }
 
 bool MidiLearnEngine::saveBindings()
@@ -314,7 +438,8 @@ bool MidiLearnEngine::saveBindings()
             records.append (bindingToVar (binding));
     }
 
-    return writeTextFileAtomically (getBindingsFile(), juce::JSON::toString (records));
+    // A file that could not be read is kept aside as "<name>.unreadable", not overwritten.
+    return replaceJsonArrayFile (getBindingsFile(), records, BindingJson::maxFileBytes);
 }
 
 MidiBinding MidiLearnEngine::bindingFromVar (const juce::var& record)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "MidiBinding.h"
+#include "SaveRetryDelay.h"
 
 #include <atomic>
 #include <vector>
@@ -16,8 +17,12 @@ class SoundboardEngine;
     that reaches processMidi() on the audio thread becomes that target's binding.
 
     Threads: processMidi() runs on the audio thread and takes `lock` once per controller
-    or note event for its pass over the table. Arming, clearing, describing and saving
-    run on the message thread; the 500 ms timer writes the file when the table changed.
+    or note event for its look-up in the dispatch index. The index lists, for every
+    kind (controller or note), channel and number, the bindings that act on it, so one
+    event visits only its own bindings whatever else the table holds. Arming, clearing,
+    describing and saving run on the message thread; the 500 ms timer writes the file
+    when the table changed, and after a failed write waits longer and longer before
+    trying again.
     The audio thread never allocates or frees here: the table keeps room for one more
     binding while learning is armed, and bindings replaced by a learn are handed back to
     the message thread to be freed. */
@@ -53,6 +58,16 @@ public:
     /** True while the table holds a change that has not been written yet. */
     bool isDirty() const noexcept       { return dirty.load(); }
 
+    /** The most bindings the table holds, and the most that one controller or note on
+        one channel drives (more than there are targets). A file's records beyond
+        these, and records that repeat both source and target of an earlier one, are
+        not taken. */
+    static constexpr int maxBindings = 4096;
+    static constexpr int maxBindingsPerSource = 128;
+
+    /** How many bindings one event of this kind, channel (1-16) and number visits. */
+    int countDispatchedBindings (bool isNote, int channel, int number) const;
+
     static juce::File getBindingsFile();
     static MidiBinding bindingFromVar (const juce::var& record);
     static juce::var bindingToVar (const MidiBinding& binding);
@@ -73,10 +88,21 @@ private:
     void dispatchNoteOff (int channel, int note);
     void freeRetiredBindings();
 
+    /** Rebuilds the dispatch index from the table; under the lock. Allocates nothing. */
+    void rebuildIndex() noexcept;
+    /** Calls act (position in the table) for every binding of the event, in table order. */
+    template <typename Action>
+    void forEachBinding (bool isNote, int channel, int number, Action&& act) const;
+
     //==============================================================================
     juce::CriticalSection lock;             // guards the table and the learn target
     std::vector<MidiBinding> bindings;
     std::vector<MidiBinding> retired;       // replaced on the audio thread, freed on the message thread
+
+    // The dispatch index, sized once at construction: for slot s (kind, channel 0-16,
+    // number), indexEntries[indexStart[s] .. indexStart[s + 1]) are table positions.
+    std::vector<int> indexStart;
+    std::vector<int> indexEntries;
 
     std::atomic<bool> learning { false };
     int learnType = BindingType::parameter;
@@ -84,6 +110,7 @@ private:
     int learnPad = -1;
 
     std::atomic<bool> dirty { false };
+    SaveRetryDelay retryDelay;          // message thread
 
     // Held for the whole of a save, so the timer's save and the final save in the
     // destructor (which a plug-in host may run on its own thread) never overlap and

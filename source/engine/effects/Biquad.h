@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 /** One second-order IIR section in transposed direct form II, for the hot loops of the
     effect units. It does the same arithmetic, in the same order, as
@@ -24,6 +25,13 @@ public:
     {
         state1 = 0.0f;
         state2 = 0.0f;
+    }
+
+    /** True when both state values are at or below the level in magnitude: fed
+        silence, the section then gives nothing above about that level either. */
+    bool isAtRest (float level) const noexcept
+    {
+        return std::abs (state1) <= level && std::abs (state2) <= level;
     }
 
     float processSample (float input) noexcept

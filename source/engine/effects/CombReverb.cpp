@@ -1,6 +1,7 @@
 #include "CombReverb.h"
 
 #include "engine/JuceCompat.h"
+#include "SignalChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ namespace
     constexpr float roomOffset = 0.7f;
     constexpr float dampScale = 0.9f;
     constexpr float modulationDepthSamples = 3.0f;
-    constexpr float twoPi = 6.2831855f;
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
     constexpr double lowShelfHz = 200.0;
     constexpr double highShelfHz = 6000.0;
@@ -44,25 +45,6 @@ namespace
     // Below this (about -160 dBFS) what is left of a tail is cleared, and the reverb
     // rests until sound comes in again.
     constexpr float idleLevel = 1.0e-8f;
-
-    bool isSilent (const float* samples, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            if (samples[i] != 0.0f)
-                return false;
-
-        return true;
-    }
-
-    /** False as soon as one sample is above the level (or is not a number). */
-    bool staysBelow (const float* samples, int numSamples, float level) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            if (! (std::abs (samples[i]) <= level))
-                return false;
-
-        return true;
-    }
 }
 
 //==============================================================================
@@ -73,7 +55,7 @@ void CombReverb::prepare (double newSampleRate)
 
     for (int i = 0; i < numCombs; ++i)
     {
-        const auto increment = (float) ((0.13 + 0.06 * i) * juce::MathConstants<double>::twoPi / sampleRate);
+        const auto increment = (0.13 + 0.06 * i) * juce::MathConstants<double>::twoPi / sampleRate;
 
         leftCombs[(size_t) i].delay  = scaledLength (combTunings[(size_t) i], ratio);
         rightCombs[(size_t) i].delay = scaledLength (combTunings[(size_t) i] + stereoSpread, ratio);
@@ -86,8 +68,8 @@ void CombReverb::prepare (double newSampleRate)
 
         auto& modulator = modulators[(size_t) i];
         modulator.phaseIncrement = increment;
-        modulator.rotationCos = std::cos ((double) increment);
-        modulator.rotationSin = std::sin ((double) increment);
+        modulator.rotationCos = std::cos (increment);
+        modulator.rotationSin = std::sin (increment);
     }
 
     for (int i = 0; i < numAllPasses; ++i)
@@ -180,7 +162,7 @@ void CombReverb::reset()
             comb.writePosition = 0;
 
     for (auto& modulator : modulators)
-        modulator.phase = 0.0f;
+        modulator.phase = 0.0;
 
     for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
         for (auto& allPass : *allPasses)
@@ -215,40 +197,29 @@ bool CombReverb::stateHasDecayed() const noexcept
     for (auto* combs : { &leftCombs, &rightCombs })
         for (auto& comb : *combs)
             if (! (std::abs (comb.filterStore) <= idleLevel)
-                || ! staysBelow (comb.buffer.data(), (int) comb.buffer.size(), idleLevel))
+                || ! signalChecks::staysBelow (comb.buffer.data(), (int) comb.buffer.size(), idleLevel))
                 return false;
 
     for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
         for (auto& allPass : *allPasses)
-            if (! staysBelow (allPass.buffer.data(), (int) allPass.buffer.size(), idleLevel))
+            if (! signalChecks::staysBelow (allPass.buffer.data(), (int) allPass.buffer.size(), idleLevel))
                 return false;
 
     return true;
 }
 
+void CombReverb::advanceModulationPhases (int numSamples) noexcept
+{
+    for (auto& modulator : modulators)
+    {
+        const auto phase = modulator.phase + numSamples * modulator.phaseIncrement;
+        modulator.phase = phase < twoPi ? phase : std::fmod (phase, twoPi);
+    }
+}
+
 void CombReverb::advanceModulation (int numSamples) noexcept
 {
-    // The same phase steps computeModulation() takes, so the phases end where they
-    // would have; with all combs side by side, the steps of one sample run together.
-    float phases[numCombs], increments[numCombs];
-
-    for (int c = 0; c < numCombs; ++c)
-    {
-        phases[c] = modulators[(size_t) c].phase;
-        increments[c] = modulators[(size_t) c].phaseIncrement;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        for (int c = 0; c < numCombs; ++c)
-        {
-            const auto phase = phases[c] + increments[c];
-            phases[c] = phase > twoPi ? phase - twoPi : phase;
-        }
-    }
-
-    for (int c = 0; c < numCombs; ++c)
-        modulators[(size_t) c].phase = phases[c];
+    advanceModulationPhases (numSamples);
 
     for (auto* combs : { &leftCombs, &rightCombs })
         for (auto& comb : *combs)
@@ -264,43 +235,44 @@ void CombReverb::computeModulation (ModulationBlock& modulation, int numSamples)
 {
     jassert (numSamples > 0 && numSamples <= chunkSize);
 
-    // The sine is taken exactly once per stretch and then advanced by a rotation, since
-    // eight library sines per sample would cost more than the combs themselves. Over a
-    // stretch the two drift apart by far less than a thousandth of a sample of delay.
-    // All combs go side by side, so the steps of one sample run together.
-    float phases[numCombs];
-    double sines[numCombs], cosines[numCombs];
+    // The sine is taken exactly once per stretch, at its first sample, and then
+    // advanced by a rotation, since eight library sines per sample would cost more than
+    // the combs themselves. Over a stretch the two drift apart by far less than a
+    // thousandth of a sample of delay. All combs go side by side, so the steps of one
+    // sample run together.
+    double sines[numCombs], cosines[numCombs], rotationCos[numCombs], rotationSin[numCombs];
 
     for (int c = 0; c < numCombs; ++c)
     {
-        auto phase = modulators[(size_t) c].phase + modulators[(size_t) c].phaseIncrement;
-        if (phase > twoPi)
-            phase -= twoPi;
-
-        phases[c] = phase;
-        sines[c] = std::sin ((double) phase);
-        cosines[c] = std::cos ((double) phase);
+        const auto& modulator = modulators[(size_t) c];
+        const auto phase = modulator.phase + modulator.phaseIncrement;
+        sines[c] = std::sin (phase);
+        cosines[c] = std::cos (phase);
+        rotationCos[c] = modulator.rotationCos;
+        rotationSin[c] = modulator.rotationSin;
         modulation[(size_t) c][0] = modulationDepthSamples * (float) sines[c];
     }
+
+    // The rotations in a sample-major pass over plain arrays, which the compiler runs
+    // two combs at a time; the offsets are then written comb by comb.
+    double offsets[chunkSize][numCombs];
 
     for (int i = 1; i < numSamples; ++i)
     {
         for (int c = 0; c < numCombs; ++c)
         {
-            const auto& modulator = modulators[(size_t) c];
-
-            const auto phase = phases[c] + modulator.phaseIncrement;
-            phases[c] = phase > twoPi ? phase - twoPi : phase;
-
-            const auto rotatedSine = sines[c] * modulator.rotationCos + cosines[c] * modulator.rotationSin;
-            cosines[c] = cosines[c] * modulator.rotationCos - sines[c] * modulator.rotationSin;
+            const auto rotatedSine = sines[c] * rotationCos[c] + cosines[c] * rotationSin[c];
+            cosines[c] = cosines[c] * rotationCos[c] - sines[c] * rotationSin[c];
             sines[c] = rotatedSine;
-            modulation[(size_t) c][(size_t) i] = modulationDepthSamples * (float) sines[c];
+            offsets[i][c] = rotatedSine;
         }
     }
 
     for (int c = 0; c < numCombs; ++c)
-        modulators[(size_t) c].phase = phases[c];
+        for (int i = 1; i < numSamples; ++i)
+            modulation[(size_t) c][(size_t) i] = modulationDepthSamples * (float) offsets[i][c];
+
+    advanceModulationPhases (numSamples);
 }
 
 void CombReverb::readComb (const Comb& comb, const float* modulation, float* taps, int numSamples) noexcept
@@ -314,6 +286,28 @@ void CombReverb::readComb (const Comb& comb, const float* modulation, float* tap
     // The write position less the delay, kept as a float: whole numbers this small are
     // exact in a float, so counting it up saves a conversion per sample.
     auto behind = (float) (readFrom - delay);
+
+    // Most stretches read well inside the line (the modulation moves a read by a few
+    // samples only): then no read needs wrapping, and the plain loop below gives the
+    // same taps as the general one.
+    // The line is only a little longer than the delay, so the read usually lies a
+    // whole line length back from the write position.
+    const auto base = behind - modulationDepthSamples - 1.0f < 0.0f ? behind + sizeAsFloat : behind;
+    const auto firstRead = base - modulationDepthSamples - 1.0f;
+    const auto lastRead = base + (float) numSamples + modulationDepthSamples + 1.0f;
+
+    if (firstRead >= 0.0f && lastRead < sizeAsFloat - 1.0f)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto read = base + (float) i - modulation[i];
+            const auto index = (int) read;
+            const auto fraction = read - (float) index;
+            taps[i] = (1.0f - fraction) * buffer[index] + fraction * buffer[index + 1];
+        }
+
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -430,7 +424,7 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : left;
     const auto numSamplesInBlock = buffer.getNumSamples();
 
-    const auto inputIsSilent = isSilent (left, numSamplesInBlock) && isSilent (right, numSamplesInBlock);
+    const auto inputIsSilent = signalChecks::isSilent (left, numSamplesInBlock) && signalChecks::isSilent (right, numSamplesInBlock);
 
     if (inputIsSilent && idle)
     {
@@ -484,8 +478,8 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
 
     // A tail that has died away is cleared once, so the silence that follows costs nothing.
     if (inputIsSilent
-        && staysBelow (left, numSamplesInBlock, idleLevel)
-        && staysBelow (right, numSamplesInBlock, idleLevel)
+        && signalChecks::staysBelow (left, numSamplesInBlock, idleLevel)
+        && signalChecks::staysBelow (right, numSamplesInBlock, idleLevel)
         && stateHasDecayed())
     {
         clearState();

@@ -80,8 +80,8 @@ private:
         (the two always move together). */
     struct Modulator
     {
-        float phase = 0.0f;
-        float phaseIncrement = 0.0f;
+        double phase = 0.0;                            // radians, 0 .. 2 pi
+        double phaseIncrement = 0.0;                   // radians per sample
         double rotationCos = 1.0, rotationSin = 0.0;   // one phase increment as a rotation
     };
 
@@ -117,8 +117,11 @@ private:
     bool stateHasDecayed() const noexcept;
     /** Clears the delay lines and filter stores but keeps the modulation phases. */
     void clearState() noexcept;
-    /** Moves every modulator on by a stretch, as processing it would. */
+    /** Moves every modulator on by a stretch, as processing it would: a stretch moves a
+        phase on in one step, so resting costs the same however long the stretch. */
     void advanceModulation (int numSamples) noexcept;
+    /** Moves only the modulators' phases on by a stretch. */
+    void advanceModulationPhases (int numSamples) noexcept;
 
     std::array<Comb, numCombs> leftCombs, rightCombs;
     std::array<Modulator, numCombs> modulators;

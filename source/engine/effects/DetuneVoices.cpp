@@ -12,8 +12,13 @@ void DetuneVoices::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
 
+    // The vibrato carries a voice's ratio through 1 and out again; the voice must go
+    // on playing there instead of sitting the block out and restarting from silence.
     for (auto& voice : voices)
+    {
         voice.prepare (sampleRate);
+        voice.setKeepsRunningAtUnity (true);
+    }
 
     // A quarter turn per second: 0.25 Hz.
     vibratoIncrement = (float) (juce::MathConstants<double>::halfPi / sampleRate);

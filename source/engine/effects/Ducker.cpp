@@ -1,4 +1,5 @@
 #include "Ducker.h"
+#include "DynamicsMath.h"
 
 #include <cmath>
 
@@ -50,19 +51,30 @@ void Ducker::process (const juce::AudioBuffer<float>& key, juce::AudioBuffer<flo
     // A key shorter than the target counts as silence for the samples it lacks.
     const auto keySamples = keyChannels > 0 ? key.getNumSamples() : 0;
 
-    for (int i = 0; i < target.getNumSamples(); ++i)
+    // In stretches: the key's levels for a whole stretch first, then the follower (the
+    // only chain from sample to sample), then the gains.
+    constexpr int stretch = 64;
+    float values[stretch];
+
+    for (int start = 0; start < target.getNumSamples(); start += stretch)
     {
-        const auto peak = i < keySamples ? juce::jmax (std::abs (key0[i]), std::abs (key1[i])) : 0.0f;
-        const auto levelDb = peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
+        const auto length = juce::jmin (stretch, target.getNumSamples() - start);
+        const auto keyLength = juce::jlimit (0, length, keySamples - start);
 
-        const auto coefficient = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
-        envelopeDb = (envelopeDb - levelDb) * coefficient + levelDb;
+        for (int i = 0; i < keyLength; ++i)
+            values[i] = dynamics::fastLevelDb (juce::jmax (std::abs (key0[start + i]), std::abs (key1[start + i])));
 
-        const auto gain = 1.0f - juce::jlimit (0.0f, 1.0f, (envelopeDb + 50.0f) / 44.0f) * amount;
+        for (int i = keyLength; i < length; ++i)
+            values[i] = dynamics::silenceDb;
 
-        if (target0 != nullptr)
-            target0[i] *= gain;
-        if (target1 != nullptr)
-            target1[i] *= gain;
+        for (int i = 0; i < length; ++i)
+        {
+            envelopeDb = dynamics::smoothRiseFall (envelopeDb, values[i], attackCoefficient, releaseCoefficient);
+            values[i] = 1.0f - juce::jlimit (0.0f, 1.0f, (envelopeDb + 50.0f) / 44.0f) * amount;
+        }
+
+        for (auto* channel : { target0, target1 })
+            if (channel != nullptr)
+                juce::FloatVectorOperations::multiply (channel + start, values, length);
     }
 }

@@ -3,6 +3,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
 void ExpanderGate::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -29,17 +31,48 @@ void ExpanderGate::setTimes() noexcept
     releaseCoefficient = dynamics::onePoleCoefficient (0.150f, sampleRate);
 }
 
-void ExpanderGate::processSample (float& left, float& right) noexcept
+float ExpanderGate::nextGainChangeDb (float level) noexcept
 {
-    const auto level = dynamics::levelDb (std::max (std::abs (left), std::abs (right)));
-    envelopeDb = dynamics::smooth (envelopeDb, level, level > envelopeDb ? attackCoefficient : releaseCoefficient);
+    envelopeDb = dynamics::smoothRiseFall (envelopeDb, level, attackCoefficient, releaseCoefficient);
 
     const auto target = thresholdDb > envelopeDb ? (1.0f - 1.0f / ratio) * (envelopeDb - thresholdDb) : 0.0f;
 
     // Closing (moving down) is slow, opening is fast.
-    gainChangeDb = dynamics::smooth (gainChangeDb, target, gainChangeDb > target ? releaseCoefficient : attackCoefficient);
+    gainChangeDb = dynamics::smoothRiseFall (gainChangeDb, target, attackCoefficient, releaseCoefficient);
+    return gainChangeDb;
+}
 
-    const auto gain = dynamics::dbToGain (gainChangeDb);
+void ExpanderGate::processSample (float& left, float& right) noexcept
+{
+    const auto gain = dynamics::fastDbToGain (nextGainChangeDb (dynamics::fastLevelDb (std::max (std::abs (left), std::abs (right)))));
     left  *= gain;
     right *= gain;
+}
+
+void ExpanderGate::process (float* left, float* right, int numSamples) noexcept
+{
+    // The levels of a stretch first, then the two smoothers (the only chain from
+    // sample to sample), then the gains: the outer passes run several samples at a time.
+    constexpr int stretch = 64;
+    float values[stretch];
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const auto length = std::min (stretch, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
+
+        for (int i = 0; i < length; ++i)
+            values[i] = dynamics::fastLevelDb (std::max (std::abs (l[i]), std::abs (r[i])));
+
+        for (int i = 0; i < length; ++i)
+            values[i] = nextGainChangeDb (values[i]);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto gain = dynamics::fastDbToGain (values[i]);
+            l[i] *= gain;
+            r[i] *= gain;
+        }
+    }
 }

@@ -19,6 +19,8 @@ public:
     void setTimes() noexcept;
 
     void processSample (float& left, float& right) noexcept;
+    /** A run of stereo pairs, exactly as processSample() on each pair in turn would. */
+    void process (float* left, float* right, int numSamples) noexcept;
 
     float getThresholdDb() const noexcept   { return thresholdDb; }
     float getRatio() const noexcept         { return ratio; }
@@ -26,6 +28,10 @@ public:
     float getGainChangeDb() const noexcept  { return gainChangeDb; }
 
 private:
+    /** Moves the envelope and the gain change on by one sample of the given level in
+        dB; returns the gain change in dB. */
+    float nextGainChangeDb (float levelDb) noexcept;
+
     double sampleRate = 44100.0;
     float thresholdDb = -70.0f;
     float ratio = 1.0f;

@@ -23,6 +23,7 @@ public:
 
 private:
     juce::AudioBuffer<float> lines;
+    juce::AudioBuffer<float> spareLines;   // the next lines, while a block is being delayed
     int delay = 0;
     int writePosition = 0;
 };

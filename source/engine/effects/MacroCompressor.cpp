@@ -45,7 +45,7 @@ void MacroCompressor::Follower::setTimes (float attackMs, float releaseMs) noexc
 
 float MacroCompressor::Follower::process (float levelDb) noexcept
 {
-    envelopeDb = dynamics::smooth (envelopeDb, levelDb, levelDb > envelopeDb ? attackCoefficient : releaseCoefficient);
+    envelopeDb = dynamics::smoothRiseFall (envelopeDb, levelDb, attackCoefficient, releaseCoefficient);
     return envelopeDb;
 }
 
@@ -143,7 +143,15 @@ void MacroCompressor::updateMacroSettings (float macroValue) noexcept
     thresholdDb = baseThreshold * row.thresholdScale;
     ratio = std::max ((baseRatio - 1.0f) * row.ratioScale + 1.0f, 1.0f);
     kneeDb = std::max (baseKnee * row.kneeScale, 0.01f);
-    makeupGain = dynamics::dbToGain (baseMakeup * row.ratioScale);
+    makeupDb = baseMakeup * row.ratioScale;
+    makeupGain = dynamics::fastDbToGain (makeupDb);
+
+    // What the knee needs on every sample, worked out once per setting.
+    slope = 1.0f - 1.0f / ratio;
+    kneeFactor = slope / (2.0f * kneeDb);
+    const auto weightScale = 1.0f / std::max (row.w1 + row.w2, 0.0001f);
+    weight1 = row.w1 * weightScale;
+    weight2 = row.w2 * weightScale;
 }
 
 float MacroCompressor::computeGainReduction (float envelopeDb) const noexcept
@@ -153,21 +161,19 @@ float MacroCompressor::computeGainReduction (float envelopeDb) const noexcept
     if (2.0f * x < -kneeDb)
         return 0.0f;
 
-    const auto slope = 1.0f - 1.0f / ratio;
-
     if (2.0f * std::abs (x) <= kneeDb)
     {
         const auto intoKnee = x + kneeDb * 0.5f;
-        return slope * intoKnee * intoKnee / (2.0f * kneeDb);
+        return intoKnee * intoKnee * kneeFactor;
     }
 
     return slope * x;
 }
 
-float MacroCompressor::shape (float x, float drive, const ColorShape& row, float d, float tanhOfD) noexcept
+forcedinline float MacroCompressor::shape (float x, float drive, const ColorShape& row, float d, float tanhOfD) noexcept
 {
     const auto e = x + std::abs (x) * x * (0.2f * drive * row.squareWeight);
-    const auto tanhPart = std::tanh (e * d) / tanhOfD;
+    const auto tanhPart = dynamics::fastTanh (e * d) / tanhOfD;
     const auto rational = e / (std::abs (e) * d * 0.5f + 1.0f);
     const auto h = tanhPart + (rational - tanhPart) * row.rationalBlend;
     return x + drive * (h * (1.0f + 0.05f * drive * row.trim) - x);
@@ -180,7 +186,7 @@ float MacroCompressor::saturate (float sample, float drive) const noexcept
     return shape (sample, drive, row, d, std::tanh (d));
 }
 
-void MacroCompressor::processSample (float& left, float& right) noexcept
+float MacroCompressor::nextGainDb (float level) noexcept
 {
     // The settings move with the macro on every sample of a ramp.
     const auto macroValue = macro.getNextValue();
@@ -191,23 +197,22 @@ void MacroCompressor::processSample (float& left, float& right) noexcept
         updateMacroSettings (macroValue);
     }
 
-    const auto level = dynamics::levelDb (std::max (std::abs (left), std::abs (right)));
     const auto g1 = computeGainReduction (followers[0].process (level));
     const auto g2 = computeGainReduction (followers[1].process (level));
     const auto g3 = computeGainReduction (followers[2].process (level));
 
     const auto& row = getCurves()[(size_t) curve];
-    const auto blend = (row.w2 * g2 + row.w1 * g1) / std::max (row.w1 + row.w2, 0.0001f);
+    const auto blend = weight2 * g2 + weight1 * g1;
     const auto combined = std::max (g3 * row.p3 - blend, 0.0f) * row.peakWeight + blend;
     const auto target = std::min (row.maxReductionDb, combined);
 
-    gainReductionDb = dynamics::smooth (gainReductionDb, target,
-                                        target > gainReductionDb ? reductionAttackCoefficient : reductionReleaseCoefficient);
+    gainReductionDb = dynamics::smoothRiseFall (gainReductionDb, target, reductionAttackCoefficient, reductionReleaseCoefficient);
 
-    const auto gain = dynamics::dbToGain (-gainReductionDb) * makeupGain;
-    left  *= gain;
-    right *= gain;
+    return makeupDb - gainReductionDb;
+}
 
+void MacroCompressor::nextColor() noexcept
+{
     const auto colorValue = color.getNextValue();
 
     if (! zorvik::exactlyEqual (colorValue, colorAmount) || curve != colorCurve)
@@ -219,11 +224,75 @@ void MacroCompressor::processSample (float& left, float& right) noexcept
         colorDriveFactor = 1.0f + 2.5f * colorDrive * shapeRow.driveB * shapeRow.driveA;
         colorTanhOfDriveFactor = std::tanh (colorDriveFactor);
     }
+}
+
+void MacroCompressor::processSample (float& left, float& right) noexcept
+{
+    const auto gain = dynamics::fastDbToGain (nextGainDb (dynamics::fastLevelDb (std::max (std::abs (left), std::abs (right)))));
+    left  *= gain;
+    right *= gain;
+
+    nextColor();
 
     if (colorDrive > 0.0001f)
     {
         const auto& shapeRow = getColorShapes()[(size_t) curve];
         left  = shape (left,  colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
         right = shape (right, colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
+    }
+}
+
+void MacroCompressor::process (float* left, float* right, int numSamples) noexcept
+{
+    // Pass by pass over a stretch: the levels, the followers and smoothers (the only
+    // chain from sample to sample), the gains, then the Color stage. Only the middle
+    // pass goes sample by sample; the result is what processSample() gives pair by pair.
+    constexpr int stretch = 64;
+    float values[stretch];
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const auto length = std::min (stretch, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
+
+        for (int i = 0; i < length; ++i)
+            values[i] = dynamics::fastLevelDb (std::max (std::abs (l[i]), std::abs (r[i])));
+
+        for (int i = 0; i < length; ++i)
+            values[i] = nextGainDb (values[i]);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto gain = dynamics::fastDbToGain (values[i]);
+            l[i] *= gain;
+            r[i] *= gain;
+        }
+
+        if (color.isSmoothing() || curve != colorCurve)
+        {
+            // The drive moves on every sample of a Color ramp.
+            const auto& shapeRow = getColorShapes()[(size_t) curve];
+
+            for (int i = 0; i < length; ++i)
+            {
+                nextColor();
+
+                if (colorDrive > 0.0001f)
+                {
+                    l[i] = shape (l[i], colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
+                    r[i] = shape (r[i], colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
+                }
+            }
+        }
+        else if (colorDrive > 0.0001f)
+        {
+            const auto& shapeRow = getColorShapes()[(size_t) curve];
+            const auto drive = colorDrive, factor = colorDriveFactor, tanhOfFactor = colorTanhOfDriveFactor;
+
+            for (auto* channel : { l, r })
+                for (int i = 0; i < length; ++i)
+                    channel[i] = shape (channel[i], drive, shapeRow, factor, tanhOfFactor);
+        }
     }
 }

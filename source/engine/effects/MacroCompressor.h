@@ -51,6 +51,8 @@ public:
     void setColor (float amount) noexcept;
 
     void processSample (float& left, float& right) noexcept;
+    /** A run of stereo pairs, exactly as processSample() on each pair in turn would. */
+    void process (float* left, float* right, int numSamples) noexcept;
 
     //==============================================================================
     int getCurve() const noexcept                 { return curve; }
@@ -83,6 +85,12 @@ private:
     void updateCurveTimes() noexcept;
     void updateMacroSettings (float macroValue) noexcept;
 
+    /** Moves the macro, the followers and the reduction on by one sample of the given
+        level in dB; returns the gain in dB, makeup included. */
+    float nextGainDb (float levelDb) noexcept;
+    /** Moves the Color amount on by one sample and follows it with the drive. */
+    void nextColor() noexcept;
+
     /** The shaping with the drive's factor d and tanh (d) already worked out. */
     static float shape (float x, float drive, const ColorShape& row, float d, float tanhOfD) noexcept;
 
@@ -94,6 +102,10 @@ private:
     float thresholdDb = 0.0f;
     float ratio = 1.0f;
     float kneeDb = 12.0f;
+    float slope = 0.0f;          // 1 - 1 / ratio
+    float kneeFactor = 0.0f;     // slope / (2 knee)
+    float weight1 = 0.0f, weight2 = 0.0f;   // the curve's follower weights, summing to 1
+    float makeupDb = 0.0f;
     float makeupGain = 1.0f;
     float reductionAttackCoefficient = 0.0f;
     float reductionReleaseCoefficient = 0.0f;

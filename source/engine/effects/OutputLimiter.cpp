@@ -1,6 +1,8 @@
 #include "OutputLimiter.h"
 #include "DynamicsMath.h"
 
+#include <limits>
+
 void OutputLimiter::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -20,6 +22,16 @@ void OutputLimiter::setTimes() noexcept
     releaseCoefficient = dynamics::onePoleCoefficient (0.1f, sampleRate);
 }
 
+float OutputLimiter::nextGain (float level) noexcept
+{
+    envelopeDb = dynamics::smoothRiseFall (envelopeDb, level, attackCoefficient, releaseCoefficient);
+
+    // The gain falls with the attack time and recovers with the release time.
+    const auto target = std::min (ceilingDb - envelopeDb, 0.0f);
+    gainDb = dynamics::smoothRiseFall (gainDb, target, releaseCoefficient, attackCoefficient);
+    return gainDb;
+}
+
 void OutputLimiter::processSample (float& left, float& right) noexcept
 {
     if (! (std::isfinite (left) && std::isfinite (right)))
@@ -30,15 +42,58 @@ void OutputLimiter::processSample (float& left, float& right) noexcept
         reset();
     }
 
-    const auto level = dynamics::levelDb (std::max (std::abs (left), std::abs (right)));
-    envelopeDb = dynamics::smooth (envelopeDb, level, level > envelopeDb ? attackCoefficient : releaseCoefficient);
-
-    const auto target = std::min (ceilingDb - envelopeDb, 0.0f);
-    gainDb = dynamics::smooth (gainDb, target, gainDb > target ? attackCoefficient : releaseCoefficient);
-
-    const auto gain = dynamics::dbToGain (gainDb);
+    const auto gain = dynamics::fastDbToGain (nextGain (dynamics::fastLevelDb (std::max (std::abs (left), std::abs (right)))));
     left  = juce::jlimit (-clipLevel, clipLevel, left  * gain);
     right = juce::jlimit (-clipLevel, clipLevel, right * gain);
+}
+
+void OutputLimiter::processPair (float* left, float* right, int numSamples) noexcept
+{
+    // In stretches: the levels for a whole stretch first, then the two smoothers (the
+    // only chain from sample to sample), then the gains and the clip for the whole
+    // stretch, so the first and the last pass run several samples at a time. Every
+    // sample gets exactly what processSample() would give it. With one channel both
+    // pointers are the same, and every write stores the same value twice.
+    constexpr int stretch = 64;
+    float values[stretch];
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const auto length = std::min (stretch, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
+        int notFinite = 0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto magnitude = std::max (std::abs (l[i]), std::abs (r[i]));
+            notFinite += magnitude <= std::numeric_limits<float>::max() ? 0 : 1;
+            values[i] = magnitude;
+        }
+
+        for (int i = 0; i < length; ++i)
+            values[i] = dynamics::fastLevelDb (values[i]);
+
+        if (notFinite > 0)
+        {
+            for (int i = 0; i < length; ++i)
+                processSample (l[i], r[i]);
+
+            continue;
+        }
+
+        for (int i = 0; i < length; ++i)
+            values[i] = nextGain (values[i]);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto gain = dynamics::fastDbToGain (values[i]);
+            const auto outLeft = std::min (clipLevel, std::max (-clipLevel, l[i] * gain));
+            const auto outRight = std::min (clipLevel, std::max (-clipLevel, r[i] * gain));
+            l[i] = outLeft;
+            r[i] = outRight;
+        }
+    }
 }
 
 void OutputLimiter::process (juce::AudioBuffer<float>& block) noexcept
@@ -46,21 +101,7 @@ void OutputLimiter::process (juce::AudioBuffer<float>& block) noexcept
     const auto numSamples = block.getNumSamples();
 
     if (block.getNumChannels() >= 2)
-    {
-        auto* left  = block.getWritePointer (0);
-        auto* right = block.getWritePointer (1);
-
-        for (int i = 0; i < numSamples; ++i)
-            processSample (left[i], right[i]);
-    }
+        processPair (block.getWritePointer (0), block.getWritePointer (1), numSamples);
     else if (block.getNumChannels() == 1)
-    {
-        auto* mono = block.getWritePointer (0);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            auto copy = mono[i];
-            processSample (mono[i], copy);
-        }
-    }
+        processPair (block.getWritePointer (0), block.getWritePointer (0), numSamples);
 }

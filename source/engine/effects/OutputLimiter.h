@@ -30,6 +30,12 @@ public:
     float getGainDb() const noexcept      { return gainDb; }
 
 private:
+    /** Moves the envelope and the gain on by one sample of the given level in dB;
+        returns the gain in dB. */
+    float nextGain (float levelDb) noexcept;
+    /** Limits a pair of channels (the same pointer twice for one channel). */
+    void processPair (float* left, float* right, int numSamples) noexcept;
+
     double sampleRate = 44100.0;
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;

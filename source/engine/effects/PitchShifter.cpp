@@ -6,25 +6,52 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+    /** A lag whose normalised difference falls below this counts as a clear period. */
+    constexpr float clearPeriodThreshold = 0.15f;
+    /** Without a clear dip, the deepest one still counts when it lies below this. */
+    constexpr float acceptablePeriodThreshold = 0.35f;
+}
+
 void PitchShifter::prepare (double newSampleRate)
 {
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     window = (float) (0.04 * sampleRate);
+    crossfadeLength = juce::jmax (1, juce::roundToInt (0.02 * sampleRate));
 
     const auto lineLength = (size_t) (8 + (int) (0.12 * sampleRate));
     leftLine.assign (lineLength, 0.0f);
     rightLine.assign (lineLength, 0.0f);
+    monoLine.assign (lineLength, 0.0f);
+
+    // The search compares stretches of one longest period; above 48 kHz it looks at
+    // every second (or fourth) sample of them, which keeps its cost per splice level.
+    minLag = juce::jmax (2, (int) (sampleRate / highestPitchHz));
+    maxLag = (int) std::ceil (sampleRate / lowestPitchHz);
+    searchLength = maxLag;
+    searchStride = juce::jmax (1, juce::roundToInt (sampleRate / 12000.0));
+    searchSegment.assign ((size_t) (searchLength + maxLag + 2), 0.0f);
+    difference.assign ((size_t) (maxLag + 2), 0.0f);
+    phaseRunLength = (searchLength + maxLag + 2) / searchStride + 2;
+    phaseRuns.assign ((size_t) (searchStride * phaseRunLength), 0.0f);
+
+    // The longest head delay plus the search's reach behind it must stay in the line.
+    jassert ((int) window + searchLength + maxLag + 4 < (int) lineLength);
 
     reset();
 }
 
 void PitchShifter::reset() noexcept
 {
-    std::fill (leftLine.begin(), leftLine.end(), 0.0f);
-    std::fill (rightLine.begin(), rightLine.end(), 0.0f);
+    for (auto* line : { &leftLine, &rightLine, &monoLine })
+        std::fill (line->begin(), line->end(), 0.0f);
+
     writePosition = 0;
-    headPhaseA = 0.0f;
-    headPhaseB = 0.5f;
+    headDelay = { 0.5 * window, 0.5 * window };
+    playingHead = 0;
+    fadeTotal = fadeRemaining = 0;
+    lastSplicePeriod = 0.0;
     linesAreStale = false;
 }
 
@@ -43,20 +70,170 @@ void PitchShifter::setMix (float percent) noexcept
     mix = juce::jlimit (0.0f, 100.0f, percent) / 100.0f;
 }
 
-inline void PitchShifter::addHead (float& phase, float phaseStep, int position,
-                                  float& wetLeft, float& wetRight) const noexcept
+//==============================================================================
+DelayLineTap PitchShifter::tapAt (double delay) const noexcept
 {
     const auto lineLength = (int) leftLine.size();
+    const auto safeDelay = juce::jlimit (0.0, (double) lineLength - 2.0, delay);
+    return DelayLineTap::at ((float) ((double) writePosition - safeDelay), lineLength);
+}
 
-    phase += phaseStep;
-    if (phase >= 1.0f) phase -= 1.0f;
-    if (phase < 0.0f)  phase += 1.0f;
+double PitchShifter::findPeriod (double delay) noexcept
+{
+    const auto lineLength = (int) monoLine.size();
+    const auto segmentLength = (int) searchSegment.size();
 
-    const auto tap = DelayLineTap::at ((float) position - phase * window, lineLength);
-    const auto weight = (1.0f - std::cos (juce::MathConstants<float>::twoPi * phase)) * 0.5f;
+    // The segment ends at the playing head's read position, so the period found is
+    // the one of the audio the head is playing now.
+    auto source = writePosition - (int) std::floor (delay) - (segmentLength - 1);
+    while (source < 0)
+        source += lineLength;
 
-    wetLeft  += weight * tap.read (leftLine);
-    wetRight += weight * tap.read (rightLine);
+    for (int k = 0; k < segmentLength; ++k)
+    {
+        searchSegment[(size_t) k] = monoLine[(size_t) source];
+        if (++source >= lineLength)
+            source = 0;
+    }
+
+    // newest[-j] is the sample j steps before the read position.
+    const auto* newest = searchSegment.data() + segmentLength - 1;
+
+    auto energy = 0.0f;
+    for (int j = 0; j < searchLength; j += searchStride)
+        energy += newest[-j] * newest[-j];
+
+    if (energy < 1.0e-8f)
+        return 0.0;
+
+    // Split the segment by phase, so the comparison of each lag runs over neighbouring
+    // samples: the sample j * stride + p behind the read position is run p's j-th.
+    for (int p = 0; p < searchStride; ++p)
+    {
+        auto* run = phaseRuns.data() + p * phaseRunLength;
+
+        for (int m = 0; m < phaseRunLength; ++m)
+        {
+            const auto behind = m * searchStride + p;
+            run[m] = behind < segmentLength ? newest[-behind] : 0.0f;
+        }
+    }
+
+    const auto numTerms = (searchLength + searchStride - 1) / searchStride;
+    const auto* current = phaseRuns.data();
+
+    for (int lag = 1; lag <= maxLag + 1 && lag < (int) difference.size(); ++lag)
+    {
+        // Four running sums, so the additions do not wait on one another; sum k takes
+        // the terms k, k + 4, k + 8 ... in order, and the loop runs all four at once.
+        const auto* older = phaseRuns.data() + (lag % searchStride) * phaseRunLength + lag / searchStride;
+        float sums[4] = {};
+        int m = 0;
+
+        for (; m + 3 < numTerms; m += 4)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto step = current[m + k] - older[m + k];
+                sums[k] += step * step;
+            }
+        }
+
+        for (; m < numTerms; ++m)
+        {
+            const auto step = current[m] - older[m];
+            sums[0] += step * step;
+        }
+
+        difference[(size_t) lag] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    }
+
+    // Each lag's difference relative to the mean of the shorter lags': a clear period
+    // dips far below 1. The first lag that dips clearly is taken (down to the bottom
+    // of its dip), so a strong second harmonic cannot halve the period.
+    const auto normalised = [this] (int lag, float runningSum)
+    {
+        return runningSum > 0.0f ? difference[(size_t) lag] * (float) lag / runningSum : 1.0f;
+    };
+
+    auto runningSum = 0.0f;
+    auto bestLag = 0;
+    auto bestValue = 1.0e30f;
+
+    for (int lag = 1; lag <= maxLag; ++lag)
+    {
+        runningSum += difference[(size_t) lag];
+
+        if (lag < minLag)
+            continue;
+
+        auto value = normalised (lag, runningSum);
+
+        if (value < clearPeriodThreshold)
+        {
+            while (lag < maxLag)
+            {
+                const auto nextSum = runningSum + difference[(size_t) lag + 1];
+                const auto next = normalised (lag + 1, nextSum);
+
+                if (next >= value)
+                    break;
+
+                ++lag;
+                runningSum = nextSum;
+                value = next;
+            }
+
+            bestLag = lag;
+            bestValue = 0.0f;
+            break;
+        }
+
+        if (value < bestValue)
+        {
+            bestValue = value;
+            bestLag = lag;
+        }
+    }
+
+    if (bestLag == 0 || bestValue >= acceptablePeriodThreshold)
+        return 0.0;
+
+    // The bottom of the dip between whole lags.
+    const auto before = difference[(size_t) bestLag - 1];
+    const auto at     = difference[(size_t) bestLag];
+    const auto after  = difference[(size_t) bestLag + 1];
+    const auto curvature = before - 2.0f * at + after;
+    const auto offset = curvature > 0.0f ? juce::jlimit (-0.5f, 0.5f, 0.5f * (before - after) / curvature) : 0.0f;
+
+    return bestLag + (double) offset;
+}
+
+void PitchShifter::startSplice (double drift) noexcept
+{
+    const auto playingDelay = headDelay[(size_t) playingHead];
+    const auto period = findPeriod (playingDelay);
+
+    // The idle head goes as far towards the other end of the range as it can, by a
+    // whole number of periods when there is one.
+    double target;
+
+    if (drift < 0.0)
+    {
+        const auto room = (double) window - playingDelay;
+        target = (period > 0.0 && period <= room) ? playingDelay + std::floor (room / period) * period
+                                                  : (double) window;
+    }
+    else
+    {
+        const auto room = playingDelay - shortestDelay;
+        target = (period > 0.0 && period <= room) ? playingDelay - std::floor (room / period) * period
+                                                  : shortestDelay;
+    }
+
+    headDelay[(size_t) (1 - playingHead)] = target;
+    lastSplicePeriod = period;
+    fadeRemaining = fadeTotal;
 }
 
 void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -66,7 +243,9 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
     if (leftLine.empty() || numChannels == 0)
         return;
 
-    if (mix <= 0.0f || zorvik::approximatelyEqual (ratio, 1.0f))
+    const auto atUnity = zorvik::approximatelyEqual (ratio, 1.0f);
+
+    if (mix <= 0.0f || (atUnity && ! keepsRunningAtUnity))
     {
         // The lines miss this block; what they hold is no longer the recent past.
         linesAreStale = true;
@@ -76,40 +255,70 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
     if (linesAreStale)
         reset();
 
+    // Kept in double precision: a detuned voice moves its head by a few millionths of
+    // a sample per sample, and a float sum would stall or drift over a long note.
+    const auto drift = 1.0 - (double) ratio;
+
+    // A crossfade may take at most half the range, so extreme ratios fade faster. The
+    // splice starts early enough for the old head to end its fade inside the range.
+    const auto range = (double) window - shortestDelay;
+    const auto speed = std::abs (drift);
+    const auto fadeLength = speed > 0.0 ? juce::jmax (1, juce::jmin (crossfadeLength, (int) (0.5 * range / speed)))
+                                        : crossfadeLength;
+    const auto lead = drift * fadeLength;
+
     const auto lineLength = (int) leftLine.size();
-    const auto phaseStep = (1.0f - ratio) / window;
     const auto dry = 1.0f - mix;
 
     auto* left  = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-
-    // The heads and the write position live in locals for the loop, so they stay in
-    // registers instead of going back to memory after every write to the lines.
-    auto phaseA = headPhaseA;
-    auto phaseB = headPhaseB;
-    auto position = writePosition;
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const auto inLeft  = left[i];
         const auto inRight = right != nullptr ? right[i] : inLeft;
 
-        leftLine[(size_t) position]  = inLeft;
-        rightLine[(size_t) position] = inRight;
+        leftLine[(size_t) writePosition]  = inLeft;
+        rightLine[(size_t) writePosition] = inRight;
+        monoLine[(size_t) writePosition]  = 0.5f * (inLeft + inRight);
 
-        float wetLeft = 0.0f, wetRight = 0.0f;
-        addHead (phaseA, phaseStep, position, wetLeft, wetRight);
-        addHead (phaseB, phaseStep, position, wetLeft, wetRight);
+        headDelay[0] += drift;
+        headDelay[1] += drift;
+
+        if (fadeRemaining == 0)
+        {
+            const auto nextDelay = headDelay[(size_t) playingHead] + lead;
+
+            if ((drift < 0.0 && nextDelay <= shortestDelay) || (drift > 0.0 && nextDelay >= (double) window))
+            {
+                fadeTotal = fadeLength;
+                startSplice (drift);
+            }
+        }
+
+        const auto playingTap = tapAt (headDelay[(size_t) playingHead]);
+        auto wetLeft  = playingTap.read (leftLine);
+        auto wetRight = playingTap.read (rightLine);
+
+        if (fadeRemaining > 0)
+        {
+            // Raised-cosine gains that sum to one, from the playing head to the other.
+            const auto progress = (float) (fadeTotal - fadeRemaining + 1) / (float) (fadeTotal + 1);
+            const auto incoming = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * progress);
+            const auto otherTap = tapAt (headDelay[(size_t) (1 - playingHead)]);
+
+            wetLeft  += incoming * (otherTap.read (leftLine) - wetLeft);
+            wetRight += incoming * (otherTap.read (rightLine) - wetRight);
+
+            if (--fadeRemaining == 0)
+                playingHead = 1 - playingHead;
+        }
 
         left[i] = dry * inLeft + mix * wetLeft;
         if (right != nullptr)
             right[i] = dry * inRight + mix * wetRight;
 
-        if (++position >= lineLength)
-            position = 0;
+        if (++writePosition >= lineLength)
+            writePosition = 0;
     }
-
-    headPhaseA = phaseA;
-    headPhaseB = phaseB;
-    writePosition = position;
 }

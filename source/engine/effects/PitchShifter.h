@@ -1,24 +1,35 @@
 #pragma once
 
+#include "DelayLineTap.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <vector>
 
-/** Transposes the voice with two read heads sweeping through a delay line, half a
-    cycle apart and crossfaded with raised-cosine windows that always sum to one.
-    Each head's delay changes by (1 - ratio) samples per sample, so it plays the
-    line back at the pitch ratio; a head jumps back only while it is faded out.
+/** Transposes the voice with read heads moving through a delay line. The playing
+    head's delay changes by (1 - ratio) samples per sample, so it plays the line back
+    at the pitch ratio. Before it leaves the line's 40 ms range a second head takes
+    over through a raised-cosine crossfade whose gains sum to one.
 
-    Lines are sized in prepare(); processing allocates nothing. */
+    The second head starts a whole number of the input's periods away from the first,
+    so for pitched input both heads read the same point of the waveform and the splice
+    neither clicks nor bends the pitch. The period is measured on the line around the
+    playing head at each splice (a normalised difference function); input without a
+    clear period (noise, breath, silence) is spliced to the far end of the range.
+
+    Nothing is added to the latency: the heads only ever read what is already in the
+    line. Lines are sized in prepare(); processing allocates nothing. */
 class PitchShifter
 {
 public:
     PitchShifter() = default;
 
-    /** Stores the rate, sizes both lines to three 40 ms windows plus a little and clears them. */
+    /** Stores the rate, sizes the lines (three 40 ms ranges plus a little) and the
+        period search's buffers, and clears them. */
     void prepare (double sampleRate);
 
-    /** Clears both lines and puts the heads and the write position back to the start. */
+    /** Clears the lines and puts the heads and the write position back to the start. */
     void reset() noexcept;
 
     /** Ratio 2^(semitones / 12). */
@@ -28,28 +39,68 @@ public:
     /** Wet share in percent (clamped to 0..100). */
     void setMix (float percent) noexcept;
 
+    /** By default a ratio of 1 leaves the block untouched. A voice whose ratio only
+        passes through 1 on its way elsewhere (a slow vibrato about unison) keeps
+        running instead, as a plain delay, so it never drops out for a block. */
+    void setKeepsRunningAtUnity (bool shouldKeepRunning) noexcept  { keepsRunningAtUnity = shouldKeepRunning; }
+
     /** Channels 0 and 1 in place; a mono block feeds both lines from channel 0. Does
-        nothing at mix 0 or at a ratio of 1. A shifter that sat out a block starts
-        again from clear lines, so it never plays audio from before the pause. */
+        nothing at mix 0, or at a ratio of 1 unless told to keep running. A shifter
+        that sat out a block starts again from clear lines, so it never plays audio
+        from before the pause. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     float getRatio() const noexcept      { return ratio; }
     float getMix() const noexcept        { return mix; }
     int getLineLength() const noexcept   { return (int) leftLine.size(); }
 
+    /** The input's period in samples that the last splice was locked to, or 0 when
+        the last splice found no clear period (or none has happened yet). */
+    double getLastSplicePeriod() const noexcept  { return lastSplicePeriod; }
+
+    /** The lowest and highest fundamentals the period search locks to. */
+    static constexpr double lowestPitchHz  = 60.0;
+    static constexpr double highestPitchHz = 1200.0;
+
 private:
-    /** Moves one head on by a sample and adds its windowed read behind the write
-        position to the wet sums. */
-    void addHead (float& phase, float phaseStep, int position, float& wetLeft, float& wetRight) const noexcept;
+    /** Places the idle head for a splice, the playing head's delay moving by drift
+        samples per sample, and starts the crossfade. */
+    void startSplice (double drift) noexcept;
+
+    /** The input's period around the given delay behind the write position, in
+        samples, or 0 when the audio there has no clear period. */
+    double findPeriod (double delay) noexcept;
+
+    /** Where a head at the given delay reads both lines. */
+    DelayLineTap tapAt (double delay) const noexcept;
 
     double sampleRate = 44100.0;
     float ratio = 1.0f;
     float mix = 0.0f;
-    std::vector<float> leftLine, rightLine;
+    bool keepsRunningAtUnity = false;
+
+    std::vector<float> leftLine, rightLine, monoLine;
     int writePosition = 0;
-    float window = 1764.0f;
-    float headPhaseA = 0.0f;
-    float headPhaseB = 0.5f;
+    float window = 1764.0f;          // the longest head delay: 40 ms
+    double shortestDelay = 1.0;
+    int crossfadeLength = 882;       // 20 ms; shorter for extreme ratios
+
+    std::array<double, 2> headDelay { 882.0, 882.0 };
+    int playingHead = 0;
+    int fadeTotal = 0;
+    int fadeRemaining = 0;
+    double lastSplicePeriod = 0.0;
+
+    // The period search: lags from 1 to maxLag, compared over `searchLength` samples
+    // taken every `searchStride`.
+    int minLag = 36, maxLag = 735, searchLength = 735, searchStride = 1;
+    std::vector<float> searchSegment, difference;
+
+    // The segment split by phase: run p holds the samples p, p + stride, p + 2 stride
+    // ... behind the read position, so every lag compares two plain runs.
+    std::vector<float> phaseRuns;
+    int phaseRunLength = 0;
+
     bool linesAreStale = false;
 
     JUCE_LEAK_DETECTOR (PitchShifter)

@@ -1,7 +1,15 @@
 #include "TempoDelay.h"
 
+#include "SignalChecks.h"
+
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+    // What the lines may still hold (about -160 dBFS) when the echo counts as gone.
+    constexpr float restLevel = 1.0e-8f;
+}
 
 void TempoDelay::prepare (double newSampleRate)
 {
@@ -19,6 +27,7 @@ void TempoDelay::prepare (double newSampleRate)
 
     leftWritePosition = rightWritePosition = 0;
     lowPassStateLeft = lowPassStateRight = 0.0f;
+    quietWrites = (int) leftLine.size();
 }
 
 void TempoDelay::setDelayMs (float milliseconds)
@@ -54,6 +63,7 @@ void TempoDelay::reset()
     std::fill (rightLine.begin(), rightLine.end(), 0.0f);
     leftWritePosition = rightWritePosition = 0;
     lowPassStateLeft = lowPassStateRight = 0.0f;
+    quietWrites = (int) leftLine.size();
 }
 
 void TempoDelay::process (juce::AudioBuffer<float>& send)
@@ -68,13 +78,25 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
 
     auto* channel0 = send.getWritePointer (0);
     auto* channel1 = numChannels > 1 ? send.getWritePointer (1) : channel0;
+    const auto numSamples = send.getNumSamples();
+
+    // Resting: the lines hold nothing audible and the send is silent, which is just
+    // what the echo would give. The positions move on as if it had run.
+    if (isResting() && signalChecks::isSilent (channel0, numSamples) && signalChecks::isSilent (channel1, numSamples))
+    {
+        leftWritePosition = (leftWritePosition + numSamples) % length;
+        rightWritePosition = (rightWritePosition + numSamples) % length;
+        lowPassStateLeft = lowPassStateRight = 0.0f;
+        return;
+    }
 
     // The positions and filter states live in locals for the loop, so they stay in
     // registers instead of going back to memory after every write to the lines.
     auto writeLeft = leftWritePosition, writeRight = rightWritePosition;
     auto stateLeft = lowPassStateLeft, stateRight = lowPassStateRight;
+    auto quiet = juce::jmin (quietWrites, length);
 
-    for (int i = 0; i < send.getNumSamples(); ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         const auto x0 = channel0[i];
         const auto x1 = channel1[i];
@@ -108,6 +130,10 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
             rightLine[(size_t) writeRight] = stateRight * feedback + mid;
         }
 
+        const auto writtenQuietly = std::abs (leftLine[(size_t) writeLeft]) <= restLevel
+                                 && std::abs (rightLine[(size_t) writeRight]) <= restLevel;
+        quiet = writtenQuietly ? quiet + 1 : 0;
+
         channel0[i] = tapLeft;
         channel1[i] = tapRight;
 
@@ -121,4 +147,5 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
     rightWritePosition = writeRight;
     lowPassStateLeft = stateLeft;
     lowPassStateRight = stateRight;
+    quietWrites = quiet;
 }

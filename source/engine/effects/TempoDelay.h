@@ -27,7 +27,9 @@ public:
     /** Clears both lines and the feedback filters. */
     void reset();
 
-    /** Replaces the send by its delayed signal. Does nothing before prepare(). */
+    /** Replaces the send by its delayed signal. Does nothing before prepare().
+        Once everything the lines hold has died away below about -160 dBFS, a silent
+        send is left as it is: the echo rests until sound comes in again. */
     void process (juce::AudioBuffer<float>& send);
 
     /** The delay in samples for a note value (in beats) at a tempo, rounded and
@@ -38,6 +40,8 @@ public:
     int getLineLength() const noexcept      { return (int) leftLine.size(); }
     int getMaxDelaySamples() const noexcept { return juce::jmax (getLineLength() - 2, 1); }
     bool isStereo() const noexcept          { return stereo; }
+    /** True while the lines hold nothing audible, so a silent send costs nothing. */
+    bool isResting() const noexcept         { return quietWrites >= getLineLength(); }
 
     static constexpr float feedback = 0.4f;
     static constexpr float maxDelaySeconds = 2.5f;
@@ -52,6 +56,10 @@ private:
     float lowPassCoefficient = 0.0f;
     float lowPassStateLeft = 0.0f;
     float lowPassStateRight = 0.0f;
+
+    /** How many samples in a row both lines were written nothing above the rest level;
+        a whole line length of them means the lines hold nothing audible. */
+    int quietWrites = 0;
 
     JUCE_LEAK_DETECTOR (TempoDelay)
 };

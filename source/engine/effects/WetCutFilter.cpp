@@ -1,12 +1,17 @@
 #include "WetCutFilter.h"
 
 #include "engine/JuceCompat.h"
+#include "SignalChecks.h"
 
 #include <cmath>
 
 namespace
 {
     constexpr float butterworthQ = 0.70710678f;
+
+    // Filter state this small (about -200 dBFS) is what is left of a tail once it has
+    // died away: fed silence, the filters are then cleared and skipped.
+    constexpr float restLevel = 1.0e-10f;
 }
 
 void WetCutFilter::prepare (double newSampleRate)
@@ -72,9 +77,30 @@ void WetCutFilter::reset()
     lowPassRight.reset();
 }
 
+bool WetCutFilter::restsOn (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    for (auto* filter : { &highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight })
+        if (! filter->isAtRest (restLevel))
+            return false;
+
+    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+        if (! signalChecks::isSilent (buffer.getReadPointer (ch), buffer.getNumSamples()))
+            return false;
+
+    return true;
+}
+
 void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
+
+    // A silent send (an effect switched off, its tail gone) leaves silence: the block
+    // already holds it, and the filters start again from clear state.
+    if (restsOn (buffer))
+    {
+        reset();
+        return;
+    }
 
     if (buffer.getNumChannels() > 1)
     {

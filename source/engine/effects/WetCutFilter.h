@@ -24,7 +24,8 @@ public:
     /** Clears the four filter states. */
     void reset();
 
-    /** Channel 0 through the left pair, channel 1 through the right pair. */
+    /** Channel 0 through the left pair, channel 1 through the right pair. A silent
+        block once the filters have come to rest passes without any filtering. */
     void process (juce::AudioBuffer<float>& buffer);
 
     /** The frequency of a normalised 0..1 position: 20 * 1000^x. */
@@ -37,6 +38,8 @@ private:
     void designLowCut() noexcept;
     void designHighCut() noexcept;
     float limitBelowNyquist (float hz) const noexcept;
+    /** True when the block is silent and every filter has come to rest. */
+    bool restsOn (const juce::AudioBuffer<float>& buffer) const noexcept;
 
     double sampleRate = 44100.0;
     Biquad highPassLeft, highPassRight;

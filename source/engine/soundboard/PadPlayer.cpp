@@ -1,136 +1,137 @@
 #include "PadPlayer.h"
 #include "../JuceCompat.h"
 
-#include <cmath>
-#include <limits>
-#include <new>
+#include <juce_dsp/juce_dsp.h>
 
 namespace
 {
-    using Buffer = juce::AudioBuffer<float>;
+    // How soon the read-ahead thread looks at a pad again: often enough that a ring of
+    // a second never runs dry while the pad plays, and that a resting pad, once
+    // started, has its ring read again well within the second its head lasts; rarely
+    // enough that resting and empty pads cost next to nothing. Loading a pad puts it
+    // first in the queue.
+    constexpr int playingPadPollMs = 10;
+    constexpr int restingPadPollMs = 100;
+    constexpr int emptyPadPollMs = 500;
 
-    /** The sample at another rate, converted offline through JUCE's resampler (the
-        one a live transport would use), so the audio thread only copies. Returns
-        null when the rates match, when the player is not prepared yet, or when the
-        copy does not fit in memory; the caller then plays the decoded sample. */
-    std::unique_ptr<Buffer> convertRate (const Buffer& input, double fromRate, double toRate)
+    // The low-pass in front of a conversion down: a fourth-order Butterworth, as two
+    // sections, just below the new Nyquist frequency.
+    constexpr double antiAliasCutoff = 0.45;
+    constexpr std::array<float, 2> antiAliasQ { 0.5412f, 1.3066f };
+
+    /** Four-point Lagrange interpolation between h[1] (at 0) and h[2] (at 1). */
+    float interpolate (const std::array<float, 4>& h, float x) noexcept
     {
-        if (toRate <= 0.0 || fromRate <= 0.0 || fromRate == toRate || input.getNumSamples() == 0)
-            return {};
+        const auto c1 = h[2] - h[0] * (1.0f / 3.0f) - h[1] * 0.5f - h[3] * (1.0f / 6.0f);
+        const auto c2 = (h[0] + h[2]) * 0.5f - h[1];
+        const auto c3 = (h[3] - h[0]) * (1.0f / 6.0f) + (h[1] - h[2]) * 0.5f;
+        return ((c3 * x + c2) * x + c1) * x + h[1];
+    }
 
-        const auto exactLength = std::ceil ((double) input.getNumSamples() * toRate / fromRate);
-
-        if (exactLength > (double) std::numeric_limits<int>::max())
-            return {};
-
-        const auto outputLength = juce::jmax (1, (int) exactLength);
-        std::unique_ptr<Buffer> output;
-
-        try
-        {
-            output = std::make_unique<Buffer> (input.getNumChannels(), outputLength);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return {};
-        }
-
-        // A view of the input that the memory source can take without copying; it is
-        // only ever read.
-        Buffer view (const_cast<float* const*> (input.getArrayOfReadPointers()),
-                     input.getNumChannels(), input.getNumSamples());
-        juce::MemoryAudioSource memory (view, false, false);
-        juce::ResamplingAudioSource resampler (&memory, false, input.getNumChannels());
-        resampler.setResamplingRatio (fromRate / toRate);
-
-        constexpr int chunkSize = 4096;
-        resampler.prepareToPlay (chunkSize, toRate);
-
-        for (int start = 0; start < outputLength; start += chunkSize)
-            resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (output.get(), start,
-                                                                      juce::jmin (chunkSize, outputLength - start)));
-
-        return output;
+    void push (std::array<float, 4>& h, float value) noexcept
+    {
+        h[0] = h[1];
+        h[1] = h[2];
+        h[2] = h[3];
+        h[3] = value;
     }
 } // namespace
 
 //==============================================================================
-PadPlayer::~PadPlayer() = default;
-
-void PadPlayer::setSample (std::unique_ptr<Buffer> newDecoded, double newFileRate)
+PadPlayer::PadPlayer()
 {
-    if (newDecoded == nullptr)
-    {
-        clearSample();
-        return;
-    }
-
-    const std::lock_guard<std::mutex> guard (sampleMutex);
-
-    auto newConverted = convertRate (*newDecoded, newFileRate, processingRate);
-    const auto* playable = newConverted != nullptr ? newConverted.get() : newDecoded.get();
-
-    {
-        // Stopping inside the lock means no block can render the old sample under a
-        // start that was meant for the new one.
-        const juce::SpinLock::ScopedLockType lock (renderLock);
-        stop();
-        source = playable;
-        sourceRate = newConverted != nullptr ? processingRate : newFileRate;
-    }
-
-    loaded.store (true, std::memory_order_release);
-    fileRate = newFileRate;
-    std::swap (decoded, newDecoded);
-    std::swap (converted, newConverted);
-    // The previous sample is freed here, after the renderer has let go of it.
+    readAheadThread->addTimeSliceClient (this);
 }
 
-void PadPlayer::clearSample()
+PadPlayer::~PadPlayer()
 {
-    const std::lock_guard<std::mutex> guard (sampleMutex);
-    loaded.store (false, std::memory_order_release);
+    // Waits for a read-ahead that may be running for this pad.
+    readAheadThread->removeTimeSliceClient (this);
+}
 
+void PadPlayer::setStream (std::unique_ptr<PadStream> newStream)
+{
     {
-        const juce::SpinLock::ScopedLockType lock (renderLock);
-        stop();
-        source = nullptr;
-        sourceRate = 0.0;
+        const std::lock_guard<std::mutex> guard (streamMutex);
+
+        {
+            // Stopping inside the lock means no block can render the old sample under
+            // a start that was meant for the new one.
+            const juce::SpinLock::ScopedLockType lock (renderLock);
+            stop();
+            std::swap (stream, newStream);
+            configureConversion();
+        }
+
+        loaded.store (stream != nullptr, std::memory_order_release);
     }
 
-    decoded.reset();
-    converted.reset();
-    fileRate = 0.0;
+    // The previous stream is freed here, after the renderer and the reader have let go.
+    newStream.reset();
+
+    if (stream != nullptr)
+        readAheadThread->moveToFrontOfQueue (this);
 }
 
 void PadPlayer::prepare (double newProcessingRate)
 {
-    const std::lock_guard<std::mutex> guard (sampleMutex);
+    const std::lock_guard<std::mutex> guard (streamMutex);
 
     if (newProcessingRate == processingRate)
         return;
 
     processingRate = newProcessingRate;
 
-    if (decoded == nullptr)
-        return;
+    // The stream keeps its place, so a playing pad goes on from where it was.
+    const juce::SpinLock::ScopedLockType lock (renderLock);
+    configureConversion();
+}
 
-    auto newConverted = convertRate (*decoded, fileRate, processingRate);
-    const auto* playable = newConverted != nullptr ? newConverted.get() : decoded.get();
-    const auto playableRate = newConverted != nullptr ? processingRate : fileRate;
+void PadPlayer::configureConversion() noexcept
+{
+    const auto fileRate = stream != nullptr ? stream->getFileRate() : 0.0;
+    converting = processingRate > 0.0 && fileRate > 0.0 && fileRate != processingRate;
+    step = converting ? fileRate / processingRate : 1.0;
+    filtering = converting && step > 1.0;
 
-    {
-        const juce::SpinLock::ScopedLockType lock (renderLock);
+    if (filtering)
+        for (auto& channel : antiAlias)
+            for (size_t section = 0; section < channel.size(); ++section)
+                channel[section].setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+                    fileRate, antiAliasCutoff * processingRate, antiAliasQ[section]));
 
-        // A pad that plays on keeps its place in the sample.
-        if (sourceRate > 0.0)
-            position = (int) std::floor ((double) position * playableRate / sourceRate);
+    resetConversion();
+}
 
-        source = playable;
-        sourceRate = playableRate;
-    }
+void PadPlayer::resetConversion() noexcept
+{
+    // Three frames go in before the first output, which then sits on the first frame.
+    phase = 3.0;
+    history = {};
+    stagingRead = 0;
+    stagingCount = 0;
+    framesPastEnd = 0;
 
-    std::swap (converted, newConverted);
+    for (auto& channel : antiAlias)
+        for (auto& section : channel)
+            section.reset();
+}
+
+int PadPlayer::useTimeSlice()
+{
+    // The message thread holds the lock only to swap the stream; come back shortly.
+    const std::unique_lock<std::mutex> guard (streamMutex, std::try_to_lock);
+
+    if (! guard.owns_lock())
+        return 1;
+
+    if (stream == nullptr)
+        return emptyPadPollMs;
+
+    if (stream->readAhead())
+        return 0;
+
+    return isPlaying() ? playingPadPollMs : restingPadPollMs;
 }
 
 //==============================================================================
@@ -163,7 +164,7 @@ void PadPlayer::stop() noexcept
 }
 
 //==============================================================================
-bool PadPlayer::renderNextBlock (Buffer& destination, int numSamples) noexcept
+bool PadPlayer::renderNextBlock (juce::AudioBuffer<float>& destination, int numSamples) noexcept
 {
     jassert (numSamples <= destination.getNumSamples());
 
@@ -185,7 +186,7 @@ bool PadPlayer::renderNextBlock (Buffer& destination, int numSamples) noexcept
                                            std::memory_order_acq_rel, std::memory_order_acquire);
     };
 
-    if (source == nullptr || source->getNumSamples() <= 0 || source->getNumChannels() <= 0)
+    if (stream == nullptr)
     {
         stopIfUnchanged();
         return false;
@@ -197,42 +198,26 @@ bool PadPlayer::renderNextBlock (Buffer& destination, int numSamples) noexcept
     if (starts != renderedStarts)
     {
         renderedStarts = starts;
-        position = 0;
+        stream->rewind();
+        resetConversion();
         lastGain = targetGain;
     }
 
-    const auto length = source->getNumSamples();
+    const auto numChannels = juce::jmin (2, destination.getNumChannels());
+    float* channels[2] {};
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        channels[ch] = destination.getWritePointer (ch);
+
     const auto loops = looping.load (std::memory_order_relaxed);
-    const auto numSourceChannels = source->getNumChannels();
-    const auto numChannels = destination.getNumChannels();
-    int done = 0;
+    bool finished = false;
+    const auto done = converting ? renderConverted (channels, numChannels, numSamples, loops, finished)
+                                 : renderDirect (channels, numChannels, numSamples, loops, finished);
 
-    while (done < numSamples)
-    {
-        if (position >= length)
-        {
-            if (! loops)
-                break;
+    for (int ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::clear (channels[ch] + done, numSamples - done);
 
-            position = 0;
-        }
-
-        const auto count = juce::jmin (numSamples - done, length - position);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            juce::FloatVectorOperations::copy (destination.getWritePointer (ch, done),
-                                               source->getReadPointer (juce::jmin (ch, numSourceChannels - 1), position),
-                                               count);
-
-        position += count;
-        done += count;
-    }
-
-    if (done < numSamples)
-        for (int ch = 0; ch < numChannels; ++ch)
-            juce::FloatVectorOperations::clear (destination.getWritePointer (ch, done), numSamples - done);
-
-    if (! loops && position >= length)
+    if (finished)
         stopIfUnchanged();
 
     if (! zorvik::exactlyEqual (lastGain, targetGain))
@@ -242,4 +227,119 @@ bool PadPlayer::renderNextBlock (Buffer& destination, int numSamples) noexcept
 
     lastGain = targetGain;
     return true;
+}
+
+int PadPlayer::renderDirect (float* const* channels, int numChannels, int numSamples, bool loops, bool& finished) noexcept
+{
+    const auto canLoop = loops && stream->getLength() > 0;
+    int done = 0;
+
+    while (done < numSamples)
+    {
+        if (stream->isAtEnd())
+        {
+            if (! canLoop)
+                break;
+
+            stream->wrapAround();
+        }
+
+        float* destination[2] {};
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            destination[ch] = channels[ch] + done;
+
+        const auto count = stream->read (destination, numChannels, numSamples - done);
+
+        if (count == 0)
+            break;   // the reader is behind
+
+        done += count;
+    }
+
+    finished = stream->isAtEnd() && ! canLoop;
+    return done;
+}
+
+int PadPlayer::renderConverted (float* const* channels, int numChannels, int numSamples, bool loops, bool& finished) noexcept
+{
+    const auto lastStreamChannel = stream->getNumChannels() - 1;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        while (phase >= 1.0)
+        {
+            const auto pushed = pushNextFrame (loops);
+
+            if (pushed != Push::pushed)
+            {
+                finished = pushed == Push::finished;
+                return i;
+            }
+
+            phase -= 1.0;
+        }
+
+        const auto x = (float) phase;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][i] = interpolate (history[(size_t) juce::jmin (ch, lastStreamChannel)], x);
+
+        phase += step;
+    }
+
+    return numSamples;
+}
+
+PadPlayer::Push PadPlayer::pushNextFrame (bool loops) noexcept
+{
+    const auto numStreamChannels = stream->getNumChannels();
+
+    if (stagingRead == stagingCount)
+    {
+        stagingRead = 0;
+        stagingCount = 0;
+
+        if (framesPastEnd == 0)
+        {
+            if (stream->isAtEnd() && loops && stream->getLength() > 0)
+                stream->wrapAround();
+
+            if (! stream->isAtEnd())
+            {
+                float* destination[2] { staging[0].data(), staging[1].data() };
+                stagingCount = stream->read (destination, numStreamChannels, stagingSize);
+
+                if (stagingCount == 0)
+                    return Push::starved;
+            }
+        }
+
+        if (stagingCount == 0)
+        {
+            // Past the end of a sample that does not loop, silence follows until the
+            // last frame has moved through the interpolation.
+            if (++framesPastEnd > 2)
+                return Push::finished;
+
+            for (int ch = 0; ch < numStreamChannels; ++ch)
+                push (history[(size_t) ch], 0.0f);
+
+            return Push::pushed;
+        }
+    }
+
+    for (int ch = 0; ch < numStreamChannels; ++ch)
+    {
+        auto value = staging[(size_t) ch][(size_t) stagingRead];
+
+        if (filtering)
+            for (auto& section : antiAlias[(size_t) ch])
+                value = section.processSample (value);
+
+        push (history[(size_t) ch], value);
+    }
+
+    ++stagingRead;
+    return Push::pushed;
 }

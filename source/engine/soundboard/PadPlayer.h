@@ -2,44 +2,49 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "../effects/Biquad.h"
+#include "PadReadAheadThread.h"
+#include "PadStream.h"
+
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
-/** Plays one pad's sample, held whole in memory.
+/** Plays one pad's sample, streamed from its file (see PadStream).
 
-    The sample is decoded at its file's rate and converted to the processing rate in
-    prepare (or at once, when it arrives after prepare), so rendering is a plain copy.
+    The shared read-ahead thread keeps the stream's ring filled; the audio thread only
+    copies from memory, and converts the file's rate to the processing rate as it goes.
 
     Starting and stopping are lock-free on any thread: the transport is one atomic
     word holding the playing flag and a count of starts, and the audio thread
-    notices a new start by the count and rewinds. Swapping the sample takes a short
+    notices a new start by the count and rewinds. Swapping the stream takes a short
     spin lock that the audio thread only ever tries: when it is busy, the pad is
-    skipped for that block, so the audio thread never waits, and a sample is only
-    freed once the renderer can no longer see it. */
-class PadPlayer
+    skipped for that block, so the audio thread never waits, and a stream is only
+    freed once neither the renderer nor the reader can see it. */
+class PadPlayer : private juce::TimeSliceClient
 {
 public:
     /** What a press does to a player that is already playing; a stopped player
         always starts from the beginning. */
     enum class WhenPlaying { restart, stop, keepPlaying };
 
-    PadPlayer() = default;
-    ~PadPlayer();
+    PadPlayer();
+    ~PadPlayer() override;
 
     //==============================================================================
     // The message thread, or the host's thread while no block is processed.
 
-    /** Takes a decoded sample (one or two channels at fileRate). The player stops;
-        the next start plays the new sample from its beginning. */
-    void setSample (std::unique_ptr<juce::AudioBuffer<float>> decoded, double fileRate);
+    /** Takes a stream. The player stops; the next start plays the new sample from its
+        beginning. A null stream empties the player. */
+    void setStream (std::unique_ptr<PadStream> newStream);
 
-    /** Stops the player and frees its sample. */
-    void clearSample();
+    /** Stops the player and frees its stream. */
+    void clearSample()      { setStream (nullptr); }
 
-    /** Converts the sample to the new processing rate when it differs. A playing
-        pad keeps its place in the sample. */
+    /** Sets the rate the sample is converted to. A playing pad keeps its place in
+        the sample. */
     void prepare (double processingRate);
 
     //==============================================================================
@@ -64,18 +69,34 @@ public:
     // Audio thread.
 
     /** Writes the next numSamples of the sample into the start of the destination's
-        channels (a mono sample into each of them), with the gain ramped from the
+        first two channels (a mono sample into both), with the gain ramped from the
         previous block's, and advances. A sample that ends without looping leaves
-        silence after its end and stops the player. Returns false, writing nothing,
-        when the player is stopped or its sample is being swapped. */
+        silence after its end and stops the player; where the reader has fallen
+        behind, the block ends in silence and the next one goes on from the same
+        place. Returns false, writing nothing, when the player is stopped or its
+        stream is being swapped. */
     bool renderNextBlock (juce::AudioBuffer<float>& destination, int numSamples) noexcept;
 
 private:
-    using Buffer = juce::AudioBuffer<float>;
-
     static constexpr std::uint32_t playingBit = 1;
+    static constexpr int stagingSize = 64;
+    static constexpr int historySize = 4;
 
-    void installSource (std::unique_ptr<Buffer> newDecoded, double newFileRate, bool replacesSample);
+    int useTimeSlice() override;
+
+    /** Sets the rate conversion for the current stream and rate; under renderLock. */
+    void configureConversion() noexcept;
+    void resetConversion() noexcept;
+
+    /** Both return the frames written; `finished` tells that a non-looping sample
+        has played out. */
+    int renderDirect (float* const* channels, int numChannels, int numSamples, bool loops, bool& finished) noexcept;
+    int renderConverted (float* const* channels, int numChannels, int numSamples, bool loops, bool& finished) noexcept;
+
+    enum class Push { pushed, starved, finished };
+    Push pushNextFrame (bool loops) noexcept;
+
+    juce::SharedResourcePointer<PadReadAheadThread> readAheadThread;
 
     // The transport: bit 0 is the playing flag, the bits above count the starts.
     std::atomic<std::uint32_t> transport { 0 };
@@ -83,20 +104,30 @@ private:
     std::atomic<bool> looping { false };
     std::atomic<float> gain { 1.0f };
 
-    // Owned samples. Changed only under sampleMutex, and swapped under renderLock.
-    std::mutex sampleMutex;
-    std::unique_ptr<Buffer> decoded;      // at the file's rate
-    std::unique_ptr<Buffer> converted;    // at the processing rate, when that differs
-    double fileRate = 0.0;
-    double processingRate = 0.0;          // 0 until prepared
+    // The stream is replaced only while holding both locks: streamMutex keeps the
+    // read-ahead thread away (it only ever tries it), renderLock the audio thread.
+    std::mutex streamMutex;
+    std::unique_ptr<PadStream> stream;
+    double processingRate = 0.0;        // 0 until prepared: the sample plays at its own rate
 
-    // What the renderer reads, all under renderLock.
+    // What the renderer uses, all under renderLock.
     juce::SpinLock renderLock;
-    const Buffer* source = nullptr;
-    double sourceRate = 0.0;
-    int position = 0;
     float lastGain = 1.0f;
     std::uint32_t renderedStarts = 0;
+
+    // The rate conversion: four-point interpolation between frames pushed in at the
+    // file's rate, behind a low-pass when the rate goes down. `phase` is the place of
+    // the next output between history[1] and history[2], counted in file frames.
+    bool converting = false;
+    double step = 1.0;
+    double phase = 0.0;
+    std::array<std::array<float, historySize>, 2> history {};
+    std::array<std::array<Biquad, 2>, 2> antiAlias;     // per channel, two sections
+    bool filtering = false;
+    std::array<std::array<float, stagingSize>, 2> staging {};
+    int stagingRead = 0;
+    int stagingCount = 0;
+    int framesPastEnd = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadPlayer)
 };

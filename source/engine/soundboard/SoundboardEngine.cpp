@@ -1,17 +1,12 @@
 #include "SoundboardEngine.h"
 #include "../DataFiles.h"
+#include "Mpg123AudioFormat.h"
 
 #include <cmath>
 #include <new>
 
 namespace
 {
-    // Limits on what a pad file may claim. A sample is held whole in memory, so one
-    // file is at most ten minutes long; the rate bounds keep damaged headers out.
-    constexpr double maxSampleSeconds = 600.0;
-    constexpr double minFileRate = 1000.0;
-    constexpr double maxFileRate = 768000.0;
-
     // "soundboard.json" holds twelve short records; anything far larger is not ours.
     constexpr size_t maxSettingsBytes = 1024 * 1024;
     constexpr int maxSettingsDepth = 8;
@@ -24,60 +19,16 @@ namespace
         return std::pow (10.0f, gainDb / 20.0f);
     }
 
-    /** The whole file as floats at its own rate, one or two channels (a file with
-        more gives its first two). Null for a reader that claims no channels, no
-        samples, an absurd rate or more than fits the length limit, and when the
-        memory cannot be had or the decoder fails. */
-    std::unique_ptr<juce::AudioBuffer<float>> decodeWholeFile (juce::AudioFormatReader& reader)
-    {
-        const auto length = reader.lengthInSamples;
-
-        if (reader.numChannels == 0 || length <= 0
-            || ! (reader.sampleRate >= minFileRate && reader.sampleRate <= maxFileRate)
-            || (double) length > maxSampleSeconds * reader.sampleRate)
-            return {};
-
-        std::unique_ptr<juce::AudioBuffer<float>> decoded;
-
-        try
-        {
-            decoded = std::make_unique<juce::AudioBuffer<float>> ((int) juce::jmin (2u, reader.numChannels), (int) length);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return {};
-        }
-
-        if (! reader.read (decoded.get(), 0, (int) length, 0, true, true))
-            return {};
-
-        return decoded;
-    }
-
-    /** An integer member of a record; missing or not a number reads as 0. The value
-        is clamped before it is narrowed, so no stored number can overflow. */
+    /** A member of a record read as the data files read numbers (a number in text
+        is that number, true is 1), clamped; missing or unusable, it reads as 0. */
     int readClampedInt (const juce::var& record, const juce::Identifier& name, int minValue, int maxValue)
     {
-        const auto value = record.getProperty (name, {});
-        double number = 0.0;
-
-        if (value.isInt() || value.isInt64())
-            number = (double) juce::jlimit ((juce::int64) minValue, (juce::int64) maxValue, (juce::int64) value);
-        else if (value.isDouble() && std::isfinite ((double) value))
-            number = (double) value;
-
-        return (int) juce::jlimit ((double) minValue, (double) maxValue, number);
+        return juce::jlimit (minValue, maxValue, readIntMember (record, name, 0));
     }
 
     float readClampedGainDb (const juce::var& record)
     {
-        const auto value = record.getProperty ("gain", {});
-
-        if (! (value.isInt() || value.isInt64() || value.isDouble()))
-            return 0.0f;
-
-        const auto number = (double) value;
-        return std::isfinite (number) ? (float) juce::jlimit ((double) minGainDb, (double) maxGainDb, number) : 0.0f;
+        return juce::jlimit (minGainDb, maxGainDb, readFloatMember (record, "gain", 0.0f));
     }
 } // namespace
 
@@ -85,6 +36,7 @@ namespace
 SoundboardEngine::SoundboardEngine()
 {
     formatManager.registerBasicFormats();
+    formatManager.registerFormat (new Mpg123AudioFormat(), false);
 
     for (auto& pad : pads)
         pad = std::make_unique<PadSlot>();
@@ -123,8 +75,8 @@ void SoundboardEngine::prepareToPlay (double newSampleRate, int newBlockSize)
 
 void SoundboardEngine::releaseResources()
 {
-    // Nothing is tied to a running stream: the samples stay decoded, so a host that
-    // stops and starts again at the same rate finds every pad ready at once.
+    // Nothing is tied to a running stream: every pad keeps its head and its file, so
+    // a host that stops and starts again finds every pad ready at once.
 }
 
 void SoundboardEngine::mixInto (juce::AudioBuffer<float>& output) noexcept
@@ -156,13 +108,14 @@ bool SoundboardEngine::loadPad (int pad, const juce::File& file)
     if (slot == nullptr || ! juce::File::isAbsolutePath (file.getFullPathName()) || ! isRegularFile (file))
         return false;
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    auto decoded = reader != nullptr ? decodeWholeFile (*reader) : nullptr;
+    // Only the head of the sample is decoded here; the rest is read while it plays.
+    auto stream = PadStream::open (std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (file)),
+                                   file.getSize());
 
-    if (decoded == nullptr)
+    if (stream == nullptr)
         return false;
 
-    slot->player.setSample (std::move (decoded), reader->sampleRate);
+    slot->player.setStream (std::move (stream));
     slot->player.setLooping (slot->mode.load() == PlaybackMode::loop);
     slot->player.setGain (decibelsToGain (slot->gainDb.load()));
     slot->path = file.getFullPathName();
@@ -338,6 +291,8 @@ void SoundboardEngine::saveSettings() const
         records.add (juce::var (record.release()));
     }
 
-    // A failed write leaves the previous file as it was; there is no one to tell.
-    writeTextFileAtomically (getSettingsFile(), juce::JSON::toString (juce::var (records)));
+    // A file that could not be read at start-up is kept aside as
+    // "soundboard.json.unreadable" rather than overwritten. A failed write leaves the
+    // previous file as it was; there is no one to tell.
+    replaceJsonArrayFile (getSettingsFile(), juce::var (records), maxSettingsBytes, maxSettingsDepth);
 }

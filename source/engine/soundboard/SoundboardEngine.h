@@ -36,9 +36,10 @@ inline constexpr std::array<const char*, PlaybackMode::count + RetriggerBehavior
 //==============================================================================
 /** Twelve sample pads played on top of the processed voice.
 
-    Each pad's file is decoded into memory when it is loaded, and converted to the
-    processing rate when the engine is prepared, so playing a pad never reads a
-    file on the audio thread.
+    Each pad streams its file: loading decodes the first second, and one shared
+    background thread reads the rest ahead while the pad plays, so the audio thread
+    never touches a file and twelve long samples cost little memory. The audio
+    thread converts a sample to the processing rate as it plays it.
 
     Threads:
     - triggerPad, releasePad, isPadPlaying and padHasSample may be called from any
@@ -64,7 +65,7 @@ public:
     ~SoundboardEngine();
 
     //==============================================================================
-    /** Sizes the mix buffer and converts every loaded sample to the new rate. */
+    /** Sizes the mix buffer and sets every pad's rate conversion. */
     void prepareToPlay (double newSampleRate, int newBlockSize);
     void releaseResources();
 
@@ -73,9 +74,10 @@ public:
     void mixInto (juce::AudioBuffer<float>& output) noexcept;
 
     //==============================================================================
-    /** Decodes the file into the pad, which is then stopped at its start; mode,
-        retrigger option and gain stay as they were. Returns false, leaving the pad
-        as it was, when the number is out of range or the file cannot be read. */
+    /** Opens the file for the pad and decodes its first second; the pad is then
+        stopped at its start, and mode, retrigger option and gain stay as they were.
+        Returns false, leaving the pad as it was, when the number is out of range or
+        no reader opens the file. */
     bool loadPad (int pad, const juce::File& file);
 
     /** Stops and empties the pad; mode and gain go back to their defaults, the

@@ -26,7 +26,7 @@ SettingsWindow::SettingsWindow (juce::AudioProcessorValueTreeState& tree, Soundb
     : juce::DocumentWindow ("ZORVIK Settings", getCurrentThemePalette().background, juce::DocumentWindow::closeButton, true)
 {
     setLookAndFeel (&lookAndFeel);
-    lookAndFeel.applyThemeColours();
+    applyThemeColours();
     addThemeListener (this);
 
     setUsingNativeTitleBar (true);
@@ -47,9 +47,21 @@ void SettingsWindow::closeButtonPressed()
     delete this;
 }
 
-void SettingsWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+void SettingsWindow::applyThemeColours()
 {
     lookAndFeel.applyThemeColours();
+
+    // The pages' ticks sit on the page panel; JUCE's white default vanishes on the
+    // light themes.
+    const auto& palette = getCurrentThemePalette();
+    lookAndFeel.setColour (juce::ToggleButton::textColourId, palette.text);
+    lookAndFeel.setColour (juce::ToggleButton::tickColourId, palette.text);
+    lookAndFeel.setColour (juce::ToggleButton::tickDisabledColourId, palette.textDim);
+}
+
+void SettingsWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    applyThemeColours();
     setBackgroundColour (getCurrentThemePalette().background);
     repaint();
 

@@ -57,6 +57,7 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void applyThemeColours();
 
     ZorvikLookAndFeel lookAndFeel;
 

@@ -180,10 +180,16 @@ std::vector<std::unique_ptr<ModuleTourPage>> ModuleTourPage::makeTourPages()
 }
 
 //==============================================================================
+const ThemePalette& ModuleTourPage::textPalette()
+{
+    const auto& current = getCurrentThemePalette();
+    return current.text.getPerceivedBrightness() > 0.5f ? current : getThemePalette (0);
+}
+
 ModuleTourPage::ModuleTourPage (const juce::String& title, const juce::String& subtitle, bool isStaticVariant, int width)
     : staticVariant (isStaticVariant), mockWidth (width)
 {
-    const auto& palette = getCurrentThemePalette();
+    const auto& palette = textPalette();
 
     titleLabel.setText (title, juce::dontSendNotification);
     titleLabel.setFont (juce::Font (18.0f, juce::Font::bold));
@@ -230,7 +236,7 @@ ModuleTourPage::ModuleTourPage (const juce::String& title, const juce::String& s
     textLabel.setText (text, juce::dontSendNotification);
     textLabel.setJustificationType (juce::Justification::centred);
     textLabel.setFont (juce::Font (16.0f));
-    textLabel.setColour (juce::Label::textColourId, getCurrentThemePalette().text);
+    textLabel.setColour (juce::Label::textColourId, textPalette().text);
     textLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (textLabel);
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+struct ThemePalette;
+
 /** One page of the welcome tour: a title, a subtitle and a mock-up of a module built
     from plain widgets that no parameter is attached to. The interactive variant shows
     a 250 px mock frame whose controls can be moved, and names the control last clicked
@@ -66,6 +68,11 @@ public:
     bool isStatic() const noexcept    { return staticVariant; }
 
     static constexpr juce::uint32 backgroundColour = 0xFF0D0E12;
+
+    /** The palette for texts drawn straight on the tour's dark background: the current
+        theme's, or the first theme's where the current one has dark text made for light
+        panels, which would vanish there. */
+    static const ThemePalette& textPalette();
 
 private:
     ModuleTourPage (const juce::String& title, const juce::String& subtitle, bool isStaticVariant, int mockWidth);

@@ -135,7 +135,8 @@ void WelcomeScreen::resized()
 
 void WelcomeScreen::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    const auto& palette = getCurrentThemePalette();
+    // The background stays dark in every theme.
+    const auto& palette = ModuleTourPage::textPalette();
     title.setColour (juce::Label::textColourId, palette.text);
     body.setColour (juce::Label::textColourId, palette.textSecondary);
     header.setColour (juce::Label::textColourId, palette.textDim);

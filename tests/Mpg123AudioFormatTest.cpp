@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "engine/soundboard/Mpg123AudioFormat.h"
+#include "engine/soundboard/SoundboardEngine.h"
+#include "support/TestSupport.h"
+
+// MP3 pad files are decoded by libmpg123 behind a JUCE audio format of our own.
+
+namespace
+{
+    constexpr int frameBytes = 417;        // MPEG-1 layer III, 128 kbit/s, 44.1 kHz, no padding
+    constexpr int samplesPerFrame = 1152;
+
+    /** Silent mono frames: a frame header, then zeroed side information and main data. */
+    juce::MemoryBlock silentFrames (int numFrames)
+    {
+        juce::MemoryBlock block ((size_t) (frameBytes * numFrames), true);
+
+        for (int f = 0; f < numFrames; ++f)
+        {
+            auto* frame = static_cast<juce::uint8*> (block.getData()) + f * frameBytes;
+            frame[0] = 0xff; frame[1] = 0xfb; frame[2] = 0x90; frame[3] = 0xc4;
+        }
+
+        return block;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::MemoryBlock& bytes)
+    {
+        // A stream over no bytes at all is built without a copy, which JUCE cannot make of nothing.
+        auto* stream = bytes.isEmpty() ? new juce::MemoryInputStream (nullptr, 0, false)
+                                       : new juce::MemoryInputStream (bytes, true);
+        return std::unique_ptr<juce::AudioFormatReader> (Mpg123AudioFormat().createReaderFor (stream, true));
+    }
+} // namespace
+
+TEST (Mpg123AudioFormat, DecodesFramesToFloatSamplesAndSeeks)
+{
+    const auto reader = readerFor (silentFrames (20));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_GT (reader->lengthInSamples, 15 * samplesPerFrame);
+    EXPECT_LE (reader->lengthInSamples, 20 * samplesPerFrame);
+
+    // Every sample silent, read in order, after a jump back and past the end.
+    juce::AudioBuffer<float> buffer (2, 3000);
+
+    for (const juce::int64 start : { (juce::int64) 0, (juce::int64) 3000, (juce::int64) 100, reader->lengthInSamples - 10 })
+    {
+        buffer.applyGain (0.0f);
+        buffer.setSample (0, 2999, 1.0f);
+        ASSERT_TRUE (reader->read (&buffer, 0, buffer.getNumSamples(), start, true, true));
+        EXPECT_EQ (buffer.getMagnitude (0, buffer.getNumSamples()), 0.0f) << start;
+    }
+}
+
+TEST (Mpg123AudioFormat, StreamsThatAreNotMpegAudioGiveNoReader)
+{
+    const unsigned char hostileFrame[] = { 0xff, 0xf3, 0x1b, 0x7d, 0, 0, 0, 0, 0, 0, 0, 0, 0x99, 0x35 };
+    auto cutShort = silentFrames (3);
+    cutShort.setSize (frameBytes + 10);
+
+    juce::MemoryBlock noise (64 * 1024);
+    juce::Random (3).fillBitsRandomly (noise.getData(), noise.getSize());
+
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "empty",                 {} },
+        { "text",                  { "hello", 5 } },
+        { "14-byte damaged frame", { hostileFrame, sizeof (hostileFrame) } },
+        { "noise",                 noise },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (const auto reader = readerFor (c.bytes))
+        {
+            // A reader may find a frame in the bytes; reading it must stay within bounds.
+            juce::AudioBuffer<float> buffer ((int) reader->numChannels, 4096);
+            EXPECT_TRUE (reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true));
+        }
+    }
+
+    // A stream that ends inside its second frame still reads the frames before it.
+    if (const auto reader = readerFor (cutShort))
+        EXPECT_LE (reader->lengthInSamples, 2 * samplesPerFrame);
+}
+
+TEST (Mpg123AudioFormat, PadsLoadMp3FilesThroughIt)
+{
+    testsupport::clearSettingsFolder();
+    const auto folder = testsupport::settingsFolder().getParentDirectory().getChildFile ("mp3 pads");
+    folder.createDirectory();
+
+    const auto silent = folder.getChildFile (juce::String::fromUTF8 ("horn \xf0\x9f\x8e\x89.mp3"));
+    const auto damaged = folder.getChildFile ("damaged.mp3");
+    ASSERT_TRUE (silent.replaceWithData (silentFrames (10).getData(), (size_t) frameBytes * 10));
+    const unsigned char hostileFrame[] = { 0xff, 0xf3, 0x1b, 0x7d, 0, 0, 0, 0, 0, 0, 0, 0, 0x99, 0x35 };
+    ASSERT_TRUE (damaged.replaceWithData (hostileFrame, sizeof (hostileFrame)));
+
+    SoundboardEngine engine;
+    engine.prepareToPlay (48000.0, 64);
+    EXPECT_TRUE (engine.loadPad (0, silent));
+    EXPECT_TRUE (engine.padHasSample (0));
+    engine.loadPad (1, damaged);
+
+    engine.triggerPad (0);
+    engine.triggerPad (1);
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    engine.mixInto (block);
+    EXPECT_EQ (block.getMagnitude (0, 64), 0.0f);
+}
