@@ -385,21 +385,28 @@ TEST (ModulePages, RightClickOpensResetAndMovesNothing)
     }
 }
 
-// Switches have no reset: a right click opens no popup, and whatever the click did,
-// the switch shows what its parameter holds.
-TEST (ModulePages, RightClickOnSwitchesOpensNoPopup)
+// Switches have no reset: a right click opens no popup and changes nothing, the host
+// hears nothing, and the switch still shows its parameter. A left click flips it.
+TEST (ModulePages, RightClickOnSwitchesOpensNoPopupAndChangesNothing)
 {
-    struct Case { const char* name; std::function<juce::Button& (PageRefs&)> control; const char* paramID; bool litWhenOn; };
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Button& (PageRefs&)> control;
+        const char* paramID;
+        bool litWhenOn;
+        float start, afterLeftClick;
+    };
 
     const Case cases[] =
     {
-        { "listen",          [] (PageRefs& p) -> juce::Button& { return p.control.listenButton; },      ParamIDs::control_deesser_listen,  true },
-        { "air character",   [] (PageRefs& p) -> juce::Button& { return p.character.airSwitch; },       ParamIDs::character_air_vintage,   true },
-        { "reverb on",       [] (PageRefs& p) -> juce::Button& { return p.atmosphere.reverbOnButton; }, ParamIDs::atmosphere_reverb_on,    true },
-        { "delay on",        [] (PageRefs& p) -> juce::Button& { return p.atmosphere.delayOnButton; },  ParamIDs::atmosphere_delay_on,     true },
-        { "stereo",          [] (PageRefs& p) -> juce::Button& { return p.atmosphere.stereoButton; },   ParamIDs::atmosphere_delay_stereo, true },
-        { "pre atmosphere",  [] (PageRefs& p) -> juce::Button& { return p.texture.preButton; },         ParamIDs::power_post_atmosphere,   false },
-        { "post atmosphere", [] (PageRefs& p) -> juce::Button& { return p.texture.postButton; },        ParamIDs::power_post_atmosphere,   true },
+        { "listen",          [] (PageRefs& p) -> juce::Button& { return p.control.listenButton; },      ParamIDs::control_deesser_listen,  true,  0.0f, 1.0f },
+        { "air character",   [] (PageRefs& p) -> juce::Button& { return p.character.airSwitch; },       ParamIDs::character_air_vintage,   true,  0.0f, 1.0f },
+        { "reverb on",       [] (PageRefs& p) -> juce::Button& { return p.atmosphere.reverbOnButton; }, ParamIDs::atmosphere_reverb_on,    true,  1.0f, 0.0f },
+        { "delay on",        [] (PageRefs& p) -> juce::Button& { return p.atmosphere.delayOnButton; },  ParamIDs::atmosphere_delay_on,     true,  0.0f, 1.0f },
+        { "stereo",          [] (PageRefs& p) -> juce::Button& { return p.atmosphere.stereoButton; },   ParamIDs::atmosphere_delay_stereo, true,  1.0f, 0.0f },
+        { "pre atmosphere",  [] (PageRefs& p) -> juce::Button& { return p.texture.preButton; },         ParamIDs::power_post_atmosphere,   false, 1.0f, 0.0f },
+        { "post atmosphere", [] (PageRefs& p) -> juce::Button& { return p.texture.postButton; },        ParamIDs::power_post_atmosphere,   true,  0.0f, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -407,13 +414,23 @@ TEST (ModulePages, RightClickOnSwitchesOpensNoPopup)
         SCOPED_TRACE (c.name);
         Pages pages;
         pages.putOnDesktop();
+        pages.automate (c.paramID, c.start);
+        settle();
 
         auto& button = c.control (pages.refs);
         testsupport::Input::rightClick (button);
         settle();
 
         EXPECT_EQ (findOpenPopup(), nullptr);
-        EXPECT_EQ (button.getToggleState(), (pages.plain (c.paramID) >= 0.5f) == c.litWhenOn);
+        EXPECT_EQ (pages.plain (c.paramID), c.start);
+        EXPECT_TRUE (pages.writesSince (1).empty());
+        EXPECT_TRUE (pages.recorder.gesturesSnapshot().empty());
+        EXPECT_EQ (button.getToggleState(), (c.start >= 0.5f) == c.litWhenOn);
+
+        testsupport::Input::click (button);
+        settle();
+        EXPECT_EQ (pages.plain (c.paramID), c.afterLeftClick);
+        EXPECT_EQ (button.getToggleState(), (c.afterLeftClick >= 0.5f) == c.litWhenOn);
     }
 }
 

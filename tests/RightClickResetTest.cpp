@@ -3,8 +3,11 @@
 #include "support/EditorHarness.h"
 #include "support/TestSupport.h"
 #include "engine/ParamIDs.h"
+#include "ui/widgets/AirCharacterSwitch.h"
 #include "ui/widgets/ControlSlider.h"
+#include "ui/widgets/ControlToggleButton.h"
 #include "ui/widgets/HoverInfoAttachment.h"
+#include "ui/widgets/PowerButton.h"
 #include "ui/widgets/RangeSliderRightClickReset.h"
 #include "ui/widgets/RightClickReset.h"
 #include "ui/widgets/RotaryKnob.h"
@@ -109,6 +112,20 @@ namespace
         void hideHoverInfo() override                             { shown = {}; ++hides; }
         juce::String shown;
         int shows = 0, hides = 0;
+    };
+
+    /** Every parameter write and gesture that reaches the host. */
+    struct HostWrites : juce::AudioProcessorListener
+    {
+        explicit HostWrites (juce::AudioProcessor& p) : processor (p)  { processor.addListener (this); }
+        ~HostWrites() override                                        { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override      { ++count; }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override  { ++count; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override     {}
+
+        juce::AudioProcessor& processor;
+        std::atomic<int> count { 0 };
     };
 } // namespace
 
@@ -357,4 +374,94 @@ TEST (HoverInfoAttachment, ShowsTheHelpTextWhileTheMouseIsOverTheControlOrItsChi
     const int shows = target.shows;
     Input::moveTo (knob.slider);
     EXPECT_EQ (target.shows, shows);
+}
+
+// The switches' right click opens their popup and nothing else: JUCE's buttons would
+// take a right click for a left one and flip the parameter behind them.
+TEST (RightClickReset, RightClicksNeverToggleASwitch)
+{
+    ShownEditor shown;
+    auto& processor = shown.harness.processor();
+    auto& editor = shown.harness.editor();
+    PowerButton power;
+    AirCharacterSwitch air;
+    ControlToggleButton toggle ("On");
+    toggle.setClickingTogglesState (true);
+
+    struct Case { const char* what; juce::Button* button; juce::String paramID; };
+    const Case cases[] {
+        { "power button",  &power,  ParamIDs::character_active },
+        { "air switch",    &air,    ParamIDs::character_air_vintage },
+        { "toggle button", &toggle, ParamIDs::atmosphere_delay_stereo },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool withPopup : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (withPopup ? " with a reset popup" : " alone"));
+            editor.addAndMakeVisible (c.button);
+            c.button->setBounds (300, 300, 60, 24);
+            juce::AudioProcessorValueTreeState::ButtonAttachment attachment (processor.apvts, c.paramID, *c.button);
+            int resets = 0;
+            std::unique_ptr<RightClickReset> handler;
+
+            if (withPopup)
+                handler = std::make_unique<RightClickReset> (*c.button, [&resets] { ++resets; }, &processor.midiLearnEngine,
+                                                             &processor.hotkeyLearnEngine, c.paramID);
+
+            pumpMessages (20);
+            const float before = shown.harness.normalisedValue (c.paramID);
+            HostWrites writes (processor);
+
+            Input::rightClick (*c.button);
+            pumpMessages (40);
+            EXPECT_EQ (shown.harness.normalisedValue (c.paramID), before);
+            EXPECT_EQ (c.button->getToggleState(), before >= 0.5f);
+            EXPECT_EQ (writes.count, 0);
+            EXPECT_EQ (resets, 0);
+
+            if (handler != nullptr)
+            {
+                EXPECT_NE (handler->getOpenPopup(), nullptr) << "the popup still opens";
+                handler->closePopup();
+                pumpMessages (20);
+            }
+
+            // A left click still flips it.
+            Input::click (*c.button);
+            pumpMessages (40);
+            EXPECT_EQ (shown.harness.normalisedValue (c.paramID), before >= 0.5f ? 0.0f : 1.0f);
+            EXPECT_GT (writes.count, 0);
+
+            handler.reset();
+            editor.removeChildComponent (c.button);
+        }
+    }
+}
+
+// The editor's own power buttons, reached through the window like a user's right clicks.
+TEST (RightClickReset, RightClicksOnTheEditorsPowerButtonsChangeNoParameter)
+{
+    ShownEditor shown;
+    auto& processor = shown.harness.processor();
+    const auto powerButtons = findComponents (shown.harness.editor(), [] (juce::Component& c)
+                                              { return dynamic_cast<PowerButton*> (&c) != nullptr && c.isShowing(); });
+    ASSERT_FALSE (powerButtons.empty());
+    const auto stateBefore = processor.apvts.copyState().toXmlString();
+    HostWrites writes (processor);
+
+    for (auto* button : powerButtons)
+    {
+        Input::rightClick (*button);
+        pumpMessages (40);
+
+        if (auto* box = findDesktopWindow<juce::CallOutBox>())
+            box->dismiss();
+
+        pumpMessages (40);
+    }
+
+    EXPECT_EQ (writes.count, 0);
+    EXPECT_EQ (processor.apvts.copyState().toXmlString(), stateBefore);
 }

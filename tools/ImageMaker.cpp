@@ -44,16 +44,27 @@ namespace
         return image;
     }
 
+    // The pictures must stay small. PNG stores a row that repeats the one above, or a
+    // run of one colour, almost for free, but pays for nearly every pixel of a diagonal
+    // or round blend and for every soft edge. So backgrounds shade straight down, lights
+    // are a few flat rings, and textures are a handful of larger shapes.
+
     void fillVertical (juce::Graphics& g, Rectangle<float> area, Colour top, Colour bottom)
     {
         g.setGradientFill (juce::ColourGradient (top, area.getX(), area.getY(), bottom, area.getX(), area.getBottom(), false));
         g.fillRect (area);
     }
 
-    void glow (juce::Graphics& g, Point<float> centre, float radius, Colour colour)
+    /** A soft light: flat rings laid over each other, brightest at the centre. */
+    void glow (juce::Graphics& g, Point<float> centre, float radius, Colour colour, int rings)
     {
-        g.setGradientFill (juce::ColourGradient (colour, centre, colour.withAlpha (0.0f), centre.translated (radius, 0.0f), true));
-        g.fillEllipse (Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre));
+        g.setColour (colour.withMultipliedAlpha (1.0f / (float) rings));
+
+        for (int i = 0; i < rings; ++i)
+        {
+            const float r = radius * (float) (rings - i) / (float) rings;
+            g.fillEllipse (Rectangle<float> (r * 2.0f, r * 2.0f).withCentre (centre));
+        }
     }
 
     //==============================================================================
@@ -163,12 +174,8 @@ namespace
             for (auto& p : word)
                 b = b.isEmpty() ? p.getBounds() : b.getUnion (p.getBounds());
 
-            // A dark edge first; the fills then cover the edges where pieces overlap.
-            g.setColour (Colour (0xFF3A3E45));
-
-            for (auto& p : word)
-                g.strokePath (p, juce::PathStrokeType (10.0f, juce::PathStrokeType::curved));
-
+            // No dark outline: the accent rim drawn from the mask already sets the letters
+            // apart, and a second contour would double what the picture costs.
             juce::ColourGradient silver (Colour (0xFFFBFCFD), 0.0f, b.getY(), Colour (0xFF7D838C), 0.0f, b.getBottom(), false);
             silver.addColour (0.40, Colour (0xFFD9DDE2));
             silver.addColour (0.50, Colour (0xFFA3A9B1));
@@ -221,7 +228,7 @@ namespace
         return draw (width, height, false, [] (juce::Graphics& g, float w, float h)
         {
             fillVertical (g, { w, h }, Colour (0xFF12261A), Colour (0xFF07100A));
-            glow (g, { w * 0.72f, h * 0.18f }, w * 0.35f, Colour (0x4076C25A));
+            glow (g, { w * 0.72f, h * 0.18f }, w * 0.35f, Colour (0x3076C25A), 4);
 
             Dice dice (4);
 
@@ -242,7 +249,7 @@ namespace
                 g.setColour (layers[layer]);
                 g.fillPath (hills);
 
-                for (int leaf = 0; leaf < 9; ++leaf)
+                for (int leaf = 0; leaf < 4; ++leaf)
                 {
                     const float lx = dice.range (-0.05f, 1.05f) * w;
                     const float ly = base + dice.range (-0.1f, 0.2f) * h;
@@ -286,9 +293,8 @@ namespace
     {
         return draw (width, height, false, [] (juce::Graphics& g, float w, float h)
         {
-            juce::ColourGradient warm (Colour (0xFFC99A6A), 0.0f, 0.0f, Colour (0xFF9E7048), w, h, false);
-            g.setGradientFill (warm);
-            g.fillRect (Rectangle<float> (w, h));
+            fillVertical (g, { w, h }, Colour (0xFFC99A6A), Colour (0xFF9E7048));
+            glow (g, { w * 0.25f, h * 0.2f }, w * 0.3f, Colour (0x24FFE2B8), 3);
 
             Dice dice (6);
             Path paw;
@@ -300,7 +306,7 @@ namespace
 
             g.setColour (Colour (0x22FFFFFF));
 
-            for (int i = 0; i < 26; ++i)
+            for (int i = 0; i < 12; ++i)
             {
                 auto print = paw;
                 const float scale = dice.range (0.8f, 1.6f);
@@ -338,15 +344,14 @@ namespace
     {
         return draw (width, height, false, [] (juce::Graphics& g, float w, float h)
         {
-            juce::ColourGradient crema (Colour (0xFFD2A97C), w * 0.3f, h * 0.2f, Colour (0xFF8E5F3A), w, h, true);
-            g.setGradientFill (crema);
-            g.fillRect (Rectangle<float> (w, h));
+            fillVertical (g, { w, h }, Colour (0xFFCFA577), Colour (0xFF8E5F3A));
+            glow (g, { w * 0.3f, h * 0.2f }, w * 0.4f, Colour (0x2CF2D2A6), 2);
 
             // Soft swirls of milk.
-            for (int i = 0; i < 6; ++i)
+            for (int i = 0; i < 4; ++i)
             {
                 Path swirl;
-                const float y = h * (0.1f + 0.16f * (float) i);
+                const float y = h * (0.14f + 0.2f * (float) i);
                 swirl.startNewSubPath (-50.0f, y);
                 swirl.cubicTo (w * 0.3f, y - h * 0.12f, w * 0.6f, y + h * 0.14f, w + 50.0f, y - h * 0.05f);
                 g.setColour (Colour (0x18FFF3E0));
@@ -356,7 +361,7 @@ namespace
             // Coffee beans along the edges.
             Dice dice (7);
 
-            for (int i = 0; i < 14; ++i)
+            for (int i = 0; i < 7; ++i)
             {
                 const float bx = dice.next() < 0.5f ? dice.range (0.0f, w * 0.15f) : dice.range (w * 0.85f, w);
                 const float by = dice.range (0.0f, h);
@@ -414,21 +419,21 @@ namespace
                 for (float x = 30.0f; x < w; x += 60.0f)
                     g.fillEllipse (x - 2.0f, y - 2.0f, 4.0f, 4.0f);
 
-            // Quills fanning into the picture from the lower left and upper right corners,
+            // A few quills fanning into the picture from the lower left and upper right corners,
             // each a thin tapering spine with a bright tip.
             struct Corner { Point<float> origin; float firstAngle; };
             const Corner corners[] { { { 0.0f, h }, 0.0f }, { { w, 0.0f }, juce::MathConstants<float>::pi } };
 
             for (const auto& corner : corners)
             {
-                for (int i = 0; i < 30; ++i)
+                for (int i = 0; i < 8; ++i)
                 {
                     const float angle = corner.firstAngle + dice.range (0.08f, 1.49f);
                     const Point<float> dir (std::sin (angle), -std::cos (angle));
                     const Point<float> side (-dir.y, dir.x);
                     const float start = dice.range (0.02f, 0.16f) * h;
                     const float length = dice.range (0.16f, 0.46f) * h;
-                    const float thickness = dice.range (2.0f, 5.0f);
+                    const float thickness = dice.range (3.0f, 7.0f);
                     const auto colour = accents[i % 5];
                     const auto base = corner.origin + dir * start;
                     const auto tip = base + dir * length;
@@ -438,7 +443,8 @@ namespace
                     quill.lineTo (tip);
                     quill.lineTo (base - side * thickness);
                     quill.closeSubPath();
-                    g.setColour (colour.withAlpha (0.45f));
+                    // Solid, already mixed with the black, so crossing quills stay flat.
+                    g.setColour (colour.interpolatedWith (Colour (0xFF0A0A0A), 0.4f));
                     g.fillPath (quill);
                     g.setColour (colour);
                     g.fillEllipse (Rectangle<float> (5.0f, 5.0f).withCentre (tip));

@@ -6,6 +6,7 @@
 #include "PageSliderBinding.h"
 #include "ValueBoxBinding.h"
 #include "widgets/ControlSlider.h"
+#include "widgets/ControlToggleButton.h"
 #include "widgets/DragValueBox.h"
 #include "widgets/RangeSliderRightClickReset.h"
 #include "widgets/RotaryKnob.h"
@@ -25,14 +26,14 @@ public:
 
     void resized() override;
 
-    juce::TextButton reverbOnButton { "On" };
+    ControlToggleButton reverbOnButton { "On" };
     RotaryKnob reverbKnob { "Reverb", true };
     DragValueBox decayBox { false };
     ControlSlider reverbDuckingSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
-    juce::TextButton delayOnButton { "On" };
+    ControlToggleButton delayOnButton { "On" };
     RotaryKnob delayKnob { "Delay", true };
     DragValueBox rateBox { true };
-    juce::TextButton stereoButton { "St" };
+    ControlToggleButton stereoButton { "St" };
     ControlSlider delayDuckingSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
     ControlSlider cutSlider { juce::Slider::TwoValueHorizontal, juce::Slider::NoTextBox };
     juce::Label reverbDuckingCaption, delayDuckingCaption;

@@ -5,6 +5,7 @@
 #include "PageSliderBinding.h"
 #include "ValueBoxBinding.h"
 #include "widgets/ControlSlider.h"
+#include "widgets/ControlToggleButton.h"
 #include "widgets/DragValueBox.h"
 #include "widgets/RotaryKnob.h"
 
@@ -26,7 +27,7 @@ public:
     DragValueBox colorBox { false };
     RotaryKnob deesserKnob { "De-esser", false };
     DragValueBox freqBox { false };
-    juce::TextButton listenButton { "L" };
+    ControlToggleButton listenButton { "L" };
     juce::Label gateCaption { {}, "Gate" };
 
 private:

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "PageSliderBinding.h"
+#include "widgets/ControlToggleButton.h"
 #include "widgets/RotaryKnob.h"
 
 /** The page of the Texture module: one Amount knob, whose meaning depends on the
@@ -18,8 +19,8 @@ public:
     void resized() override;
 
     RotaryKnob amountKnob { "Amount", true };
-    juce::TextButton preButton { "Pre atmosphere" };
-    juce::TextButton postButton { "Post atmosphere" };
+    ControlToggleButton preButton { "Pre atmosphere" };
+    ControlToggleButton postButton { "Post atmosphere" };
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

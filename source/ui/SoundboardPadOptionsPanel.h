@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/ControlToggleButton.h"
+
 class SoundboardEngine;
 class MidiLearnEngine;
 class HotkeyLearnEngine;
@@ -40,9 +42,9 @@ public:
     // The controls, for the owner's layout checks and for tests.
     juce::Label titleLabel;
     juce::Label playbackCaption;
-    juce::OwnedArray<juce::TextButton> modeButtons;
+    juce::OwnedArray<ControlToggleButton> modeButtons;
     juce::Label retriggerCaption;
-    juce::OwnedArray<juce::TextButton> retriggerButtons;
+    juce::OwnedArray<ControlToggleButton> retriggerButtons;
     juce::Label retriggerNote;
     juce::Label volumeCaption;
     juce::Slider volumeSlider;

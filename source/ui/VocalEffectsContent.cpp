@@ -35,7 +35,7 @@ VocalEffectsContent::VocalEffectsContent (HoverInfoTarget& hoverTarget, juce::Au
 {
     for (const auto& row : rows)
     {
-        auto* button = buttons.add (new juce::TextButton (row.name));
+        auto* button = buttons.add (new ControlToggleButton (row.name));
         button->setClickingTogglesState (true);
         button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (effectOnColour));
         addAndMakeVisible (button);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "widgets/ControlToggleButton.h"
+
 class HoverInfoTarget;
 class HoverInfoAttachment;
 class RightClickReset;
@@ -33,7 +35,7 @@ public:
 
     static const Row rows[numRows];
 
-    juce::OwnedArray<juce::TextButton> buttons;
+    juce::OwnedArray<ControlToggleButton> buttons;
     juce::OwnedArray<juce::Slider> sliders;
 
     /** The right-click handlers, button and slider of each row in turn. */

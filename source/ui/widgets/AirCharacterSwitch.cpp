@@ -39,3 +39,22 @@ void AirCharacterSwitch::paintButton (juce::Graphics& g, bool highlighted, bool)
     g.setColour (p.accent);
     g.fillEllipse (x, y, juce::jmax (k, 0.0f), juce::jmax (k, 0.0f));
 }
+
+// A right click never clicks the switch: the popup-menu button only opens its popup.
+void AirCharacterSwitch::mouseDown (const juce::MouseEvent& e)
+{
+    if (popupPresses.admitsPress (e))
+        juce::Button::mouseDown (e);
+}
+
+void AirCharacterSwitch::mouseDrag (const juce::MouseEvent& e)
+{
+    if (popupPresses.admitsDrag())
+        juce::Button::mouseDrag (e);
+}
+
+void AirCharacterSwitch::mouseUp (const juce::MouseEvent& e)
+{
+    if (popupPresses.admitsRelease())
+        juce::Button::mouseUp (e);
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "PopupPressFilter.h"
 
 /** A two-state pill switch: off on the left, on on the right. Drawn in the current
     theme's colours at every paint; its owner repaints it when the theme changes.
@@ -12,7 +12,12 @@ public:
     ~AirCharacterSwitch() override;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
 private:
+    PopupPressFilter popupPresses;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AirCharacterSwitch)
 };

@@ -19,23 +19,19 @@ void ControlSlider::mouseDown (const juce::MouseEvent& e)
 {
     // A press that involves the popup-menu button never reaches the slider's own
     // handling, which would otherwise start a drag and jump the value to the mouse.
-    ignoringPress = e.mods.isPopupMenu();
-
-    if (! ignoringPress)
+    if (popupPresses.admitsPress (e))
         juce::Slider::mouseDown (e);
 }
 
 void ControlSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! ignoringPress)
+    if (popupPresses.admitsDrag())
         juce::Slider::mouseDrag (e);
 }
 
 void ControlSlider::mouseUp (const juce::MouseEvent& e)
 {
-    if (ignoringPress)
-        ignoringPress = false;
-    else
+    if (popupPresses.admitsRelease())
         juce::Slider::mouseUp (e);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "PopupPressFilter.h"
 
 /** The slider every knob and page slider uses. It ignores presses of the popup-menu
     (right) button and the drags that follow them, so a right click never moves its
@@ -26,7 +26,7 @@ public:
     juce::String getTextFromValue (double value) override;
 
 private:
-    bool ignoringPress = false;
+    PopupPressFilter popupPresses;
     bool showsPercentage = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlSlider)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "PopupPressFilter.h"
 
 /** The round bypass button of a module: a ring with a power symbol, green when on.
     Its colours are fixed and do not follow the theme. Starts on. */
@@ -11,11 +11,16 @@ public:
     ~PowerButton() override;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     static constexpr juce::uint32 onColour = 0xFF4FC3A1;
     static constexpr juce::uint32 offRingColour = 0xFF55585F;
     static constexpr juce::uint32 offSymbolColour = 0xFF777A80;
 
 private:
+    PopupPressFilter popupPresses;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PowerButton)
 };
