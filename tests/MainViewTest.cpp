@@ -827,3 +827,19 @@ TEST (ModuleFrame, PaintsItsPanelOutlineAndTitleIconByTheme)
         EXPECT_EQ (testsupport::pixelAt (image, 0, 200), juce::Colour (0xff9b5de5));
     }
 }
+
+TEST (BottomBar, ANarrowBarLeavesTheLogoNoRoom)
+{
+    EditorHarness harness;
+    auto& processor = harness.processor();
+    NoHoverTarget hover;
+    BottomBar bar (hover, processor.apvts, {}, {}, processor.midiLearnEngine, processor.hotkeyLearnEngine);
+    bar.setBounds (0, 0, 200, 56);
+
+    EXPECT_TRUE (bar.getLogoArea().isEmpty());
+    EXPECT_TRUE (testsupport::snapshot (bar).isValid());
+
+    // Without level sources the meters simply stay empty.
+    bar.timerCallback();
+    EXPECT_EQ (bar.inputMeter.getLevel(), 0.0f);
+}

@@ -220,6 +220,33 @@ TEST (PitchShifter, EveryStageIntervalIsInTuneAndSmoothOverTheVoicesRange)
     }
 }
 
+TEST (PitchShifter, NoiseIsSplicedWithoutHoles)
+{
+    // Breath and hiss have no period to lock to: the heads splice across the whole
+    // range instead, and the level must hold through every crossfade (two unrelated
+    // stretches of noise crossfaded dip by 3 dB at the middle, never more).
+    for (const auto semitones : { 8.0f, -6.0f })
+    {
+        SCOPED_TRACE (semitones);
+
+        const auto settle = (int) rate / 4;
+        const auto window = (int) rate / 50;
+        auto signal = noise (2, settle + (int) rate * 2, 5);
+        const auto inputLevel = signal.getRMSLevel (0, settle, signal.getNumSamples() - settle);
+
+        PitchShifter shifter;
+        shifter.prepare (rate);
+        shifter.setSemitones (semitones);
+        shifter.setMix (100.0f);
+        shifter.process (signal);
+
+        EXPECT_EQ (shifter.getLastSplicePeriod(), 0.0) << "white noise has no period";
+
+        for (int start = settle; start + window <= signal.getNumSamples(); start += window)
+            ASSERT_GT (audioprobe::toDb (signal.getRMSLevel (0, start, window) / inputLevel), -6.0) << "at sample " << start;
+    }
+}
+
 TEST (PitchShifter, MonoBlockIsShifted)
 {
     const auto numSamples = 48000 + 70000;

@@ -108,7 +108,44 @@ ZorvikAudioProcessor::ZorvikAudioProcessor()
     setLatencySamples (getTotalLatencySamples());
 }
 
-ZorvikAudioProcessor::~ZorvikAudioProcessor() = default;
+ZorvikAudioProcessor::~ZorvikAudioProcessor()
+{
+    closeWindowsOpenedForThis();
+}
+
+void ZorvikAudioProcessor::keepWindowForLifetime (juce::Component* window)
+{
+    windowsOpenedForThis.removeIf ([] (const auto& w) { return w == nullptr; });
+    windowsOpenedForThis.add (window);
+    numWindowsOpenedForThis = windowsOpenedForThis.size();
+}
+
+void ZorvikAudioProcessor::closeWindowsOpenedForThis()
+{
+    // Most processors never open one, and then no lock is taken.
+    if (numWindowsOpenedForThis == 0)
+        return;
+
+    const auto closeAll = [this]
+    {
+        for (auto& window : windowsOpenedForThis)
+            delete window.getComponent();
+
+        windowsOpenedForThis.clear();
+    };
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        closeAll();
+    }
+    else
+    {
+        // A host may destroy the processor from another thread; the windows belong to
+        // the message thread, so they are closed while it is held.
+        const juce::MessageManagerLock lock;
+        closeAll();
+    }
+}
 
 //==============================================================================
 const juce::String ZorvikAudioProcessor::getName() const    { return "ZORVIK"; }

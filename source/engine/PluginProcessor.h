@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "CachedParameters.h"
+#include "soundboard/PadFileLoader.h"
 #include "soundboard/SoundboardEngine.h"
 #include "bindings/HotkeyLearnEngine.h"
 #include "bindings/MidiLearnEngine.h"
@@ -121,6 +122,10 @@ public:
         built, writes the file when destroyed. */
     SoundboardEngine soundboardEngine;
 
+    /** Loads pad files in the background for every view that loads them; declared
+        after the soundboard so it finishes its loads before the soundboard saves. */
+    PadFileLoader padFileLoader { soundboardEngine };
+
     /** MIDI controllers and notes bound to parameters and pads; reads
         "midiBindings.json" when built and saves it after changes. */
     MidiLearnEngine midiLearnEngine;
@@ -135,8 +140,18 @@ public:
     /** QualityMode: 0 normal, 1 Studio Mode. Written by the message thread, read once per block. */
     std::atomic<int> qualityMode { 0 };
 
+    /** Keeps a window opened for this processor beside its editor (the settings window)
+        so that the processor closes it first thing when it goes: such a window refers
+        to the processor and must never outlive it. Message thread only. */
+    void keepWindowForLifetime (juce::Component* window);
+
 private:
     //==============================================================================
+    void closeWindowsOpenedForThis();
+
+    juce::Array<juce::Component::SafePointer<juce::Component>> windowsOpenedForThis;
+    std::atomic<int> numWindowsOpenedForThis { 0 };
+
     void processVoiceChain (juce::AudioBuffer<float>& block);
     /** Clears the state of every unit of the voice chain, for when one turned non-finite. */
     void resetVoiceChainUnits() noexcept;

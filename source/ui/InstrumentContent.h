@@ -1,28 +1,35 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 class HoverInfoTarget;
+class HoverInfoAttachment;
+class RightClickReset;
 class MidiLearnEngine;
 
-/** The page inside the stage view's Instrument frame. Its "EQ" button opens the
-    instrument-EQ view; the owner of the stage view sets the click action. */
+/** The Instrument channel's page of the stage view: the "EQ" button that opens the
+    instrument equaliser (its owner sets the click action) and the reverb mix. */
 class InstrumentContent : public juce::Component
 {
 public:
-    InstrumentContent (HoverInfoTarget&, juce::AudioProcessorValueTreeState&, MidiLearnEngine&)
-    {
-        addAndMakeVisible (eqButton);
-    }
+    static constexpr double defaultReverbMix = 20.0;
 
-    void resized() override
-    {
-        eqButton.setBounds (20, 0, juce::jmax (0, getWidth() - 40), juce::jmin (getHeight(), 32));
-    }
+    InstrumentContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters,
+                       MidiLearnEngine& midiLearnEngine);
+    ~InstrumentContent() override;
+
+    void resized() override;
 
     juce::TextButton eqButton { "EQ" };
+    juce::Slider reverbSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
+    juce::Label reverbCaption;
+
+    const juce::OwnedArray<RightClickReset>& getRightClickResets() const noexcept  { return rightClickResets; }
 
 private:
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> reverbAttachment;
+    juce::OwnedArray<HoverInfoAttachment> hoverAttachments;
+    juce::OwnedArray<RightClickReset> rightClickResets;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentContent)
 };

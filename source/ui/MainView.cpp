@@ -55,7 +55,7 @@ MainView::MainView (juce::AudioProcessorValueTreeState& tree, LevelSource inputL
       textureFrame (moduleInfos[texture].title, moduleInfos[texture].subtitle, entryNames (presetTables[texture]), textureContent, topBar, true, true, true),
       motionContent (topBar, tree),
       motionFrame (moduleInfos[motion].title, moduleInfos[motion].subtitle, entryNames (presetTables[motion]), motionContent, topBar, true, true, true),
-      stageView (tree, topBar, soundboard, owner.midiLearnEngine, owner.hotkeyLearnEngine),
+      stageView (tree, topBar, soundboard, owner.midiLearnEngine, owner.hotkeyLearnEngine, &owner.padFileLoader),
       instrumentEqView (tree)
 {
     addAndMakeVisible (topBar);
@@ -95,6 +95,15 @@ MainView::MainView (juce::AudioProcessorValueTreeState& tree, LevelSource inputL
 
     addThemeListener (this);
     changeListenerCallback (nullptr);
+
+    // Hidden from its own button's click, never deleted there: the click is still running.
+    addChildComponent (welcomeScreen);
+    welcomeScreen.onFinished = [this]
+    {
+        ZorvikAudioProcessor::markWelcomeScreenSeen();
+        welcomeScreen.setVisible (false);
+    };
+    welcomeScreen.setVisible (ZorvikAudioProcessor::shouldShowWelcomeScreen());
 
     startTimer (50);
 }
@@ -166,7 +175,7 @@ void MainView::timerCallback()
 
 void MainView::reapplyCurrentPreset()
 {
-    // Master presets arrive with the preset library's module; none is current yet.
+    masterPresets.reapplyCurrent();
 }
 
 void MainView::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -240,6 +249,8 @@ void MainView::setStageMode (bool on)
 
 void MainView::resized()
 {
+    welcomeScreen.setBounds (getLocalBounds());
+
     auto area = getLocalBounds().reduced (12);
     topBar.setBounds (area.removeFromTop (32));
     area.removeFromTop (10);

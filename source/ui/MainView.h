@@ -12,6 +12,8 @@
 #include "MotionContent.h"
 #include "PowerContent.h"
 #include "InstrumentEqView.h"
+#include "MasterPresetControls.h"
+#include "welcome/WelcomeScreen.h"
 #include "StageView.h"
 #include "presets/ModulePresetTables.h"
 
@@ -91,6 +93,12 @@ public:
 
     StageView stageView;
     InstrumentEqView instrumentEqView;
+
+    // After the top bar, whose preset buttons it drives, so it goes first.
+    MasterPresetControls masterPresets { topBar, apvts };
+
+    /** The first-run overlay, over everything else; hidden once the tour ends. */
+    WelcomeScreen welcomeScreen { processor };
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -73,7 +73,65 @@ void ZorvikAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster
 
 void ZorvikAudioProcessorEditor::timerCallback()
 {
-    // The update-available dialog hooks in here.
+    const auto& checker = audioProcessor.updateChecker;
+
+    if (! checker.checkComplete)
+        return;
+
+    // Each editor tells about an update at most once.
+    stopTimer();
+
+    if (checker.updateAvailable)
+        showUpdateAvailableDialog();
+}
+
+juce::String ZorvikAudioProcessorEditor::makeUpdateMessage (const juce::String& latestVersion, const juce::String& releaseNotes)
+{
+    auto message = "ZORVIK v" + latestVersion + " is available. You're currently on v"
+                 + UpdateChecker::getCurrentVersion() + ".";
+
+    // Long notes would push the buttons off the screen.
+    auto notes = releaseNotes.trim();
+
+    if (notes.length() > maxDialogNotesLength)
+        notes = notes.substring (0, maxDialogNotesLength - 3).trimEnd() + "...";
+
+    if (notes.isNotEmpty())
+        message << "\r\n\r\n" << notes;
+
+    return message;
+}
+
+void ZorvikAudioProcessorEditor::showUpdateAvailableDialog()
+{
+    const auto& checker = audioProcessor.updateChecker;
+
+    updateDialog.reset();
+    updateDialog = std::make_unique<juce::AlertWindow> ("Update Available",
+                                                        makeUpdateMessage (checker.getLatestVersion(), checker.getReleaseNotes()),
+                                                        juce::MessageBoxIconType::InfoIcon);
+    updateDialog->addButton ("Download Update", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    updateDialog->addButton ("Not Now", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<ZorvikAudioProcessorEditor> editor (this);
+    auto* dialog = updateDialog.get();
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([editor, dialog] (int result)
+                                                                        {
+                                                                            if (editor != nullptr && editor->updateDialog.get() == dialog)
+                                                                                editor->onUpdateDialogResult (result);
+                                                                        }),
+                             false);
+}
+
+void ZorvikAudioProcessorEditor::onUpdateDialogResult (int result)
+{
+    // Only an address the check accepted as safe for the browser launcher is opened.
+    const auto url = audioProcessor.updateChecker.getDownloadUrl();
+
+    if (result == 1 && url.isNotEmpty() && UpdateChecker::isSafeDownloadUrl (url))
+        juce::URL (url).launchInDefaultBrowser();
+
+    updateDialog.reset();
 }
 
 void ZorvikAudioProcessorEditor::visibilityChanged()

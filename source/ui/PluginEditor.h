@@ -35,8 +35,17 @@ public:
     ZorvikAudioProcessor& getProcessor() noexcept   { return audioProcessor; }
     ZorvikLookAndFeel& getZorvikLookAndFeel() noexcept { return lookAndFeel; }
 
+    /** The update dialog's text: the new and the running version, then the release
+        notes (cut to a readable length) after an empty line. */
+    static juce::String makeUpdateMessage (const juce::String& latestVersion, const juce::String& releaseNotes);
+    static constexpr int maxDialogNotesLength = 600;
+
+    juce::AlertWindow* getUpdateDialog() const noexcept    { return updateDialog.get(); }
+
 private:
     void globalFocusChanged (juce::Component* focusedComponent) override;
+    void showUpdateAvailableDialog();
+    void onUpdateDialogResult (int result);
 
     /** Takes the keyboard focus once the editor is on screen, unless something inside
         it (a text editor) already has it. */

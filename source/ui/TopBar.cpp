@@ -1,5 +1,7 @@
 #include "TopBar.h"
 
+#include "settings/SettingsWindow.h"
+
 #include "Themes.h"
 #include "engine/JuceCompat.h"
 #include "engine/ParamIDs.h"
@@ -108,7 +110,7 @@ void TopBar::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void TopBar::openSettingsWindow()
 {
-    // The settings window arrives with its own module; until then the button rests.
+    SettingsWindow::showOrBringToFront (apvts, soundboardEngine, processor, settingsWindow);
 }
 
 void TopBar::showThemesMenu()

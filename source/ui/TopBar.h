@@ -9,6 +9,7 @@
 
 class ZorvikAudioProcessor;
 class SoundboardEngine;
+class SettingsWindow;
 
 /** The strip at the top of the editor: settings, THEMES, the master-preset controls
     (their actions are set by the main view), the hover-help line every control of
@@ -74,6 +75,12 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void onBpmChanged();
     void openSettingsWindow();
+
+public:
+    /** The settings window this bar opened, while it is open (it may outlive the bar). */
+    juce::Component::SafePointer<SettingsWindow> settingsWindow;
+
+private:
 
     juce::RangedAudioParameter* bpmParameter = nullptr;
     std::vector<double> tapTimes;

@@ -103,7 +103,7 @@ juce::String UpdateChecker::getReleaseNotes() const
 
 juce::String UpdateChecker::getCurrentVersion()
 {
-    return "0.3.0";
+    return JucePlugin_VersionString;
 }
 
 //==============================================================================
@@ -246,6 +246,8 @@ void UpdateChecker::checkForUpdate()
 
     if (! (success.isBool() && (bool) success))
         return;
+
+    checkSucceeded = true;
 
     const auto version = memberText (*object, "latest_version").substring (0, maxVersionLength);
 

@@ -54,13 +54,17 @@ public:
     //==============================================================================
     std::atomic<bool> updateAvailable { false };
     std::atomic<bool> checkComplete   { false };
+    /** Set before checkComplete when the service answered with a usable reply (a 200
+        reply that parsed with "success": true), newer version or not; a check that
+        ended without one must not read as "up to date". */
+    std::atomic<bool> checkSucceeded  { false };
 
     juce::String getLatestVersion() const;
     juce::String getDownloadUrl() const;
     juce::String getReleaseNotes() const;
 
     //==============================================================================
-    /** The running version, "0.3.0". */
+    /** The running version, the one the build was given. */
     static juce::String getCurrentVersion();
 
     /** The parts of a dotted version: split at every "." (empty parts count, an empty

@@ -1,5 +1,7 @@
 #include "EditorHarness.h"
 
+#include "ui/welcome/WelcomeScreen.h"
+
 #include "ui/Themes.h"
 
 #include <fcntl.h>
@@ -131,6 +133,17 @@ namespace testsupport
 
         void send (juce::Component& component, juce::Point<float> positionInPeer, juce::ModifierKeys mods, juce::int64 time)
         {
+            auto& peer = peerOf (component);
+
+            // A window manager gives a clicked window the focus. Without it, a window of
+            // another test process may hold the focus, this process does not count as
+            // the foreground one, and JUCE closes its call-out boxes and menus.
+            if (mods.isAnyMouseButtonDown() && ! peer.isFocused())
+            {
+                peer.grabFocus();
+                pumpMessages (10);
+            }
+
             juce::ModifierKeys::currentModifiers = mods;
             peerOf (component).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInPeer, mods,
                                                  juce::MouseInputSource::defaultPressure,
@@ -248,12 +261,17 @@ namespace testsupport
         pumpMessages (10);
     }
 
-    void EditorHarness::openEditor()
+    void EditorHarness::openEditor (bool keepWelcomeScreen)
     {
         closeEditor();
         auto* created = audioProcessor->createEditorIfNeeded();
         editorComponent.reset (dynamic_cast<ZorvikAudioProcessorEditor*> (created));
         jassert (editorComponent != nullptr);
+
+        // Every test HOME is a first run; most tests want the view under the overlay.
+        if (! keepWelcomeScreen)
+            if (auto* welcome = findComponent<WelcomeScreen> (*editorComponent))
+                welcome->setVisible (false);
     }
 
     void EditorHarness::closeEditor()

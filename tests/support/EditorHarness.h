@@ -105,8 +105,9 @@ namespace testsupport
         ZorvikAudioProcessorEditor& editor()        { return *editorComponent; }
         bool hasEditor() const noexcept             { return editorComponent != nullptr; }
 
-        /** Builds the editor through createEditor (a new one if one exists). */
-        void openEditor();
+        /** Builds the editor through createEditor (a new one if one exists). The welcome
+            overlay, due in every fresh test HOME, is hidden unless asked to stay. */
+        void openEditor (bool keepWelcomeScreen = false);
         /** Destroys the editor as a host closing the window would. */
         void closeEditor();
 

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class SoundboardEngine;
+class MidiLearnEngine;
+class HotkeyLearnEngine;
+
+/** The settings of one soundboard pad, shown in a call-out box when a pad is
+    right-clicked: playback mode, retrigger option, volume, MIDI and hot-key
+    learning, and emptying the pad. Every change acts at once.
+
+    The panel holds plain pointers to the engines. Its owner calls detach() when it
+    goes away, after which every handler does nothing, so a box still on screen can
+    never reach an engine or view that is gone. */
+class SoundboardPadOptionsPanel : public juce::Component,
+                                  private juce::ChangeListener
+{
+public:
+    static constexpr int panelWidth = 240;
+    static constexpr int panelHeight = 762;
+
+    SoundboardPadOptionsPanel();
+    ~SoundboardPadOptionsPanel() override;
+
+    /** Fills the panel for one pad; called once, before the panel is shown. */
+    void setPad (int pad, const juce::String& title, SoundboardEngine* soundboard,
+                 MidiLearnEngine* midi, HotkeyLearnEngine* hotkeys);
+
+    /** Forgets the engines and closes the hold warning; the panel is inert after. */
+    void detach();
+
+    /** Asks the call-out box holding the panel, if any, to close. */
+    void closeCallOutBox();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    //==============================================================================
+    // The controls, for the owner's layout checks and for tests.
+    juce::Label titleLabel;
+    juce::Label playbackCaption;
+    juce::OwnedArray<juce::TextButton> modeButtons;
+    juce::Label retriggerCaption;
+    juce::OwnedArray<juce::TextButton> retriggerButtons;
+    juce::Label retriggerNote;
+    juce::Label volumeCaption;
+    juce::Slider volumeSlider;
+    juce::Label midiCaption;
+    juce::Label midiBindingLabel;
+    juce::TextButton midiLearnButton { "Learn MIDI Note" };
+    juce::TextButton midiClearButton { "Clear MIDI Binding" };
+    juce::Label hotkeyCaption;
+    juce::Label hotkeyBindingLabel;
+    juce::TextButton hotkeyLearnButton { "Learn Hotkey" };
+    juce::TextButton hotkeyClearButton { "Clear Hotkey Binding" };
+    juce::TextButton clearPadButton { "Clear Pad" };
+    juce::TextButton doneButton { "Done" };
+
+    /** The "Hotkey + Hold Mode" question while it is open, else null. */
+    juce::AlertWindow* getHoldWarning() const noexcept  { return holdWarning.get(); }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void applyThemeColours();
+    void updateRetriggerEnablement();
+    bool hasPad() const noexcept;
+
+    void modeChosen (int mode);
+    void learnHotkeyClicked();
+    void showHoldWarning();
+    void armHotkeyLearning();
+
+    int padIndex = -1;
+    SoundboardEngine* soundboard = nullptr;
+    MidiLearnEngine* midiLearnEngine = nullptr;
+    HotkeyLearnEngine* hotkeyLearnEngine = nullptr;
+    std::unique_ptr<juce::AlertWindow> holdWarning;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundboardPadOptionsPanel)
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "PadBatchImport.h"
+
+class ZorvikAudioProcessor;
+class SoundboardEngine;
+
+/** The General page of the settings window: the standalone application's microphone
+    and instrument inputs, the startup behaviour, a batch import of up to twelve pads
+    and the Studio Mode switch. Every control acts at once through the processor's
+    settings operations; the page keeps no settings of its own. Message thread only. */
+class GeneralSettingsPage : public juce::Component
+{
+public:
+    GeneralSettingsPage (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard, ZorvikAudioProcessor& processor);
+    ~GeneralSettingsPage() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Loads the files into pads 1-12 in order, in the background, then shows the result. */
+    void importPads (const juce::Array<juce::File>& files);
+    bool isImporting() const noexcept   { return batchImport != nullptr && ! batchImport->isFinished(); }
+
+    juce::Label startupLabel { {}, "Startup Behavior" };
+    juce::ComboBox startupBox;
+    juce::Label reconnectLabel { {}, "Auto-reconnect to last-used audio device" };
+    juce::ToggleButton reconnectTick;
+    juce::Label micLabel { {}, "Mic Input" };
+    juce::ComboBox micBox;
+    juce::Label instrumentLabel { {}, "Instrument Input" };
+    juce::ComboBox instrumentBox;
+    juce::Label soundboardLabel { {}, "Soundboard" };
+    juce::TextButton importButton { "Import 12 Pads..." };
+    juce::Label importStatus;
+    juce::Label processingLabel { {}, "Processing Mode" };
+    juce::ToggleButton studioModeSwitch { "Studio Mode (adds latency)" };
+
+private:
+    void importPadsBatch();
+    void layoutRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control, int controlWidth);
+    static void fillInputChoices (juce::ComboBox& box, int selectedMode);
+
+public:
+    static constexpr int numInputModes = 4;
+
+    /** The input mode a box shows, or -1 when it shows none. */
+    static int chosenInputMode (const juce::ComboBox& box);
+
+private:
+
+    SoundboardEngine& soundboardEngine;
+    ZorvikAudioProcessor& processor;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<PadBatchImport> batchImport;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneralSettingsPage)
+};

@@ -1,0 +1,116 @@
+#include "SettingsWindow.h"
+
+#include "engine/PluginProcessor.h"
+#include "ui/Themes.h"
+#include "ui/widgets/FocusRules.h"
+
+void SettingsWindow::showOrBringToFront (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard,
+                                         ZorvikAudioProcessor& processor, juce::Component::SafePointer<SettingsWindow>& window)
+{
+    if (auto* open = window.getComponent())
+    {
+        open->toFront (true);
+        return;
+    }
+
+    auto* created = new SettingsWindow (tree, soundboard, processor);
+    created->centreWithSize (created->getWidth(), created->getHeight());
+    window = created;
+
+    // The window refers to the processor; the processor closes it when it goes.
+    processor.keepWindowForLifetime (created);
+}
+
+SettingsWindow::SettingsWindow (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard,
+                                ZorvikAudioProcessor& processor)
+    : juce::DocumentWindow ("ZORVIK Settings", getCurrentThemePalette().background, juce::DocumentWindow::closeButton, true)
+{
+    setLookAndFeel (&lookAndFeel);
+    lookAndFeel.applyThemeColours();
+    addThemeListener (this);
+
+    setUsingNativeTitleBar (true);
+    setResizable (false, false);
+    setContentOwned (new Content (tree, soundboard, processor), true);
+    setVisible (true);
+}
+
+SettingsWindow::~SettingsWindow()
+{
+    removeThemeListener (this);
+    clearContentComponent();
+    setLookAndFeel (nullptr);
+}
+
+void SettingsWindow::closeButtonPressed()
+{
+    delete this;
+}
+
+void SettingsWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    lookAndFeel.applyThemeColours();
+    setBackgroundColour (getCurrentThemePalette().background);
+    repaint();
+
+    if (auto* content = getContentComponent())
+        content->repaint();
+}
+
+//==============================================================================
+SettingsWindow::Content::Content (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard,
+                                  ZorvikAudioProcessor& processor)
+    : generalPage (tree, soundboard, processor),
+      aboutPage (processor)
+{
+    addTab ("General", generalPage);
+    addTab ("About", aboutPage);
+    keepControlsOffKeyboardFocus (*this);
+
+    setSize (contentWidth, contentHeight);
+    selectTab (0);
+}
+
+void SettingsWindow::Content::addTab (const juce::String& caption, juce::Component& page)
+{
+    auto* button = tabButtons.add (new juce::TextButton (caption));
+    button->setClickingTogglesState (true);
+    button->setRadioGroupId (1);
+
+    const auto index = pages.size();
+    button->onClick = [this, index] { selectTab (index); };
+    addAndMakeVisible (button);
+
+    pages.add (&page);
+    addChildComponent (page);
+}
+
+void SettingsWindow::Content::selectTab (int index)
+{
+    selectedTab = juce::jlimit (0, pages.size() - 1, index);
+
+    for (int i = 0; i < pages.size(); ++i)
+    {
+        pages[i]->setVisible (i == selectedTab);
+        tabButtons[i]->setToggleState (i == selectedTab, juce::dontSendNotification);
+    }
+
+    resized();
+}
+
+void SettingsWindow::Content::paint (juce::Graphics& g)
+{
+    g.fillAll (getCurrentThemePalette().background);
+}
+
+void SettingsWindow::Content::resized()
+{
+    const auto column = juce::jmin (getWidth(), 120);
+    auto tabArea = juce::Rectangle<int> (0, 0, column, getHeight()).reduced (4);
+
+    for (auto* button : tabButtons)
+        button->setBounds (tabArea.removeFromTop (32).withTrimmedTop (2).withTrimmedBottom (2));
+
+    if (juce::isPositiveAndBelow (selectedTab, pages.size()))
+        pages[selectedTab]->setBounds (column, 0, getWidth() - column, getHeight());
+}

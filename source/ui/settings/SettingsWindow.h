@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "AboutSettingsPage.h"
+#include "GeneralSettingsPage.h"
+#include "ui/ZorvikLookAndFeel.h"
+
+class ZorvikAudioProcessor;
+class SoundboardEngine;
+
+/** The settings window: a top-level window of its own with the General and About
+    pages behind a column of tabs. It deletes itself when closed and may outlive the
+    editor that opened it, but never its processor, which closes it first thing when
+    it goes. It follows theme changes. Message thread only. */
+class SettingsWindow : public juce::DocumentWindow,
+                       private juce::ChangeListener
+{
+public:
+    static constexpr int contentWidth = 480;
+    static constexpr int contentHeight = 464;
+
+    /** Brings the window the pointer holds to the front, or opens a new one and makes
+        the pointer hold it. */
+    static void showOrBringToFront (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard,
+                                    ZorvikAudioProcessor& processor, juce::Component::SafePointer<SettingsWindow>& window);
+
+    SettingsWindow (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard, ZorvikAudioProcessor& processor);
+    ~SettingsWindow() override;
+
+    void closeButtonPressed() override;
+
+    class Content : public juce::Component
+    {
+    public:
+        Content (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard, ZorvikAudioProcessor& processor);
+
+        void selectTab (int index);
+        int getSelectedTab() const noexcept    { return selectedTab; }
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        juce::OwnedArray<juce::TextButton> tabButtons;
+        juce::Array<juce::Component*> pages;
+        GeneralSettingsPage generalPage;
+        AboutSettingsPage aboutPage;
+
+    private:
+        void addTab (const juce::String& caption, juce::Component& page);
+
+        int selectedTab = 0;
+    };
+
+    Content& getContent()   { return *static_cast<Content*> (getContentComponent()); }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    ZorvikLookAndFeel lookAndFeel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsWindow)
+};

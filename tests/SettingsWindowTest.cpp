@@ -1,0 +1,245 @@
+#include "support/EditorHarness.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
+
+#include "engine/PluginProcessor.h"
+#include "ui/MainView.h"
+#include "ui/Themes.h"
+#include "ui/settings/SettingsWindow.h"
+
+#include <gtest/gtest.h>
+
+// The settings window, its pages and the update dialog as a performer meets them:
+// the update is offered once and only when there is one, a check that failed never
+// claims the version is current, and nothing opened for a processor outlives it.
+
+using testsupport::EditorHarness;
+using testsupport::LocalHttpServer;
+using testsupport::pumpMessages;
+using testsupport::ScopedServiceUrl;
+
+namespace
+{
+    bool waitForCheck (ZorvikAudioProcessor& processor)
+    {
+        return testsupport::runMessageLoopUntil ([&] { return processor.updateChecker.checkComplete.load(); }, 20000);
+    }
+
+    /** A service that never answers while the test runs. */
+    LocalHttpServer::Handler neverAnswers()
+    {
+        return [] (const juce::String&, juce::StreamingSocket&, const std::atomic<bool>& stopping)
+        {
+            LocalHttpServer::waitUntilStopping (stopping);
+        };
+    }
+} // namespace
+
+//==============================================================================
+TEST (UpdateDialog, AppearsOnceAndOnlyForANewerVersion)
+{
+    const struct { const char* name; int status; juce::String body; bool shown; } cases[] = {
+        { "newer",  200, testsupport::updateReply ("0.4.0"), true },
+        { "same",   200, testsupport::updateReply (UpdateChecker::getCurrentVersion()), false },
+        { "older",  200, testsupport::updateReply ("0.2.0"), false },
+        { "failed", 500, testsupport::updateReply ("0.4.0"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LocalHttpServer server (testsupport::serveUpdateReply (c.status, c.body));
+        ScopedServiceUrl url (server.getBaseUrl().toRawUTF8());
+
+        EditorHarness harness;
+        ASSERT_TRUE (waitForCheck (harness.processor()));
+        pumpMessages (400);
+
+        auto* dialog = harness.editor().getUpdateDialog();
+        ASSERT_EQ (dialog != nullptr, c.shown);
+
+        if (dialog == nullptr)
+            continue;
+
+        EXPECT_EQ (dialog->getName(), "Update Available");
+        dialog->exitModalState (0);
+        pumpMessages (600);
+        EXPECT_EQ (harness.editor().getUpdateDialog(), nullptr) << "shown once per editor";
+
+        harness.openEditor();
+        pumpMessages (400);
+        EXPECT_NE (harness.editor().getUpdateDialog(), nullptr) << "a new editor tells again";
+    }
+}
+
+TEST (UpdateDialog, MessageKeepsItsButtonsOnScreen)
+{
+    const auto plain = ZorvikAudioProcessorEditor::makeUpdateMessage ("0.4.0", {});
+    EXPECT_EQ (plain, "ZORVIK v0.4.0 is available. You're currently on v" + UpdateChecker::getCurrentVersion() + ".");
+
+    const auto withNotes = ZorvikAudioProcessorEditor::makeUpdateMessage ("0.4.0", "Faster pads.");
+    EXPECT_EQ (withNotes, plain + "\r\n\r\nFaster pads.");
+
+    const auto longNotes = ZorvikAudioProcessorEditor::makeUpdateMessage ("0.4.0", juce::String::repeatedString ("n", 5000));
+    EXPECT_LE (longNotes.length(), plain.length() + 4 + ZorvikAudioProcessorEditor::maxDialogNotesLength);
+    EXPECT_TRUE (longNotes.endsWith ("..."));
+}
+
+TEST (AboutPage, ShowsWhatTheCheckFound)
+{
+    const struct { const char* name; int status; juce::String body; bool answers; juce::String shown; } cases[] = {
+        { "checking",  200, {}, false, "Checking..." },
+        { "current",   200, testsupport::updateReply (UpdateChecker::getCurrentVersion()), true, "You're up to date" },
+        { "failed",    500, {}, true, "Couldn't check for updates" },
+        { "not json",  200, "<html>", true, "Couldn't check for updates" },
+        { "newer",     200, testsupport::updateReply ("0.4.0"), true, "Update available: v0.4.0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LocalHttpServer server (c.answers ? testsupport::serveUpdateReply (c.status, c.body) : neverAnswers());
+        ScopedServiceUrl url (server.getBaseUrl().toRawUTF8());
+
+        ZorvikAudioProcessor processor;
+
+        if (c.answers)
+            ASSERT_TRUE (waitForCheck (processor));
+
+        AboutSettingsPage page (processor);
+        page.setSize (360, 464);
+
+        EXPECT_EQ (page.statusValue.getText(), c.shown);
+        EXPECT_EQ (page.downloadButton.isVisible(), juce::String (c.name) == "newer");
+        EXPECT_EQ (page.libraryValue.getText(), juce::SystemStats::getJUCEVersion());
+        EXPECT_EQ (page.versionValue.getText(), UpdateChecker::getCurrentVersion());
+    }
+}
+
+//==============================================================================
+TEST (SettingsWindow, ClosesWithItsProcessor)
+{
+    juce::Component::SafePointer<SettingsWindow> window;
+    {
+        EditorHarness harness;
+        auto& bar = testsupport::findComponent<MainView> (harness.editor())->topBar;
+
+        bar.settingsButton.triggerClick();
+        pumpMessages();
+        window = bar.settingsWindow;
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), "ZORVIK Settings");
+
+        bar.settingsButton.triggerClick();
+        pumpMessages();
+        EXPECT_EQ (bar.settingsWindow, window) << "a second click brings the same window forward";
+
+        harness.closeEditor();
+        pumpMessages();
+        EXPECT_NE (window, nullptr) << "the window may outlive the editor";
+    }
+
+    EXPECT_EQ (window, nullptr) << "but never the processor";
+}
+
+TEST (SettingsWindow, GeneralPageActsAtOnce)
+{
+    testsupport::clearSettingsFolder();
+    ZorvikAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    SettingsWindow::Content content (processor.apvts, processor.soundboardEngine, processor);
+    auto& page = content.generalPage;
+
+    EXPECT_FALSE (page.micBox.isVisible()) << "input routing only in the standalone application";
+    EXPECT_EQ (page.startupLabel.getY(), 16);
+
+    const auto normalLatency = processor.getLatencySamples();
+    page.studioModeSwitch.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (processor.qualityMode.load(), 1);
+    EXPECT_GT (processor.getLatencySamples(), normalLatency);
+    page.studioModeSwitch.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getLatencySamples(), normalLatency);
+
+    page.startupBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (ZorvikAudioProcessor::loadStartupMode(), 1);
+
+    // Nothing shown stores nothing: an input choice is one of the four or none at all.
+    processor.inputSource = 2;
+    page.micBox.setSelectedId (0, juce::sendNotificationSync);
+    EXPECT_EQ (processor.inputSource.load(), 2);
+
+    processor.releaseResources();
+    testsupport::clearSettingsFolder();
+}
+
+TEST (SettingsWindow, BatchImportFillsPadsInOrder)
+{
+    testsupport::clearSettingsFolder();
+    ZorvikAudioProcessor processor;
+    GeneralSettingsPage page (processor.apvts, processor.soundboardEngine, processor);
+
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 3; ++i)
+        files.add (testsupport::writeConstantToneWav ("pad" + juce::String (i) + ".wav", 48000.0, 4800, 0.1f));
+
+    files.insert (1, testsupport::settingsFolder().getSiblingFile ("notes.txt"));
+    testsupport::writeFile (files[1], "not audio");
+
+    page.importPads (files);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return page.importStatus.getText().contains ("loaded"); }));
+
+    EXPECT_EQ (page.importStatus.getText(), "3 pads loaded, 1 skipped (unsupported format)");
+    EXPECT_EQ (processor.soundboardEngine.getPadPath (0), files[0].getFullPathName());
+    EXPECT_EQ (processor.soundboardEngine.getPadPath (1), juce::String()) << "the text file left pad 2 as it was";
+    EXPECT_EQ (processor.soundboardEngine.getPadPath (2), files[2].getFullPathName());
+    EXPECT_EQ (processor.soundboardEngine.getPadPath (3), files[3].getFullPathName());
+    testsupport::clearSettingsFolder();
+}
+
+TEST (SettingsWindow, ImportStatusTexts)
+{
+    const struct { PadBatchImport::Result result; const char* text; } cases[] = {
+        { { 3, 3, 0 },   "3 pads loaded" },
+        { { 1, 1, 0 },   "1 pad loaded" },
+        { { 2, 1, 1 },   "1 pad loaded, 1 skipped (unsupported format)" },
+        { { 15, 12, 0 }, "12 pads loaded -- only the first 12 of 15 selected files were used" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PadBatchImport::describe (c.result), c.text);
+}
+
+TEST (SettingsWindow, PagesInEveryTheme)
+{
+    ZorvikAudioProcessor processor;
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        testsupport::ScopedTheme scopedTheme (theme);
+        SettingsWindow::Content content (processor.apvts, processor.soundboardEngine, processor);
+        ZorvikLookAndFeel lookAndFeel;
+        content.setLookAndFeel (&lookAndFeel);
+
+        for (int tab = 0; tab < 2; ++tab)
+        {
+            content.selectTab (tab);
+            const auto image = testsupport::snapshot (content);
+            testsupport::writeSnapshot (image, "settings-theme" + juce::String (theme) + "-tab" + juce::String (tab));
+
+            // The page fills its area in the theme's panel colour; the tab column shows the background.
+            EXPECT_EQ (testsupport::pixelAt (image, 470, 455), getThemePalette (theme).panel) << theme;
+            EXPECT_EQ (testsupport::pixelAt (image, 60, 455), getThemePalette (theme).background) << theme;
+        }
+
+        content.setLookAndFeel (nullptr);
+    }
+}
+
+TEST (SettingsWindow, BatchImportAndTheStageViewLoadThroughOneLoader)
+{
+    // Two loaders could write one pad's file at once; every load goes through the processor's.
+    EditorHarness harness;
+    auto* view = testsupport::findComponent<MainView> (harness.editor());
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (&view->stageView.getPadFileLoader(), &harness.processor().padFileLoader);
+}
