@@ -65,8 +65,21 @@ void ExpanderGate::process (float* left, float* right, int numSamples) noexcept
         for (int i = 0; i < length; ++i)
             values[i] = dynamics::fastLevelDb (std::max (std::abs (l[i]), std::abs (r[i])));
 
+        // The smoothers' state and settings in locals, so the chain stays in registers.
+        auto envelope = envelopeDb, gainChange = gainChangeDb;
+        const auto attack = attackCoefficient, release = releaseCoefficient;
+        const auto threshold = thresholdDb, slope = 1.0f - 1.0f / ratio;
+
         for (int i = 0; i < length; ++i)
-            values[i] = nextGainChangeDb (values[i]);
+        {
+            envelope = dynamics::smoothRiseFall (envelope, values[i], attack, release);
+            const auto target = threshold > envelope ? slope * (envelope - threshold) : 0.0f;
+            gainChange = dynamics::smoothRiseFall (gainChange, target, attack, release);
+            values[i] = gainChange;
+        }
+
+        envelopeDb = envelope;
+        gainChangeDb = gainChange;
 
         for (int i = 0; i < length; ++i)
         {

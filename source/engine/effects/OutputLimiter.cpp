@@ -82,8 +82,19 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
             continue;
         }
 
+        // The smoothers' state and coefficients in locals, so the chain stays in registers.
+        auto envelope = envelopeDb, gain = gainDb;
+        const auto attack = attackCoefficient, release = releaseCoefficient;
+
         for (int i = 0; i < length; ++i)
-            values[i] = nextGain (values[i]);
+        {
+            envelope = dynamics::smoothRiseFall (envelope, values[i], attack, release);
+            gain = dynamics::smoothRiseFall (gain, std::min (ceilingDb - envelope, 0.0f), release, attack);
+            values[i] = gain;
+        }
+
+        envelopeDb = envelope;
+        gainDb = gain;
 
         for (int i = 0; i < length; ++i)
         {
