@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/ControlToggleButton.h"
 #include "widgets/HoverInfoAttachment.h"
 #include "widgets/RightClickReset.h"
 #include "widgets/LevelMeter.h"
@@ -42,7 +43,7 @@ public:
 
     RotaryKnob inputKnob { "Input", false };
     RotaryKnob outputKnob { "Output", false };
-    juce::TextButton muteButton { "MUTE" };
+    ControlToggleButton muteButton { "MUTE" };
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -30,7 +30,7 @@ MasterPresetControls::MasterPresetControls (TopBar& bar, juce::AudioProcessorVal
 
 MasterPresetControls::~MasterPresetControls()
 {
-    for (auto* button : { &topBar.presetNameButton, &topBar.previousPresetButton, &topBar.nextPresetButton,
+    for (auto* button : std::initializer_list<juce::Button*> { &topBar.presetNameButton, &topBar.previousPresetButton, &topBar.nextPresetButton,
                           &topBar.savePresetButton, &topBar.deletePresetButton, &topBar.favoriteButton })
         button->onClick = nullptr;
 

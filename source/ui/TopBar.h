@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/ControlToggleButton.h"
 #include "widgets/HoverInfoAttachment.h"
 #include "widgets/RightClickReset.h"
 #include "widgets/DragValueBox.h"
@@ -58,7 +59,7 @@ public:
 
     juce::TextButton settingsButton;
     juce::TextButton themesButton { "THEMES" };
-    juce::TextButton presetNameButton { "Default" };
+    ControlToggleButton presetNameButton { "Default" };   // a right click opens its reset, not the menu
     juce::TextButton previousPresetButton { "<" };
     juce::TextButton nextPresetButton { ">" };
     juce::TextButton favoriteButton { "Favorite" };
