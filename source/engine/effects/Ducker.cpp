@@ -61,8 +61,7 @@ void Ducker::process (const juce::AudioBuffer<float>& key, juce::AudioBuffer<flo
         const auto length = juce::jmin (stretch, target.getNumSamples() - start);
         const auto keyLength = juce::jlimit (0, length, keySamples - start);
 
-        for (int i = 0; i < keyLength; ++i)
-            values[i] = dynamics::fastLevelDb (juce::jmax (std::abs (key0[start + i]), std::abs (key1[start + i])));
+        dynamics::fastStereoLevelsDb (key0 + start, key1 + start, values, keyLength);
 
         for (int i = keyLength; i < length; ++i)
             values[i] = dynamics::silenceDb;

@@ -55,6 +55,14 @@ namespace dynamics
         return std::max (silenceDb, db);
     }
 
+    /** The level of each stereo sample pair (the louder channel), in dB as fastLevelDb
+        gives it: the detector input that the gate, the compressor and the ducker share. */
+    inline void fastStereoLevelsDb (const float* left, const float* right, float* levelsDb, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            levelsDb[i] = fastLevelDb (std::max (std::abs (left[i]), std::abs (right[i])));
+    }
+
     /** 2^y for y in about [-126, 127], to a relative error near 1e-7. */
     inline float fastExp2 (float y) noexcept
     {

@@ -62,8 +62,7 @@ void ExpanderGate::process (float* left, float* right, int numSamples) noexcept
         auto* l = left + start;
         auto* r = right + start;
 
-        for (int i = 0; i < length; ++i)
-            values[i] = dynamics::fastLevelDb (std::max (std::abs (l[i]), std::abs (r[i])));
+        dynamics::fastStereoLevelsDb (l, r, values, length);
 
         // The smoothers' state and settings in locals, so the chain stays in registers.
         auto envelope = envelopeDb, gainChange = gainChangeDb;

@@ -256,8 +256,7 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
         auto* l = left + start;
         auto* r = right + start;
 
-        for (int i = 0; i < length; ++i)
-            values[i] = dynamics::fastLevelDb (std::max (std::abs (l[i]), std::abs (r[i])));
+        dynamics::fastStereoLevelsDb (l, r, values, length);
 
         for (int i = 0; i < length; ++i)
             values[i] = nextGainDb (values[i]);
