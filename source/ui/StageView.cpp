@@ -170,9 +170,10 @@ void StageView::assignFileToPad (int pad, const juce::File& file)
 
 void StageView::assignDroppedFilesToPad (int pad, const juce::StringArray& paths)
 {
-    // A pad still reading a file takes no second one until it is done, and a pad
-    // whose options are open takes none at all: its "Clear Pad" must not meet a load.
-    if (! juce::isPositiveAndBelow (pad, pads.size()) || padFileLoader.isLoading (pad)
+    // A pad still reading a file takes no second one until the view has shown the
+    // result, and a pad whose options are open takes none at all: its "Clear Pad"
+    // must not meet a load.
+    if (! juce::isPositiveAndBelow (pad, pads.size()) || isPadBusy (pad)
         || (openOptionsPanel != nullptr && openOptionsPad == pad))
         return;
 
@@ -184,6 +185,13 @@ void StageView::assignDroppedFilesToPad (int pad, const juce::StringArray& paths
 
     if (padFileLoader.loadFirstReadable (pad, candidates))
         pads[pad]->setLoading (true);
+}
+
+bool StageView::isPadBusy (int pad) const noexcept
+{
+    // The tile keeps showing "Loading..." until the next tick has seen the load
+    // finish, so the pad stays busy until then even if the loader is already done.
+    return padFileLoader.isLoading (pad) || pads[pad]->isLoading();
 }
 
 //==============================================================================
@@ -217,7 +225,7 @@ std::unique_ptr<juce::Component> StageView::fitPadOptionsToHeight (std::unique_p
 
 void StageView::showPadOptions (int pad)
 {
-    if (! juce::isPositiveAndBelow (pad, pads.size()) || padFileLoader.isLoading (pad))
+    if (! juce::isPositiveAndBelow (pad, pads.size()) || isPadBusy (pad))
         return;
 
     closePadOptions();

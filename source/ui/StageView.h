@@ -79,6 +79,7 @@ public:
 private:
     void timerCallback() override;
     void importFileForPad (int pad);
+    bool isPadBusy (int pad) const noexcept;
     juce::String describePadForTitle (int pad) const;
 
     SoundboardEngine& soundboard;
