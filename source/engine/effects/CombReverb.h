@@ -67,7 +67,10 @@ public:
 private:
     struct Comb
     {
+        /** The line, then a copy of its first guardLength samples, so a stretch of
+            reads never has to wrap. */
         std::vector<float> buffer;
+        int length = 1;                // samples in the circular line, without the copy
         int writePosition = 0;
         int delay = 1;
         float feedback = 0.5f;
@@ -82,7 +85,6 @@ private:
     {
         double phase = 0.0;                            // radians, 0 .. 2 pi
         double phaseIncrement = 0.0;                   // radians per sample
-        double rotationCos = 1.0, rotationSin = 0.0;   // one phase increment as a rotation
     };
 
     struct AllPass
@@ -93,20 +95,29 @@ private:
 
     /** The longest stretch that the elements are run over at a time. */
     static constexpr int chunkSize = 64;
+    /** Samples copied past the end of a comb line: a stretch reads at most this far on. */
+    static constexpr int guardLength = chunkSize + 4;
     /** The stretch length at the current rate: chunkSize, unless the combs are shorter. */
     int runLength = chunkSize;
 
-    /** Delay offsets in samples, per comb index, over a stretch. */
-    using ModulationBlock = std::array<std::array<float, chunkSize>, numCombs>;
+    /** A comb's delay offset over a stretch: the value at its first sample and the
+        step per sample. */
+    struct Sway
+    {
+        float start = 0.0f;
+        float step = 0.0f;
+    };
 
-    /** Moves every modulator on by a stretch and writes its delay offsets. */
-    void computeModulation (ModulationBlock& modulation, int numSamples) noexcept;
-    /** Runs the left and the right comb of one index over a stretch of input and adds
-        their outputs to the two sums. */
-    static void processCombPair (Comb& left, Comb& right, const float* modulation, const float* input,
-                                 float* sumLeft, float* sumRight, int numSamples) noexcept;
-    /** Reads a comb's delayed output for each sample of a stretch; no writes. */
-    static void readComb (const Comb& comb, const float* modulation, float* taps, int numSamples) noexcept;
+    /** Moves every modulator on by a stretch and gives the delay offsets over it. */
+    void computeModulation (std::array<Sway, numCombs>& sways, int numSamples) noexcept;
+    /** Reads a comb's delayed output for each sample of a stretch and adds it to the
+        side's sum; no writes. */
+    static void readComb (const Comb& comb, Sway sway, float* taps, float* sum, int numSamples) noexcept;
+    /** Runs the damping filters of eight combs over their taps in place: the only
+        chains from sample to sample, all eight side by side. */
+    static void dampCombs (std::array<Comb, numCombs>& combs, float (*taps)[chunkSize], int numSamples) noexcept;
+    /** Writes a stretch of damped taps with the input back into a comb's line. */
+    static void writeComb (Comb& comb, const float* damped, const float* input, int numSamples) noexcept;
     /** Runs one all-pass over a stretch of samples in place. */
     static void processAllPass (AllPass& allPass, float* samples, int numSamples) noexcept;
 
