@@ -42,6 +42,17 @@ namespace
         return std::isfinite (decibels) ? juce::jlimit (minShelfDb, maxShelfDb, decibels) : 0.0f;
     }
 
+    // A position moved on by a block, back inside its line. A block is nearly always
+    // shorter than the line, so one subtraction does; a division only when it is not.
+    int wrapPosition (int position, int length) noexcept
+    {
+        if (position < length)
+            return position;
+
+        position -= length;
+        return position < length ? position : position % length;
+    }
+
     // Below this (about -160 dBFS) what is left of a tail is cleared, and the reverb
     // rests until sound comes in again.
     constexpr float idleLevel = 1.0e-8f;
@@ -221,11 +232,11 @@ void CombReverb::advanceModulation (int numSamples) noexcept
 
     for (auto* combs : { &leftCombs, &rightCombs })
         for (auto& comb : *combs)
-            comb.writePosition = (comb.writePosition + numSamples) % comb.length;
+            comb.writePosition = wrapPosition (comb.writePosition + numSamples, comb.length);
 
     for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
         for (auto& allPass : *allPasses)
-            allPass.position = (allPass.position + numSamples) % (int) allPass.buffer.size();
+            allPass.position = wrapPosition (allPass.position + numSamples, (int) allPass.buffer.size());
 }
 
 //==============================================================================
@@ -236,11 +247,35 @@ void CombReverb::computeModulation (std::array<Sway, numCombs>& sways, int numSa
     // The sways are so slow (under a hertz, three samples deep) that over a stretch a
     // straight line through the sine's first and last values strays from it by about
     // a hundred-thousandth of a sample: the reads can then move on linearly.
+    float phases[2 * numCombs], sines[2 * numCombs];
+
     for (int c = 0; c < numCombs; ++c)
     {
         const auto& modulator = modulators[(size_t) c];
-        const auto first = modulationDepthSamples * (float) std::sin (modulator.phase + modulator.phaseIncrement);
-        const auto last = modulationDepthSamples * (float) std::sin (modulator.phase + numSamples * modulator.phaseIncrement);
+        phases[c] = (float) (modulator.phase + modulator.phaseIncrement);
+        phases[numCombs + c] = (float) (modulator.phase + numSamples * modulator.phaseIncrement);
+    }
+
+    // A phase lies in 0 .. 2 pi and a little over; sin (phase) = -sin (phase - pi),
+    // folded into -pi/2 .. pi/2, where the series to the eleventh power is good to
+    // better than 1e-7. All sixteen run side by side.
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    constexpr auto halfPi = juce::MathConstants<float>::halfPi;
+
+    for (int k = 0; k < 2 * numCombs; ++k)
+    {
+        auto x = phases[k] - pi;
+        x = x > halfPi ? pi - x : (x < -halfPi ? -pi - x : x);
+        const auto x2 = x * x;
+        const auto series = 1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
+                               + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f)))));
+        sines[k] = -x * series;
+    }
+
+    for (int c = 0; c < numCombs; ++c)
+    {
+        const auto first = modulationDepthSamples * sines[c];
+        const auto last = modulationDepthSamples * sines[numCombs + c];
         sways[(size_t) c] = { first, numSamples > 1 ? (last - first) / (float) (numSamples - 1) : 0.0f };
     }
 
