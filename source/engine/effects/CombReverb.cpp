@@ -42,17 +42,6 @@ namespace
         return std::isfinite (decibels) ? juce::jlimit (minShelfDb, maxShelfDb, decibels) : 0.0f;
     }
 
-    // A position moved on by a block, back inside its line. A block is nearly always
-    // shorter than the line, so one subtraction does; a division only when it is not.
-    int wrapPosition (int position, int length) noexcept
-    {
-        if (position < length)
-            return position;
-
-        position -= length;
-        return position < length ? position : position % length;
-    }
-
     // Below this (about -160 dBFS) what is left of a tail is cleared, and the reverb
     // rests until sound comes in again.
     constexpr float idleLevel = 1.0e-8f;
@@ -224,19 +213,6 @@ void CombReverb::advanceModulationPhases (int numSamples) noexcept
         const auto phase = modulator.phase + numSamples * modulator.phaseIncrement;
         modulator.phase = phase < twoPi ? phase : std::fmod (phase, twoPi);
     }
-}
-
-void CombReverb::advanceModulation (int numSamples) noexcept
-{
-    advanceModulationPhases (numSamples);
-
-    for (auto* combs : { &leftCombs, &rightCombs })
-        for (auto& comb : *combs)
-            comb.writePosition = wrapPosition (comb.writePosition + numSamples, comb.length);
-
-    for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
-        for (auto& allPass : *allPasses)
-            allPass.position = wrapPosition (allPass.position + numSamples, (int) allPass.buffer.size());
 }
 
 //==============================================================================
@@ -438,7 +414,9 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
 
     if (inputIsSilent && idle)
     {
-        advanceModulation (numSamplesInBlock);
+        // Every line is clear, so where the next writes land makes no difference;
+        // only the sways have to stay in step.
+        advanceModulationPhases (numSamplesInBlock);
         return;   // the block already holds the silence the reverb would give
     }
 

@@ -128,10 +128,8 @@ private:
     bool stateHasDecayed() const noexcept;
     /** Clears the delay lines and filter stores but keeps the modulation phases. */
     void clearState() noexcept;
-    /** Moves every modulator on by a stretch, as processing it would: a stretch moves a
-        phase on in one step, so resting costs the same however long the stretch. */
-    void advanceModulation (int numSamples) noexcept;
-    /** Moves only the modulators' phases on by a stretch. */
+    /** Moves the modulators' phases on by a stretch in one step, so resting costs the
+        same however long the stretch. */
     void advanceModulationPhases (int numSamples) noexcept;
 
     std::array<Comb, numCombs> leftCombs, rightCombs;

@@ -90,57 +90,103 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
         return;
     }
 
-    // The positions and filter states live in locals for the loop, so they stay in
-    // registers instead of going back to memory after every write to the lines.
+    // In pieces that neither wrap a read or a write nor read what the piece itself
+    // writes: all reads of a piece first, then the two low-passes (the only chains
+    // from sample to sample), then all writes, each a plain run over the line.
+    constexpr int maxPiece = 64;
+    float mid[maxPiece], tapsLeft[maxPiece], tapsRight[maxPiece], darkLeft[maxPiece], darkRight[maxPiece];
+
     auto writeLeft = leftWritePosition, writeRight = rightWritePosition;
     auto stateLeft = lowPassStateLeft, stateRight = lowPassStateRight;
     auto quiet = juce::jmin (quietWrites, length);
+    const auto coefficient = lowPassCoefficient;
+    const auto keep = 1.0f - coefficient;
+    const auto keepSquared = keep * keep;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const auto x0 = channel0[i];
-        const auto x1 = channel1[i];
+        const auto readLeft = writeLeft >= d ? writeLeft - d : writeLeft - d + length;
+        const auto readRight = writeRight >= d ? writeRight - d : writeRight - d + length;
+        const auto n = std::min ({ numSamples - done, maxPiece, d, length - writeLeft, length - writeRight,
+                                   length - readLeft, length - readRight });
 
-        auto readLeft = writeLeft - d;
-        auto readRight = writeRight - d;
+        auto* out0 = channel0 + done;
+        auto* out1 = channel1 + done;
+        auto* lineLeft = leftLine.data() + writeLeft;
+        auto* lineRight = rightLine.data() + writeRight;
 
-        while (readLeft < 0)
-            readLeft += length;
-        while (readRight < 0)
-            readRight += length;
+        for (int i = 0; i < n; ++i)
+        {
+            mid[i] = (out0[i] + out1[i]) * 0.5f;
+            tapsLeft[i] = leftLine[(size_t) (readLeft + i)];
+            tapsRight[i] = rightLine[(size_t) (readRight + i)];
+        }
 
-        const auto tapLeft = leftLine[(size_t) readLeft];
-        const auto tapRight = rightLine[(size_t) readRight];
+        // The low-pass two samples a step: s[n+1] = k^2 s[n-1] + k c t[n] + c t[n+1]
+        // (k = 1 - c), whose chain from step to step is one product and one sum for
+        // two samples; s[n] branches off it.
+        auto i = 0;
 
-        stateLeft += (tapLeft - stateLeft) * lowPassCoefficient;
-        stateRight += (tapRight - stateRight) * lowPassCoefficient;
+        for (; i + 1 < n; i += 2)
+        {
+            const auto pairLeft = keep * coefficient * tapsLeft[i] + coefficient * tapsLeft[i + 1];
+            const auto pairRight = keep * coefficient * tapsRight[i] + coefficient * tapsRight[i + 1];
+            darkLeft[i] = keep * stateLeft + coefficient * tapsLeft[i];
+            darkRight[i] = keep * stateRight + coefficient * tapsRight[i];
+            stateLeft = keepSquared * stateLeft + pairLeft;
+            stateRight = keepSquared * stateRight + pairRight;
+            darkLeft[i + 1] = stateLeft;
+            darkRight[i + 1] = stateRight;
+        }
 
-        const auto mid = (x0 + x1) * 0.5f;
+        if (i < n)
+        {
+            stateLeft = keep * stateLeft + coefficient * tapsLeft[i];
+            stateRight = keep * stateRight + coefficient * tapsRight[i];
+            darkLeft[i] = stateLeft;
+            darkRight[i] = stateRight;
+        }
 
         if (stereo)
         {
             // Only the left line takes the input; the right one hears nothing but the
             // left's repeats. So even a centred voice bounces from side to side.
-            leftLine[(size_t) writeLeft] = stateRight * feedback + mid;
-            rightLine[(size_t) writeRight] = stateLeft * feedback;
+            for (int i = 0; i < n; ++i)
+            {
+                lineLeft[i] = darkRight[i] * feedback + mid[i];
+                lineRight[i] = darkLeft[i] * feedback;
+            }
         }
         else
         {
-            leftLine[(size_t) writeLeft] = stateLeft * feedback + mid;
-            rightLine[(size_t) writeRight] = stateRight * feedback + mid;
+            for (int i = 0; i < n; ++i)
+            {
+                lineLeft[i] = darkLeft[i] * feedback + mid[i];
+                lineRight[i] = darkRight[i] * feedback + mid[i];
+            }
         }
 
-        const auto writtenQuietly = std::abs (leftLine[(size_t) writeLeft]) <= restLevel
-                                 && std::abs (rightLine[(size_t) writeRight]) <= restLevel;
-        quiet = writtenQuietly ? quiet + 1 : 0;
+        // The count of quiet writes in a row goes on through a quiet piece; otherwise
+        // it starts again after the piece's last loud write.
+        if (signalChecks::staysBelow (lineLeft, n, restLevel) && signalChecks::staysBelow (lineRight, n, restLevel))
+        {
+            quiet = std::min (quiet + n, length);
+        }
+        else
+        {
+            quiet = 0;
 
-        channel0[i] = tapLeft;
-        channel1[i] = tapRight;
+            for (int i = n; --i >= 0 && std::abs (lineLeft[i]) <= restLevel && std::abs (lineRight[i]) <= restLevel;)
+                ++quiet;
+        }
 
-        if (++writeLeft >= length)
-            writeLeft = 0;
-        if (++writeRight >= length)
-            writeRight = 0;
+        // With one channel both copies land in it and the right side wins.
+        std::copy (tapsLeft, tapsLeft + n, out0);
+        std::copy (tapsRight, tapsRight + n, out1);
+
+        done += n;
+        writeLeft = writeLeft + n < length ? writeLeft + n : 0;
+        writeRight = writeRight + n < length ? writeRight + n : 0;
     }
 
     leftWritePosition = writeLeft;
