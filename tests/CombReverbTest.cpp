@@ -427,7 +427,9 @@ TEST (CombReverb, MatchesTheSampleBySampleModelAtAnyBlockSize)
     for (const auto& c : { Case { 48000.0, 128, 0.8f, 0.5f, 0.7f, 0.0f, 0.0f },
                            Case { 48000.0, 37, 1.0f, 0.0f, 1.0f, 2.0f, -3.0f },
                            Case { 44100.0, 1, 0.5f, 0.2f, 1.0f, 0.0f, 4.0f },
-                           Case { 96000.0, 512, 0.9f, 0.8f, 0.6f, 2.0f, 0.0f } })
+                           Case { 96000.0, 512, 0.9f, 0.8f, 0.6f, 2.0f, 0.0f },
+                           // Lines shorter than a stretch: every stretch is cut short and wraps.
+                           Case { 2000.0, 128, 0.7f, 0.3f, 1.0f, 0.0f, 0.0f } })
     {
         const auto total = (int) c.rate * 2;
 

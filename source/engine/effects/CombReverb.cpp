@@ -363,8 +363,13 @@ void CombReverb::writeComb (Comb& comb, const float* damped, const float* input,
 
     // Whenever the start of the line has changed, the copy after its end follows.
     if (firstWrite < guardLength || firstWrite + numSamples > length)
-        for (int i = 0; i < guardLength; ++i)
-            buffer[length + i] = buffer[i < length ? i : i % length];
+    {
+        if (length >= guardLength)
+            std::copy (buffer, buffer + guardLength, buffer + length);
+        else
+            for (int i = 0; i < guardLength; ++i)
+                buffer[length + i] = buffer[i % length];
+    }
 }
 
 void CombReverb::processAllPass (AllPass& allPass, float* samples, int numSamples) noexcept
