@@ -77,9 +77,12 @@ void CombReverb::prepare (double newSampleRate)
     }
 
     // A comb reads up to its delay less the modulation depth less one sample back, so
-    // a stretch shorter than that never reads what the same stretch writes.
+    // a stretch shorter than that never reads what the same stretch writes. And a
+    // stretch lasts no longer than a full one at 44.1 kHz, so the sways stay as
+    // straight over it at low rates as they are there.
     const auto shortestDelay = std::min (leftCombs[0].delay, rightCombs[0].delay);
-    runLength = juce::jlimit (1, chunkSize, shortestDelay - (int) modulationDepthSamples - 1);
+    const auto straightLength = (int) (chunkSize * ratio);
+    runLength = juce::jlimit (1, chunkSize, std::min (shortestDelay - (int) modulationDepthSamples - 1, straightLength));
 
     update();
     updateTone();
