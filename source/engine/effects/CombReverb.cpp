@@ -217,17 +217,32 @@ void CombReverb::advanceModulationPhases (int numSamples) noexcept
     }
 }
 
-void CombReverb::advanceModulation (int numSamples) noexcept
+void CombReverb::passSilence (int numSamples) noexcept
 {
+    if (! idle)
+        return;
+
     advanceModulationPhases (numSamples);
+
+    // The lines hold only zeros, but the positions still move on: a read lands between
+    // samples at a fraction that depends on where in the line it falls.
+    const auto advance = [numSamples] (int position, int size)
+    {
+        position += numSamples;
+
+        while (position >= size)
+            position -= size;
+
+        return position;
+    };
 
     for (auto* combs : { &leftCombs, &rightCombs })
         for (auto& comb : *combs)
-            comb.writePosition = (comb.writePosition + numSamples) % (int) comb.buffer.size();
+            comb.writePosition = advance (comb.writePosition, (int) comb.buffer.size());
 
     for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
         for (auto& allPass : *allPasses)
-            allPass.position = (allPass.position + numSamples) % (int) allPass.buffer.size();
+            allPass.position = advance (allPass.position, (int) allPass.buffer.size());
 }
 
 //==============================================================================
@@ -428,7 +443,7 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
 
     if (inputIsSilent && idle)
     {
-        advanceModulation (numSamplesInBlock);
+        passSilence (numSamplesInBlock);
         return;   // the block already holds the silence the reverb would give
     }
 

@@ -46,6 +46,10 @@ public:
     /** True while the reverb has decayed to nothing and skips its work. */
     bool isIdle() const noexcept             { return idle; }
 
+    /** What process() does with a silent block while the reverb is idle, without a
+        buffer: only the modulation moves on. Does nothing unless idle. */
+    void passSilence (int numSamples) noexcept;
+
     float getRoomSize() const noexcept       { return roomSize; }
     float getDamping() const noexcept        { return damping; }
     float getWidth() const noexcept          { return width; }
@@ -119,7 +123,6 @@ private:
     void clearState() noexcept;
     /** Moves every modulator on by a stretch, as processing it would: a stretch moves a
         phase on in one step, so resting costs the same however long the stretch. */
-    void advanceModulation (int numSamples) noexcept;
     /** Moves only the modulators' phases on by a stretch. */
     void advanceModulationPhases (int numSamples) noexcept;
 
