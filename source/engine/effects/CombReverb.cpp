@@ -169,6 +169,7 @@ void CombReverb::reset()
             allPass.position = 0;
 
     idle = false;
+    idleSamples = 0;
 }
 
 void CombReverb::clearState() noexcept
@@ -223,17 +224,20 @@ void CombReverb::passSilence (int numSamples) noexcept
         return;
 
     advanceModulationPhases (numSamples);
+    idleSamples += numSamples;
+}
 
-    // The lines hold only zeros, but the positions still move on: a read lands between
-    // samples at a fraction that depends on where in the line it falls.
-    const auto advance = [numSamples] (int position, int size)
+void CombReverb::catchUpIdlePositions() noexcept
+{
+    // While idle the lines hold only zeros, but the positions must still end up where
+    // running would have left them: a read lands between samples at a fraction that
+    // depends on where in the line it falls.
+    if (idleSamples == 0)
+        return;
+
+    const auto advance = [this] (int position, int size)
     {
-        position += numSamples;
-
-        while (position >= size)
-            position -= size;
-
-        return position;
+        return (int) ((position + idleSamples) % size);
     };
 
     for (auto* combs : { &leftCombs, &rightCombs })
@@ -243,6 +247,8 @@ void CombReverb::passSilence (int numSamples) noexcept
     for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
         for (auto& allPass : *allPasses)
             allPass.position = advance (allPass.position, (int) allPass.buffer.size());
+
+    idleSamples = 0;
 }
 
 //==============================================================================
@@ -447,6 +453,7 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
         return;   // the block already holds the silence the reverb would give
     }
 
+    catchUpIdlePositions();
     idle = false;
 
     const auto wet1 = width * 0.5f + 0.5f;

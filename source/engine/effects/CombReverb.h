@@ -6,6 +6,7 @@
 #include "Biquad.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 /** A stereo reverb: eight slowly modulated, low-pass-damped comb filters per side in
@@ -125,6 +126,7 @@ private:
         phase on in one step, so resting costs the same however long the stretch. */
     /** Moves only the modulators' phases on by a stretch. */
     void advanceModulationPhases (int numSamples) noexcept;
+    void catchUpIdlePositions() noexcept;
 
     std::array<Comb, numCombs> leftCombs, rightCombs;
     std::array<Modulator, numCombs> modulators;
@@ -141,6 +143,7 @@ private:
     float damping = 0.5f;
     float width = 1.0f;
     bool idle = false;
+    std::int64_t idleSamples = 0;   // rested through since going idle; the positions catch up on waking
 
     JUCE_LEAK_DETECTOR (CombReverb)
 };
