@@ -55,13 +55,18 @@ namespace
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
         {
             const auto* samples = block.getReadPointer (ch);
-            auto sum = 0.0f;
+            std::uint32_t notFinite = 0;
 
-            // Any NaN or infinity makes the product NaN, so one test covers the channel.
+            // NaN and infinity are the floats whose exponent bits are all set. Testing
+            // the bits keeps every sample independent, so the loop runs several at a time.
             for (int i = 0; i < block.getNumSamples(); ++i)
-                sum += samples[i] * 0.0f;
+            {
+                std::uint32_t bits;
+                std::memcpy (&bits, samples + i, sizeof (bits));
+                notFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+            }
 
-            if (! std::isfinite (sum))
+            if (notFinite != 0)
                 return false;
         }
 
