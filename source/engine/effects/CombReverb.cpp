@@ -218,6 +218,15 @@ void CombReverb::advanceModulationPhases (int numSamples) noexcept
     }
 }
 
+void CombReverb::passSilence (int numSamples) noexcept
+{
+    // Every line is clear, so where the next writes land makes no difference: a read
+    // falls between samples by its sway alone, never by where in its line it lies.
+    // Only the sways have to stay in step.
+    if (idle)
+        advanceModulationPhases (numSamples);
+}
+
 //==============================================================================
 void CombReverb::computeModulation (std::array<Sway, numCombs>& sways, int numSamples) noexcept
 {
@@ -422,9 +431,7 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
 
     if (inputIsSilent && idle)
     {
-        // Every line is clear, so where the next writes land makes no difference;
-        // only the sways have to stay in step.
-        advanceModulationPhases (numSamplesInBlock);
+        passSilence (numSamplesInBlock);
         return;   // the block already holds the silence the reverb would give
     }
 

@@ -46,6 +46,10 @@ public:
     /** True while the reverb has decayed to nothing and skips its work. */
     bool isIdle() const noexcept             { return idle; }
 
+    /** What process() does with a silent block while the reverb is idle, without a
+        buffer: only the modulation moves on. Does nothing unless idle. */
+    void passSilence (int numSamples) noexcept;
+
     float getRoomSize() const noexcept       { return roomSize; }
     float getDamping() const noexcept        { return damping; }
     float getWidth() const noexcept          { return width; }
