@@ -306,13 +306,17 @@ void CombReverb::readComb (const Comb& comb, Sway sway, float* taps, float* sum,
     while (first > comb.length)
         first -= comb.length;
 
-    const auto interpolate = [taps, sum, step] (const float* line, float fraction, int from, int to)
+    // The damping filter's input share is taken here, where it runs several samples
+    // at a time, rather than in the filter's own loop, which is the same product.
+    const auto undamped = comb.oneMinusDamp;
+
+    const auto interpolate = [taps, sum, step, undamped] (const float* line, float fraction, int from, int to)
     {
         for (int i = from; i < to; ++i)
         {
             const auto f = fraction - step * (float) i;
             const auto tap = line[i] + f * (line[i + 1] - line[i]);
-            taps[i] = tap;
+            taps[i] = tap * undamped;
             sum[i] += tap;
         }
     };
@@ -324,13 +328,12 @@ void CombReverb::readComb (const Comb& comb, Sway sway, float* taps, float* sum,
 
 void CombReverb::dampCombs (std::array<Comb, numCombs>& combs, float (*taps)[chunkSize], int numSamples) noexcept
 {
-    float stores[numCombs], damps[numCombs], undamped[numCombs];
+    float stores[numCombs], damps[numCombs];
 
     for (int c = 0; c < numCombs; ++c)
     {
         stores[c] = combs[(size_t) c].filterStore;
         damps[c] = combs[(size_t) c].damp;
-        undamped[c] = combs[(size_t) c].oneMinusDamp;
     }
 
     // Sample by sample across the combs: eight independent chains, so none waits for
@@ -339,7 +342,7 @@ void CombReverb::dampCombs (std::array<Comb, numCombs>& combs, float (*taps)[chu
     {
         for (int c = 0; c < numCombs; ++c)
         {
-            stores[c] = stores[c] * damps[c] + taps[c][i] * undamped[c];
+            stores[c] = stores[c] * damps[c] + taps[c][i];
             taps[c][i] = stores[c];
         }
     }

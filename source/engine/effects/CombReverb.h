@@ -114,11 +114,12 @@ private:
 
     /** Moves every modulator on by a stretch and gives the delay offsets over it. */
     void computeModulation (std::array<Sway, numCombs>& sways, int numSamples) noexcept;
-    /** Reads a comb's delayed output for each sample of a stretch and adds it to the
-        side's sum; no writes. */
+    /** Reads a comb's delayed output for each sample of a stretch, adds it to the
+        side's sum and keeps it scaled by the comb's (1 - damp) for its damping filter;
+        no writes. */
     static void readComb (const Comb& comb, Sway sway, float* taps, float* sum, int numSamples) noexcept;
-    /** Runs the damping filters of eight combs over their taps in place: the only
-        chains from sample to sample, all eight side by side. */
+    /** Runs the damping filters of eight combs over their scaled taps in place: the
+        only chains from sample to sample, all eight side by side. */
     static void dampCombs (std::array<Comb, numCombs>& combs, float (*taps)[chunkSize], int numSamples) noexcept;
     /** Writes a stretch of damped taps with the input back into a comb's line. */
     static void writeComb (Comb& comb, const float* damped, const float* input, int numSamples) noexcept;
