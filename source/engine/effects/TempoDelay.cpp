@@ -103,7 +103,7 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
     // writes: all reads of a piece first, then the two low-passes (the only chains
     // from sample to sample), then all writes, each a plain run over the line.
     constexpr int maxPiece = 64;
-    float mid[maxPiece], tapsLeft[maxPiece], tapsRight[maxPiece], darkLeft[maxPiece], darkRight[maxPiece];
+    float mid[maxPiece], darkLeft[maxPiece], darkRight[maxPiece];
 
     auto writeLeft = leftWritePosition, writeRight = rightWritePosition;
     auto stateLeft = lowPassStateLeft, stateRight = lowPassStateRight;
@@ -125,35 +125,44 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
         auto* lineRight = rightLine.data() + writeRight;
 
         for (int i = 0; i < n; ++i)
-        {
             mid[i] = (out0[i] + out1[i]) * 0.5f;
-            tapsLeft[i] = leftLine[(size_t) (readLeft + i)];
-            tapsRight[i] = rightLine[(size_t) (readRight + i)];
-        }
+
+        // Every read of the piece happens in the low-pass loop, before any write, and
+        // the taps go straight out: with one channel both land in it and the right
+        // side wins.
+        const auto* tapsLeft = leftLine.data() + readLeft;
+        const auto* tapsRight = rightLine.data() + readRight;
 
         // The low-pass two samples a step: s[n+1] = k^2 s[n-1] + k c t[n] + c t[n+1]
         // (k = 1 - c), whose chain from step to step is one product and one sum for
         // two samples; s[n] branches off it.
-        auto i = 0;
+        auto j = 0;
 
-        for (; i + 1 < n; i += 2)
+        for (; j + 1 < n; j += 2)
         {
-            const auto pairLeft = keep * coefficient * tapsLeft[i] + coefficient * tapsLeft[i + 1];
-            const auto pairRight = keep * coefficient * tapsRight[i] + coefficient * tapsRight[i + 1];
-            darkLeft[i] = keep * stateLeft + coefficient * tapsLeft[i];
-            darkRight[i] = keep * stateRight + coefficient * tapsRight[i];
-            stateLeft = keepSquared * stateLeft + pairLeft;
-            stateRight = keepSquared * stateRight + pairRight;
-            darkLeft[i + 1] = stateLeft;
-            darkRight[i + 1] = stateRight;
+            const auto left0 = tapsLeft[j], left1 = tapsLeft[j + 1];
+            const auto right0 = tapsRight[j], right1 = tapsRight[j + 1];
+            darkLeft[j] = keep * stateLeft + coefficient * left0;
+            darkRight[j] = keep * stateRight + coefficient * right0;
+            stateLeft = keepSquared * stateLeft + (keep * coefficient * left0 + coefficient * left1);
+            stateRight = keepSquared * stateRight + (keep * coefficient * right0 + coefficient * right1);
+            darkLeft[j + 1] = stateLeft;
+            darkRight[j + 1] = stateRight;
+            out0[j] = left0;
+            out1[j] = right0;
+            out0[j + 1] = left1;
+            out1[j + 1] = right1;
         }
 
-        if (i < n)
+        if (j < n)
         {
-            stateLeft = keep * stateLeft + coefficient * tapsLeft[i];
-            stateRight = keep * stateRight + coefficient * tapsRight[i];
-            darkLeft[i] = stateLeft;
-            darkRight[i] = stateRight;
+            const auto left0 = tapsLeft[j], right0 = tapsRight[j];
+            stateLeft = keep * stateLeft + coefficient * left0;
+            stateRight = keep * stateRight + coefficient * right0;
+            darkLeft[j] = stateLeft;
+            darkRight[j] = stateRight;
+            out0[j] = left0;
+            out1[j] = right0;
         }
 
         if (stereo)
@@ -188,10 +197,6 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
             for (int i = n; --i >= 0 && std::abs (lineLeft[i]) <= restLevel && std::abs (lineRight[i]) <= restLevel;)
                 ++quiet;
         }
-
-        // With one channel both copies land in it and the right side wins.
-        std::copy (tapsLeft, tapsLeft + n, out0);
-        std::copy (tapsRight, tapsRight + n, out1);
 
         done += n;
         writeLeft = writeLeft + n < length ? writeLeft + n : 0;
