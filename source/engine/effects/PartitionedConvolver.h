@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ComplexFft.h"
+
+#include <array>
+#include <vector>
+
+/** Convolves two channels with one FIR without adding any delay, whatever the block
+    sizes, and crossfades smoothly when the FIR is replaced.
+
+    The first partitionSize taps run directly in the time domain, sample by sample.
+    The rest run as a uniformly partitioned FFT convolution (overlap-save): whenever
+    partitionSize new samples have arrived, the last two partitions of input are
+    transformed once, multiplied with the spectrum of every later partition of taps
+    against the matching older input spectrum, and transformed back. That result is
+    the later taps' share of the next partitionSize outputs, which depend on older
+    input only, so it is ready before it is needed.
+
+    Both channels share one transform: the left channel is the real part and the
+    right channel the imaginary part. The FIR is real, so the two never mix.
+
+    A new FIR fades in over crossfadeSeconds: for that time both FIRs run on the same
+    input history and the output moves linearly from the old one's to the new one's.
+
+    prepare() allocates; everything else is free of allocation, locks and waits. */
+class PartitionedConvolver
+{
+public:
+    static constexpr int partitionSize = 64;
+    static constexpr double crossfadeSeconds = 0.05;
+
+    PartitionedConvolver();
+
+    /** Allocates for FIRs of up to maximumTaps taps, clears the history and installs
+        a silent FIR. */
+    void prepare (double sampleRate, int maximumTaps);
+
+    /** Forgets all input heard so far; a crossfade under way is completed at once. */
+    void reset() noexcept;
+
+    /** Replaces the FIR at once, without a crossfade. Taps beyond the prepared
+        maximum are ignored. */
+    void setTaps (const float* taps, int numTaps) noexcept;
+
+    /** Starts fading from the current FIR to this one. Does nothing while another
+        crossfade is under way (see isCrossfading()). */
+    void crossfadeTo (const float* taps, int numTaps) noexcept;
+
+    bool isCrossfading() const noexcept         { return fadeRemaining > 0; }
+
+    /** Convolves the two channels in place. right may be null for a single channel. */
+    void process (float* left, float* right, int numSamples) noexcept;
+
+private:
+    /** One FIR: its head taps reversed for the direct part, the spectra of its later
+        partitions, and their share of the outputs of the partition now being filled. */
+    struct Kernel
+    {
+        std::vector<float> headReversed;
+        std::vector<float> spectraReal, spectraImag;
+        std::array<std::vector<float>, 2> tail;
+    };
+
+    void loadKernel (Kernel& kernel, const float* taps, int numTaps) noexcept;
+    void computeTail (Kernel& kernel) noexcept;
+    void runHead (const Kernel& kernel, int numSamples, float* left, float* right) const noexcept;
+    void finishPartition() noexcept;
+
+    static constexpr int fftSize = 2 * partitionSize;
+
+    ComplexFft fft;
+    int numPartitions = 0;     // later partitions of taps, after the head
+    int fadeLength = 1;
+
+    std::array<Kernel, 2> kernels;
+    int current = 0;
+    int fadeRemaining = 0;
+
+    // The previous partition of input and the one being filled, per channel.
+    std::array<std::vector<float>, 2> history;
+    int fill = 0;
+
+    // Spectra of the most recent input frames, newest at newestFrame.
+    std::vector<float> framesReal, framesImag;
+    int newestFrame = 0;
+
+    std::vector<float> workReal, workImag;
+    std::array<std::vector<float>, 2> fadeOutput;
+    std::vector<float> spareChannel;
+};
