@@ -4,33 +4,57 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
-    constexpr int lanes = 8;
-
-    /** The dot product of partitionSize taps with partitionSize samples, in eight
-        running sums the compiler keeps in vector registers. */
-    inline float headDot (const float* taps, const float* samples, int length) noexcept
+    /** Outputs of the head taps for numSamples consecutive samples: output i is the sum
+        of taps[k] * samples[i + k] over the reversed taps, added in tap order. Each
+        output sums in the same order however the host splits its blocks, and the
+        loop over outputs runs several of them at a time. */
+    void runHeadTaps (const float* __restrict taps, const float* __restrict samples,
+                      float* __restrict output, int numSamples) noexcept
     {
-        float sums[lanes] = {};
+        std::fill (output, output + numSamples, 0.0f);
 
-        for (int k = 0; k < length; k += lanes)
-            for (int l = 0; l < lanes; ++l)
-                sums[l] += taps[k + l] * samples[k + l];
+        for (int k = 0; k < PartitionedConvolver::partitionSize; ++k)
+        {
+            const auto tap = taps[k];
 
-        return ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+            for (int i = 0; i < numSamples; ++i)
+                output[i] += tap * samples[i + k];
+        }
+    }
+
+    /** acc += x * h, bin by bin (or acc = x * h when accumulate is false). */
+    void multiplyAccumulate (float* __restrict accReal, float* __restrict accImag,
+                             const float* __restrict xr, const float* __restrict xi,
+                             const float* __restrict hr, const float* __restrict hi, bool accumulate) noexcept
+    {
+        constexpr auto size = 2 * PartitionedConvolver::partitionSize;
+
+        if (! accumulate)
+        {
+            std::fill (accReal, accReal + size, 0.0f);
+            std::fill (accImag, accImag + size, 0.0f);
+        }
+
+        for (int k = 0; k < size; ++k)
+        {
+            accReal[k] += xr[k] * hr[k] - xi[k] * hi[k];
+            accImag[k] += xr[k] * hi[k] + xi[k] * hr[k];
+        }
     }
 
     bool allFinite (const float* samples, int numSamples) noexcept
     {
-        auto sum = 0.0f;
+        int bad = 0;
 
-        // Any NaN or infinity makes the product NaN, so one test covers the run.
+        // A count rather than an early exit, so the loop runs several samples at a time.
         for (int i = 0; i < numSamples; ++i)
-            sum += samples[i] * 0.0f;
+            bad += std::abs (samples[i]) <= std::numeric_limits<float>::max() ? 0 : 1;
 
-        return std::isfinite (sum);
+        return bad == 0;
     }
 
     void clear (std::vector<float>& values) noexcept
@@ -39,8 +63,6 @@ namespace
     }
 } // namespace
 
-static_assert (PartitionedConvolver::partitionSize % lanes == 0);
-
 PartitionedConvolver::PartitionedConvolver()
     : fft (juce::roundToInt (std::log2 (fftSize)))
 {
@@ -48,7 +70,7 @@ PartitionedConvolver::PartitionedConvolver()
 
 void PartitionedConvolver::prepare (double sampleRate, int maximumTaps)
 {
-    numPartitions = juce::jmax (1, (maximumTaps - 1) / partitionSize);
+    numPartitions = juce::jlimit (1, maximumPartitions, (maximumTaps - 1) / partitionSize);
     fadeLength = juce::jmax (1, juce::roundToInt (sampleRate * crossfadeSeconds));
 
     const auto spectrumSize = (size_t) (numPartitions * fftSize);
@@ -163,33 +185,16 @@ void PartitionedConvolver::loadKernel (Kernel& kernel, const float* taps, int nu
 // second half of the inverse transform is the part free of circular wrap.
 void PartitionedConvolver::computeTail (Kernel& kernel) noexcept
 {
-    float* __restrict accReal = workReal.data();
-    float* __restrict accImag = workImag.data();
+    auto* accReal = workReal.data();
+    auto* accImag = workImag.data();
 
     for (int p = 0; p < numPartitions; ++p)
     {
         const auto frame = (newestFrame - p + numPartitions) % numPartitions;
-        const float* __restrict xr = framesReal.data() + frame * fftSize;
-        const float* __restrict xi = framesImag.data() + frame * fftSize;
-        const float* __restrict hr = kernel.spectraReal.data() + p * fftSize;
-        const float* __restrict hi = kernel.spectraImag.data() + p * fftSize;
-
-        if (p == 0)
-        {
-            for (int k = 0; k < fftSize; ++k)
-            {
-                accReal[k] = xr[k] * hr[k] - xi[k] * hi[k];
-                accImag[k] = xr[k] * hi[k] + xi[k] * hr[k];
-            }
-        }
-        else
-        {
-            for (int k = 0; k < fftSize; ++k)
-            {
-                accReal[k] += xr[k] * hr[k] - xi[k] * hi[k];
-                accImag[k] += xr[k] * hi[k] + xi[k] * hr[k];
-            }
-        }
+        multiplyAccumulate (accReal, accImag,
+                            framesReal.data() + frame * fftSize, framesImag.data() + frame * fftSize,
+                            kernel.spectraReal.data() + p * fftSize, kernel.spectraImag.data() + p * fftSize,
+                            p > 0);
     }
 
     fft.inverse (accReal, accImag);
@@ -229,14 +234,14 @@ void PartitionedConvolver::finishPartition() noexcept
 //==============================================================================
 void PartitionedConvolver::runHead (const Kernel& kernel, int numSamples, float* left, float* right) const noexcept
 {
-    const auto* taps = kernel.headReversed.data();
-
     // Output fill + i takes the partitionSize samples up to and including its own input.
+    runHeadTaps (kernel.headReversed.data(), history[0].data() + fill + 1, left, numSamples);
+    runHeadTaps (kernel.headReversed.data(), history[1].data() + fill + 1, right, numSamples);
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto position = fill + i;
-        left[i]  = headDot (taps, history[0].data() + position + 1, partitionSize) + kernel.tail[0][(size_t) position];
-        right[i] = headDot (taps, history[1].data() + position + 1, partitionSize) + kernel.tail[1][(size_t) position];
+        left[i]  += kernel.tail[0][(size_t) (fill + i)];
+        right[i] += kernel.tail[1][(size_t) (fill + i)];
     }
 }
 

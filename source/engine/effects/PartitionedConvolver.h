@@ -28,6 +28,8 @@ class PartitionedConvolver
 public:
     static constexpr int partitionSize = 64;
     static constexpr double crossfadeSeconds = 0.05;
+    /** The longest FIR: the head and this many later partitions. */
+    static constexpr int maximumPartitions = 32;
 
     PartitionedConvolver();
 
