@@ -1,6 +1,6 @@
 #include "PartitionedConvolver.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,41 +8,76 @@
 
 namespace
 {
-    /** Outputs of the head taps for numSamples consecutive samples: output i is the sum
-        of taps[k] * samples[i + k] over the reversed taps, added in tap order. Each
-        output sums in the same order however the host splits its blocks, and the
-        loop over outputs runs several of them at a time. */
-    void runHeadTaps (const float* __restrict taps, const float* __restrict samples,
-                      float* __restrict output, int numSamples) noexcept
+    using Vector = juce::dsp::SIMDRegister<float>;
+    constexpr int lanes = (int) Vector::SIMDNumElements;
+    constexpr int head = PartitionedConvolver::partitionSize;
+
+    static_assert (head % lanes == 0);
+
+    /** The head taps' outputs for numSamples consecutive samples: output i sums
+        taps[k] * x[first + i + k] over the reversed head taps, in tap order. copies[s]
+        holds x shifted by s samples, so every run of lanes samples is an aligned load
+        from one of them. An output sums in the same order whether it is computed in a
+        vector lane or alone, so the result never depends on how the host splits its
+        blocks. */
+    void runHeadTaps (const float* expandedTaps, const float* const* copies, int first,
+                      float* output, int numSamples) noexcept
     {
-        std::fill (output, output + numSamples, 0.0f);
+        constexpr int groups = 4;   // outputs in flight: groups * lanes
+        int i = 0;
 
-        for (int k = 0; k < PartitionedConvolver::partitionSize; ++k)
+        const auto runGroups = [&] (auto numGroups)
         {
-            const auto tap = taps[k];
+            constexpr int count = decltype (numGroups)::value;
+            const float* sources[lanes];
 
-            for (int i = 0; i < numSamples; ++i)
-                output[i] += tap * samples[i + k];
-        }
-    }
+            for (int j = 0; j < lanes; ++j)
+            {
+                const auto index = first + i + j;
+                sources[j] = copies[index % lanes] + index - index % lanes;
+            }
 
-    /** acc += x * h, bin by bin (or acc = x * h when accumulate is false). */
-    void multiplyAccumulate (float* __restrict accReal, float* __restrict accImag,
-                             const float* __restrict xr, const float* __restrict xi,
-                             const float* __restrict hr, const float* __restrict hi, bool accumulate) noexcept
-    {
-        constexpr auto size = 2 * PartitionedConvolver::partitionSize;
+            Vector sums[count];
 
-        if (! accumulate)
+            for (auto& sum : sums)
+                sum = Vector::expand (0.0f);
+
+            for (int k = 0; k < head; k += lanes)
+            {
+                for (int j = 0; j < lanes; ++j)
+                {
+                    const auto tap = Vector::fromRawArray (expandedTaps + (k + j) * lanes);
+
+                    for (int g = 0; g < count; ++g)
+                        sums[g] = sums[g] + tap * Vector::fromRawArray (sources[j] + k + g * lanes);
+                }
+            }
+
+            alignas (Vector::SIMDRegisterSize) float values[lanes];
+
+            for (int g = 0; g < count; ++g)
+            {
+                sums[g].copyToRawArray (values);
+                std::copy (values, values + lanes, output + i + g * lanes);
+            }
+
+            i += count * lanes;
+        };
+
+        while (i + groups * lanes <= numSamples)
+            runGroups (std::integral_constant<int, groups>());
+
+        while (i + lanes <= numSamples)
+            runGroups (std::integral_constant<int, 1>());
+
+        for (; i < numSamples; ++i)
         {
-            std::fill (accReal, accReal + size, 0.0f);
-            std::fill (accImag, accImag + size, 0.0f);
-        }
+            auto sum = 0.0f;
 
-        for (int k = 0; k < size; ++k)
-        {
-            accReal[k] += xr[k] * hr[k] - xi[k] * hi[k];
-            accImag[k] += xr[k] * hi[k] + xi[k] * hr[k];
+            for (int k = 0; k < head; ++k)
+                sum += expandedTaps[k * lanes] * copies[0][first + i + k];
+
+            output[i] = sum;
         }
     }
 
@@ -56,12 +91,19 @@ namespace
 
         return bad == 0;
     }
-
-    void clear (std::vector<float>& values) noexcept
-    {
-        std::fill (values.begin(), values.end(), 0.0f);
-    }
 } // namespace
+
+//==============================================================================
+void PartitionedConvolver::AlignedFloats::allocate (int size)
+{
+    storage.assign ((size_t) (size + lanes), 0.0f);
+    data = Vector::getNextSIMDAlignedPtr (storage.data());
+}
+
+void PartitionedConvolver::AlignedFloats::clear() noexcept
+{
+    std::fill (storage.begin(), storage.end(), 0.0f);
+}
 
 PartitionedConvolver::PartitionedConvolver()
     : fft (juce::roundToInt (std::log2 (fftSize)))
@@ -73,28 +115,28 @@ void PartitionedConvolver::prepare (double sampleRate, int maximumTaps)
     numPartitions = juce::jlimit (1, maximumPartitions, (maximumTaps - 1) / partitionSize);
     fadeLength = juce::jmax (1, juce::roundToInt (sampleRate * crossfadeSeconds));
 
-    const auto spectrumSize = (size_t) (numPartitions * fftSize);
+    const auto spectrumSize = numPartitions * fftSize;
 
     for (auto& kernel : kernels)
     {
-        kernel.headReversed.assign ((size_t) partitionSize, 0.0f);
-        kernel.spectraReal.assign (spectrumSize, 0.0f);
-        kernel.spectraImag.assign (spectrumSize, 0.0f);
+        kernel.headTaps.allocate (partitionSize * lanes);
+        kernel.spectraReal.allocate (spectrumSize);
+        kernel.spectraImag.allocate (spectrumSize);
 
         for (auto& channel : kernel.tail)
             channel.assign ((size_t) partitionSize, 0.0f);
     }
 
-    for (auto& channel : history)
-        channel.assign ((size_t) (2 * partitionSize), 0.0f);
+    inputCopyLength = 2 * partitionSize + lanes;
+    inputCopies.allocate (2 * lanes * inputCopyLength);
 
     for (auto& channel : fadeOutput)
         channel.assign ((size_t) partitionSize, 0.0f);
 
-    framesReal.assign (spectrumSize, 0.0f);
-    framesImag.assign (spectrumSize, 0.0f);
-    workReal.assign ((size_t) fftSize, 0.0f);
-    workImag.assign ((size_t) fftSize, 0.0f);
+    framesReal.allocate (spectrumSize);
+    framesImag.allocate (spectrumSize);
+    workReal.allocate (fftSize);
+    workImag.allocate (fftSize);
     spareChannel.assign ((size_t) partitionSize, 0.0f);
 
     current = 0;
@@ -110,17 +152,21 @@ void PartitionedConvolver::reset() noexcept
         fadeRemaining = 0;
     }
 
-    for (auto& channel : history)
-        clear (channel);
+    inputCopies.clear();
 
     for (auto& kernel : kernels)
         for (auto& channel : kernel.tail)
-            clear (channel);
+            std::fill (channel.begin(), channel.end(), 0.0f);
 
-    clear (framesReal);
-    clear (framesImag);
+    framesReal.clear();
+    framesImag.clear();
     fill = 0;
     newestFrame = 0;
+}
+
+float* PartitionedConvolver::inputCopy (int channel, int shift) const noexcept
+{
+    return inputCopies.data + (channel * lanes + shift) * inputCopyLength;
 }
 
 //==============================================================================
@@ -152,14 +198,14 @@ void PartitionedConvolver::crossfadeTo (const float* taps, int numTaps) noexcept
 
 void PartitionedConvolver::loadKernel (Kernel& kernel, const float* taps, int numTaps) noexcept
 {
-    if (kernel.headReversed.empty())
+    if (kernel.headTaps.data == nullptr)
         return;
 
     numTaps = taps == nullptr ? 0 : juce::jlimit (0, (numPartitions + 1) * partitionSize, numTaps);
     const auto tap = [&] (int index) { return index < numTaps ? taps[index] : 0.0f; };
 
     for (int k = 0; k < partitionSize; ++k)
-        kernel.headReversed[(size_t) k] = tap (partitionSize - 1 - k);
+        std::fill_n (kernel.headTaps.data + k * lanes, lanes, tap (partitionSize - 1 - k));
 
     // Each later partition of taps, zero-padded to the transform size; the inverse
     // transform's scale is folded in here.
@@ -167,8 +213,8 @@ void PartitionedConvolver::loadKernel (Kernel& kernel, const float* taps, int nu
 
     for (int p = 0; p < numPartitions; ++p)
     {
-        auto* real = kernel.spectraReal.data() + p * fftSize;
-        auto* imag = kernel.spectraImag.data() + p * fftSize;
+        auto* real = kernel.spectraReal.data + p * fftSize;
+        auto* imag = kernel.spectraImag.data + p * fftSize;
 
         for (int j = 0; j < fftSize; ++j)
         {
@@ -185,35 +231,75 @@ void PartitionedConvolver::loadKernel (Kernel& kernel, const float* taps, int nu
 // second half of the inverse transform is the part free of circular wrap.
 void PartitionedConvolver::computeTail (Kernel& kernel) noexcept
 {
-    auto* accReal = workReal.data();
-    auto* accImag = workImag.data();
+    std::array<const float*, maximumPartitions> inputReal, inputImag;
 
     for (int p = 0; p < numPartitions; ++p)
     {
         const auto frame = (newestFrame - p + numPartitions) % numPartitions;
-        multiplyAccumulate (accReal, accImag,
-                            framesReal.data() + frame * fftSize, framesImag.data() + frame * fftSize,
-                            kernel.spectraReal.data() + p * fftSize, kernel.spectraImag.data() + p * fftSize,
-                            p > 0);
+        inputReal[(size_t) p] = framesReal.data + frame * fftSize;
+        inputImag[(size_t) p] = framesImag.data + frame * fftSize;
     }
 
-    fft.inverse (accReal, accImag);
-    std::copy (accReal + partitionSize, accReal + fftSize, kernel.tail[0].begin());
-    std::copy (accImag + partitionSize, accImag + fftSize, kernel.tail[1].begin());
+    // Two registers of bins at a time through every partition, so their sums never
+    // leave the registers.
+    for (int bin = 0; bin < fftSize; bin += 2 * lanes)
+    {
+        auto real0 = Vector::expand (0.0f), imag0 = real0, real1 = real0, imag1 = real0;
+
+        for (int p = 0; p < numPartitions; ++p)
+        {
+            const auto* xr = inputReal[(size_t) p] + bin;
+            const auto* xi = inputImag[(size_t) p] + bin;
+            const auto* hr = kernel.spectraReal.data + p * fftSize + bin;
+            const auto* hi = kernel.spectraImag.data + p * fftSize + bin;
+
+            const auto xr0 = Vector::fromRawArray (xr), xi0 = Vector::fromRawArray (xi);
+            const auto hr0 = Vector::fromRawArray (hr), hi0 = Vector::fromRawArray (hi);
+            const auto xr1 = Vector::fromRawArray (xr + lanes), xi1 = Vector::fromRawArray (xi + lanes);
+            const auto hr1 = Vector::fromRawArray (hr + lanes), hi1 = Vector::fromRawArray (hi + lanes);
+
+            real0 = real0 + (xr0 * hr0 - xi0 * hi0);
+            imag0 = imag0 + (xr0 * hi0 + xi0 * hr0);
+            real1 = real1 + (xr1 * hr1 - xi1 * hi1);
+            imag1 = imag1 + (xr1 * hi1 + xi1 * hr1);
+        }
+
+        real0.copyToRawArray (workReal.data + bin);
+        imag0.copyToRawArray (workImag.data + bin);
+        real1.copyToRawArray (workReal.data + bin + lanes);
+        imag1.copyToRawArray (workImag.data + bin + lanes);
+    }
+
+    fft.inverse (workReal.data, workImag.data);
+    std::copy (workReal.data + partitionSize, workReal.data + fftSize, kernel.tail[0].begin());
+    std::copy (workImag.data + partitionSize, workImag.data + fftSize, kernel.tail[1].begin());
+}
+
+void PartitionedConvolver::writeInput (int channel, const float* samples, int numSamples) noexcept
+{
+    for (int shift = 0; shift < lanes; ++shift)
+        std::copy (samples, samples + numSamples, inputCopy (channel, shift) + partitionSize + fill - shift);
 }
 
 void PartitionedConvolver::finishPartition() noexcept
 {
     newestFrame = (newestFrame + 1) % numPartitions;
-    auto* real = framesReal.data() + newestFrame * fftSize;
-    auto* imag = framesImag.data() + newestFrame * fftSize;
+    auto* real = framesReal.data + newestFrame * fftSize;
+    auto* imag = framesImag.data + newestFrame * fftSize;
 
-    std::copy (history[0].begin(), history[0].end(), real);
-    std::copy (history[1].begin(), history[1].end(), imag);
+    std::copy (inputCopy (0, 0), inputCopy (0, 0) + fftSize, real);
+    std::copy (inputCopy (1, 0), inputCopy (1, 0) + fftSize, imag);
     fft.forward (real, imag);
 
-    for (auto& channel : history)
-        std::copy (channel.begin() + partitionSize, channel.end(), channel.begin());
+    // The partition just filled becomes the previous one in every copy.
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        for (int shift = 0; shift < lanes; ++shift)
+        {
+            auto* copy = inputCopy (channel, shift);
+            std::copy (copy + partitionSize, copy + fftSize, copy);
+        }
+    }
 
     fill = 0;
 
@@ -235,8 +321,14 @@ void PartitionedConvolver::finishPartition() noexcept
 void PartitionedConvolver::runHead (const Kernel& kernel, int numSamples, float* left, float* right) const noexcept
 {
     // Output fill + i takes the partitionSize samples up to and including its own input.
-    runHeadTaps (kernel.headReversed.data(), history[0].data() + fill + 1, left, numSamples);
-    runHeadTaps (kernel.headReversed.data(), history[1].data() + fill + 1, right, numSamples);
+    std::array<const float*, 2 * lanes> copies;
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int shift = 0; shift < lanes; ++shift)
+            copies[(size_t) (channel * lanes + shift)] = inputCopy (channel, shift);
+
+    runHeadTaps (kernel.headTaps.data, copies.data(), fill + 1, left, numSamples);
+    runHeadTaps (kernel.headTaps.data, copies.data() + lanes, fill + 1, right, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -247,7 +339,7 @@ void PartitionedConvolver::runHead (const Kernel& kernel, int numSamples, float*
 
 void PartitionedConvolver::process (float* left, float* right, int numSamples) noexcept
 {
-    if (history[0].empty() || left == nullptr)
+    if (inputCopies.data == nullptr || left == nullptr)
         return;
 
     for (int done = 0; done < numSamples;)
@@ -259,8 +351,8 @@ void PartitionedConvolver::process (float* left, float* right, int numSamples) n
         if (right == nullptr)
             std::fill (outRight, outRight + chunk, 0.0f);
 
-        std::copy (outLeft, outLeft + chunk, history[0].begin() + partitionSize + fill);
-        std::copy (outRight, outRight + chunk, history[1].begin() + partitionSize + fill);
+        writeInput (0, outLeft, chunk);
+        writeInput (1, outRight, chunk);
 
         runHead (kernels[(size_t) current], chunk, outLeft, outRight);
 

@@ -54,19 +54,32 @@ public:
     void process (float* left, float* right, int numSamples) noexcept;
 
 private:
-    /** One FIR: its head taps reversed for the direct part, the spectra of its later
-        partitions, and their share of the outputs of the partition now being filled. */
+    /** Floats whose first element is aligned for SIMD loads. */
+    struct AlignedFloats
+    {
+        void allocate (int size);
+        void clear() noexcept;
+
+        std::vector<float> storage;
+        float* data = nullptr;
+    };
+
+    /** One FIR: its head taps (reversed, each repeated across a SIMD register) for the
+        direct part, the spectra of its later partitions, and their share of the outputs
+        of the partition now being filled. */
     struct Kernel
     {
-        std::vector<float> headReversed;
-        std::vector<float> spectraReal, spectraImag;
+        AlignedFloats headTaps;
+        AlignedFloats spectraReal, spectraImag;
         std::array<std::vector<float>, 2> tail;
     };
 
     void loadKernel (Kernel& kernel, const float* taps, int numTaps) noexcept;
     void computeTail (Kernel& kernel) noexcept;
     void runHead (const Kernel& kernel, int numSamples, float* left, float* right) const noexcept;
+    void writeInput (int channel, const float* samples, int numSamples) noexcept;
     void finishPartition() noexcept;
+    float* inputCopy (int channel, int shift) const noexcept;
 
     static constexpr int fftSize = 2 * partitionSize;
 
@@ -78,15 +91,18 @@ private:
     int current = 0;
     int fadeRemaining = 0;
 
-    // The previous partition of input and the one being filled, per channel.
-    std::array<std::vector<float>, 2> history;
+    // The previous partition of input and the one being filled, per channel, kept in
+    // several copies, each shifted by one more sample, so that the head finds any
+    // window of input at an aligned address in one of them.
+    AlignedFloats inputCopies;
+    int inputCopyLength = 0;
     int fill = 0;
 
     // Spectra of the most recent input frames, newest at newestFrame.
-    std::vector<float> framesReal, framesImag;
+    AlignedFloats framesReal, framesImag;
     int newestFrame = 0;
 
-    std::vector<float> workReal, workImag;
+    AlignedFloats workReal, workImag;
     std::array<std::vector<float>, 2> fadeOutput;
     std::vector<float> spareChannel;
 };
