@@ -9,7 +9,8 @@
 #include <vector>
 
 // The convolver against a direct FIR: no added delay at any block size, both channels
-// kept apart, the crossfade to new taps, and recovery from a NaN in the input.
+// kept apart, pauses longer than the FIR (where it skips its work), the crossfade to new
+// taps, and recovery from a NaN in the input.
 
 namespace
 {
@@ -79,6 +80,7 @@ struct ConvolverCase
     int numTaps;
     std::vector<int> blockSizes;
     bool stereo = true;
+    bool withPauses = false;
 };
 
 class ConvolverMatchesDirectFir : public ::testing::TestWithParam<ConvolverCase> {};
@@ -87,8 +89,18 @@ TEST_P (ConvolverMatchesDirectFir, SampleForSample)
 {
     const auto& c = GetParam();
     const auto taps = randomTaps (c.numTaps, c.numTaps);
-    const auto inputLeft = randomValues (signalLength, 1, 0.5f);
-    const auto inputRight = randomValues (signalLength, 2, 0.5f);
+    auto inputLeft = randomValues (signalLength, 1, 0.5f);
+    auto inputRight = randomValues (signalLength, 2, 0.5f);
+
+    if (c.withPauses)
+    {
+        // A pause longer than the FIR, one shorter, and one on a single channel.
+        std::fill (inputLeft.begin() + 1000, inputLeft.begin() + 3300, 0.0f);
+        std::fill (inputRight.begin() + 1000, inputRight.begin() + 3300, 0.0f);
+        std::fill (inputLeft.begin() + 4000, inputLeft.begin() + 4100, 0.0f);
+        std::fill (inputRight.begin() + 4000, inputRight.begin() + 4100, 0.0f);
+        std::fill (inputRight.begin() + 4500, inputRight.end(), 0.0f);
+    }
 
     PartitionedConvolver convolver;
     convolver.prepare (rate, firLength);
@@ -114,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P (
         ConvolverCase { "Large1024", firLength, { 1024 } },
         ConvolverCase { "Varying", firLength, { 1, 63, 0, 64, 65, 300, 2, 1500, 17 } },
         ConvolverCase { "MonoVarying", firLength, { 5, 128, 77 }, false },
+        ConvolverCase { "PausesHost128", firLength, { 128 }, true, true },
+        ConvolverCase { "PausesVarying", firLength, { 1, 63, 0, 64, 65, 300, 2, 1500, 17 }, true, true },
         ConvolverCase { "ShorterThanTheHead", 10, { 128 } },
         ConvolverCase { "HeadPlusOneTap", PartitionedConvolver::partitionSize + 1, { 33 } },
         ConvolverCase { "EvenLength", 1000, { 100 } }),

@@ -1,5 +1,7 @@
 #include "PartitionedConvolver.h"
 
+#include "SignalChecks.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -162,6 +164,7 @@ void PartitionedConvolver::reset() noexcept
     framesImag.clear();
     fill = 0;
     newestFrame = 0;
+    silentRun = 0;
 }
 
 float* PartitionedConvolver::inputCopy (int channel, int shift) const noexcept
@@ -287,9 +290,18 @@ void PartitionedConvolver::finishPartition() noexcept
     auto* real = framesReal.data + newestFrame * fftSize;
     auto* imag = framesImag.data + newestFrame * fftSize;
 
-    std::copy (inputCopy (0, 0), inputCopy (0, 0) + fftSize, real);
-    std::copy (inputCopy (1, 0), inputCopy (1, 0) + fftSize, imag);
-    fft.forward (real, imag);
+    // A frame of silence has a silent spectrum.
+    if (silentRun >= fftSize)
+    {
+        std::fill (real, real + fftSize, 0.0f);
+        std::fill (imag, imag + fftSize, 0.0f);
+    }
+    else
+    {
+        std::copy (inputCopy (0, 0), inputCopy (0, 0) + fftSize, real);
+        std::copy (inputCopy (1, 0), inputCopy (1, 0) + fftSize, imag);
+        fft.forward (real, imag);
+    }
 
     // The partition just filled becomes the previous one in every copy.
     for (int channel = 0; channel < 2; ++channel)
@@ -311,6 +323,16 @@ void PartitionedConvolver::finishPartition() noexcept
         return;
     }
 
+    // Once every frame the later partitions meet is silent, so is their share.
+    if (silentRun >= (numPartitions + 1) * partitionSize)
+    {
+        for (auto& kernel : kernels)
+            for (auto& channel : kernel.tail)
+                std::fill (channel.begin(), channel.end(), 0.0f);
+
+        return;
+    }
+
     computeTail (kernels[(size_t) current]);
 
     if (fadeRemaining > 0)
@@ -320,7 +342,15 @@ void PartitionedConvolver::finishPartition() noexcept
 //==============================================================================
 void PartitionedConvolver::runHead (const Kernel& kernel, int numSamples, float* left, float* right) const noexcept
 {
-    // Output fill + i takes the partitionSize samples up to and including its own input.
+    // Output fill + i takes the partitionSize samples up to and including its own input;
+    // when all of them are silent, only the later partitions' share is left.
+    if (silentRun >= partitionSize + numSamples)
+    {
+        std::copy (kernel.tail[0].begin() + fill, kernel.tail[0].begin() + fill + numSamples, left);
+        std::copy (kernel.tail[1].begin() + fill, kernel.tail[1].begin() + fill + numSamples, right);
+        return;
+    }
+
     std::array<const float*, 2 * lanes> copies;
 
     for (int channel = 0; channel < 2; ++channel)
@@ -350,6 +380,10 @@ void PartitionedConvolver::process (float* left, float* right, int numSamples) n
 
         if (right == nullptr)
             std::fill (outRight, outRight + chunk, 0.0f);
+
+        // Counted up to a bound that covers every use, so it never overflows.
+        const auto silent = signalChecks::isSilent (outLeft, chunk) && signalChecks::isSilent (outRight, chunk);
+        silentRun = silent ? juce::jmin (silentRun + chunk, (maximumPartitions + 3) * partitionSize) : 0;
 
         writeInput (0, outLeft, chunk);
         writeInput (1, outRight, chunk);

@@ -19,6 +19,9 @@
     Both channels share one transform: the left channel is the real part and the
     right channel the imaginary part. The FIR is real, so the two never mix.
 
+    While the input has been silent for longer than the FIR, the output is silent too
+    and the convolution skips its work; the results are exactly those of running it.
+
     A new FIR fades in over crossfadeSeconds: for that time both FIRs run on the same
     input history and the output moves linearly from the old one's to the new one's.
 
@@ -97,6 +100,9 @@ private:
     AlignedFloats inputCopies;
     int inputCopyLength = 0;
     int fill = 0;
+
+    // How many input samples in a row, up to now, were silent on both channels.
+    int silentRun = 0;
 
     // Spectra of the most recent input frames, newest at newestFrame.
     AlignedFloats framesReal, framesImag;
