@@ -115,7 +115,8 @@ PartitionedConvolver::PartitionedConvolver()
 void PartitionedConvolver::prepare (double sampleRate, int maximumTaps)
 {
     numPartitions = juce::jlimit (1, maximumPartitions, (maximumTaps - 1) / partitionSize);
-    fadeLength = juce::jmax (1, juce::roundToInt (sampleRate * crossfadeSeconds));
+    const auto rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? juce::jmin (sampleRate, 1.0e7) : 44100.0;
+    fadeLength = juce::jmax (1, juce::roundToInt (rate * crossfadeSeconds));
 
     const auto spectrumSize = numPartitions * fftSize;
 

@@ -53,7 +53,8 @@ public:
 
     bool isCrossfading() const noexcept         { return fadeRemaining > 0; }
 
-    /** Convolves the two channels in place. right may be null for a single channel. */
+    /** Convolves the two channels in place; they must not be the same array. right may
+        be null for a single channel. */
     void process (float* left, float* right, int numSamples) noexcept;
 
 private:
