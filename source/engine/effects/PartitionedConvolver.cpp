@@ -39,7 +39,7 @@ namespace
                 sources[j] = copies[index % lanes] + index - index % lanes;
             }
 
-            Vector sums[count];
+            Vector sums[(size_t) count];
 
             for (auto& sum : sums)
                 sum = Vector::expand (0.0f);
