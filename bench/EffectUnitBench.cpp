@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/effects/CombReverb.h"
+#include "engine/effects/PartitionedConvolver.h"
 #include "engine/effects/PitchShifter.h"
 #include "engine/effects/TempoDelay.h"
 #include "engine/effects/WetCutFilter.h"
@@ -95,3 +96,31 @@ static void BM_Unit_PitchShifter (benchmark::State& state)
     runUnit (state, shifter, false);
 }
 BENCHMARK (BM_Unit_PitchShifter)->Unit (benchmark::kMicrosecond);
+
+// Studio Mode's 1023-tap FIR on both channels, with no delay of its own.
+static void BM_Unit_PartitionedConvolver (benchmark::State& state)
+{
+    constexpr int numTaps = 1023;
+    juce::Random random (7);
+    std::vector<float> taps (numTaps);
+
+    for (auto& tap : taps)
+        tap = (random.nextFloat() - 0.5f) * 0.05f;
+
+    PartitionedConvolver convolver;
+    convolver.prepare (unitSampleRate, numTaps);
+    convolver.setTaps (taps.data(), numTaps);
+
+    struct Adapter
+    {
+        PartitionedConvolver& convolver;
+
+        void process (juce::AudioBuffer<float>& buffer) noexcept
+        {
+            convolver.process (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
+        }
+    } adapter { convolver };
+
+    runUnit (state, adapter, false);
+}
+BENCHMARK (BM_Unit_PartitionedConvolver)->Unit (benchmark::kMicrosecond);
