@@ -154,20 +154,20 @@ void MacroCompressor::updateMacroSettings (float macroValue) noexcept
     weight2 = row.w2 * weightScale;
 }
 
+forcedinline float MacroCompressor::kneeReduction (float envelopeDb, float threshold, float knee, float factor, float lineSlope) noexcept
+{
+    // Below the knee nothing, in it the parabola, above it the straight line; all three
+    // are worked out and one kept, so a loop of these has no branch on the signal.
+    const auto x = envelopeDb - threshold;
+    const auto intoKnee = x + knee * 0.5f;
+    const auto inKnee = intoKnee * intoKnee * factor;
+    const auto onLine = lineSlope * x;
+    return 2.0f * x < -knee ? 0.0f : (2.0f * std::abs (x) <= knee ? inKnee : onLine);
+}
+
 float MacroCompressor::computeGainReduction (float envelopeDb) const noexcept
 {
-    const auto x = envelopeDb - thresholdDb;
-
-    if (2.0f * x < -kneeDb)
-        return 0.0f;
-
-    if (2.0f * std::abs (x) <= kneeDb)
-    {
-        const auto intoKnee = x + kneeDb * 0.5f;
-        return intoKnee * intoKnee * kneeFactor;
-    }
-
-    return slope * x;
+    return kneeReduction (envelopeDb, thresholdDb, kneeDb, kneeFactor, slope);
 }
 
 forcedinline float MacroCompressor::shape (float x, float drive, const ColorShape& row, float d, float tanhOfD) noexcept
@@ -209,6 +209,55 @@ float MacroCompressor::nextGainDb (float level) noexcept
     gainReductionDb = dynamics::smoothRiseFall (gainReductionDb, target, reductionAttackCoefficient, reductionReleaseCoefficient);
 
     return makeupDb - gainReductionDb;
+}
+
+void MacroCompressor::steadyGainsDb (float* levels, int numSamples) noexcept
+{
+    // The macro rests, so the settings hold for the whole run: what nextGainDb() does,
+    // with every setting and state in locals so the chain stays in registers.
+    const auto macroValue = macro.getTargetValue();
+
+    if (! zorvik::exactlyEqual (macroValue, settingsMacro))
+    {
+        settingsMacro = macroValue;
+        updateMacroSettings (macroValue);
+    }
+
+    const auto& row = getCurves()[(size_t) curve];
+    const auto threshold = thresholdDb, knee = kneeDb, factor = kneeFactor, lineSlope = slope;
+    const auto w1 = weight1, w2 = weight2, p3 = row.p3, peakWeight = row.peakWeight, maxReduction = row.maxReductionDb;
+    const auto attack1 = followers[0].attackCoefficient, release1 = followers[0].releaseCoefficient;
+    const auto attack2 = followers[1].attackCoefficient, release2 = followers[1].releaseCoefficient;
+    const auto attack3 = followers[2].attackCoefficient, release3 = followers[2].releaseCoefficient;
+    const auto reductionAttack = reductionAttackCoefficient, reductionRelease = reductionReleaseCoefficient;
+    const auto makeup = makeupDb;
+
+    auto envelope1 = followers[0].envelopeDb, envelope2 = followers[1].envelopeDb, envelope3 = followers[2].envelopeDb;
+    auto reduction = gainReductionDb;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto level = levels[i];
+        envelope1 = dynamics::smoothRiseFall (envelope1, level, attack1, release1);
+        envelope2 = dynamics::smoothRiseFall (envelope2, level, attack2, release2);
+        envelope3 = dynamics::smoothRiseFall (envelope3, level, attack3, release3);
+
+        const auto g1 = kneeReduction (envelope1, threshold, knee, factor, lineSlope);
+        const auto g2 = kneeReduction (envelope2, threshold, knee, factor, lineSlope);
+        const auto g3 = kneeReduction (envelope3, threshold, knee, factor, lineSlope);
+
+        const auto blend = w2 * g2 + w1 * g1;
+        const auto combined = std::max (g3 * p3 - blend, 0.0f) * peakWeight + blend;
+        const auto target = std::min (maxReduction, combined);
+
+        reduction = dynamics::smoothRiseFall (reduction, target, reductionAttack, reductionRelease);
+        levels[i] = makeup - reduction;
+    }
+
+    followers[0].envelopeDb = envelope1;
+    followers[1].envelopeDb = envelope2;
+    followers[2].envelopeDb = envelope3;
+    gainReductionDb = reduction;
 }
 
 void MacroCompressor::nextColor() noexcept
@@ -258,8 +307,16 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
 
         dynamics::fastStereoLevelsDb (l, r, values, length);
 
-        for (int i = 0; i < length; ++i)
-            values[i] = nextGainDb (values[i]);
+        if (macro.isSmoothing())
+        {
+            // The settings move with the macro on every sample of a ramp.
+            for (int i = 0; i < length; ++i)
+                values[i] = nextGainDb (values[i]);
+        }
+        else
+        {
+            steadyGainsDb (values, length);
+        }
 
         for (int i = 0; i < length; ++i)
         {
