@@ -5,6 +5,13 @@
 namespace
 {
     constexpr double rampSeconds = 0.02;
+
+    /** max (x, 0) for a level in dB, exactly (x + x is exact), as plain arithmetic: the
+        compiler turns the comparison into a branch on the signal otherwise. */
+    inline float positivePart (float x) noexcept
+    {
+        return (x + std::abs (x)) * 0.5f;
+    }
 }
 
 const std::array<MacroCompressor::Curve, MacroCompressor::numCurves>& MacroCompressor::getCurves() noexcept
@@ -156,13 +163,15 @@ void MacroCompressor::updateMacroSettings (float macroValue) noexcept
 
 forcedinline float MacroCompressor::kneeReduction (float envelopeDb, float threshold, float knee, float factor, float lineSlope) noexcept
 {
-    // Below the knee nothing, in it the parabola, above it the straight line; all three
-    // are worked out and one kept, so a loop of these has no branch on the signal.
+    // Below the knee nothing, in it the parabola, above it the straight line. The
+    // parabola is 0 where the knee starts, touches the line where it ends and lies above
+    // the line everywhere, so with the level held inside the knee for the parabola, the
+    // larger of the two is the curve: worked out without a branch on the signal.
     const auto x = envelopeDb - threshold;
-    const auto intoKnee = x + knee * 0.5f;
+    const auto halfKnee = knee * 0.5f;
+    const auto intoKnee = std::min (std::max (x, -halfKnee), halfKnee) + halfKnee;
     const auto inKnee = intoKnee * intoKnee * factor;
-    const auto onLine = lineSlope * x;
-    return 2.0f * x < -knee ? 0.0f : (2.0f * std::abs (x) <= knee ? inKnee : onLine);
+    return std::max (inKnee, lineSlope * x);
 }
 
 float MacroCompressor::computeGainReduction (float envelopeDb) const noexcept
@@ -203,7 +212,7 @@ float MacroCompressor::nextGainDb (float level) noexcept
 
     const auto& row = getCurves()[(size_t) curve];
     const auto blend = weight2 * g2 + weight1 * g1;
-    const auto combined = std::max (g3 * row.p3 - blend, 0.0f) * row.peakWeight + blend;
+    const auto combined = positivePart (g3 * row.p3 - blend) * row.peakWeight + blend;
     const auto target = std::min (row.maxReductionDb, combined);
 
     gainReductionDb = dynamics::smoothRiseFall (gainReductionDb, target, reductionAttackCoefficient, reductionReleaseCoefficient);
@@ -247,7 +256,7 @@ void MacroCompressor::steadyGainsDb (float* levels, int numSamples) noexcept
         const auto g3 = kneeReduction (envelope3, threshold, knee, factor, lineSlope);
 
         const auto blend = w2 * g2 + w1 * g1;
-        const auto combined = std::max (g3 * p3 - blend, 0.0f) * peakWeight + blend;
+        const auto combined = positivePart (g3 * p3 - blend) * peakWeight + blend;
         const auto target = std::min (maxReduction, combined);
 
         reduction = dynamics::smoothRiseFall (reduction, target, reductionAttack, reductionRelease);
