@@ -52,7 +52,7 @@ void MacroCompressor::Follower::setTimes (float attackMs, float releaseMs) noexc
 
 float MacroCompressor::Follower::process (float levelDb) noexcept
 {
-    envelopeDb = dynamics::smoothRiseFall (envelopeDb, levelDb, attackCoefficient, releaseCoefficient);
+    envelopeDb = dynamics::followRiseFall (envelopeDb, levelDb, attackCoefficient, releaseCoefficient);
     return envelopeDb;
 }
 
@@ -215,7 +215,7 @@ float MacroCompressor::nextGainDb (float level) noexcept
     const auto combined = positivePart (g3 * row.p3 - blend) * row.peakWeight + blend;
     const auto target = std::min (row.maxReductionDb, combined);
 
-    gainReductionDb = dynamics::smoothRiseFall (gainReductionDb, target, reductionAttackCoefficient, reductionReleaseCoefficient);
+    gainReductionDb = dynamics::followRiseFall (gainReductionDb, target, reductionAttackCoefficient, reductionReleaseCoefficient);
 
     return makeupDb - gainReductionDb;
 }
@@ -247,9 +247,9 @@ void MacroCompressor::steadyGainsDb (float* levels, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         const auto level = levels[i];
-        envelope1 = dynamics::smoothRiseFall (envelope1, level, attack1, release1);
-        envelope2 = dynamics::smoothRiseFall (envelope2, level, attack2, release2);
-        envelope3 = dynamics::smoothRiseFall (envelope3, level, attack3, release3);
+        envelope1 = dynamics::followRiseFall (envelope1, level, attack1, release1);
+        envelope2 = dynamics::followRiseFall (envelope2, level, attack2, release2);
+        envelope3 = dynamics::followRiseFall (envelope3, level, attack3, release3);
 
         const auto g1 = kneeReduction (envelope1, threshold, knee, factor, lineSlope);
         const auto g2 = kneeReduction (envelope2, threshold, knee, factor, lineSlope);
@@ -259,7 +259,7 @@ void MacroCompressor::steadyGainsDb (float* levels, int numSamples) noexcept
         const auto combined = positivePart (g3 * p3 - blend) * peakWeight + blend;
         const auto target = std::min (maxReduction, combined);
 
-        reduction = dynamics::smoothRiseFall (reduction, target, reductionAttack, reductionRelease);
+        reduction = dynamics::followRiseFall (reduction, target, reductionAttack, reductionRelease);
         levels[i] = makeup - reduction;
     }
 
