@@ -11,6 +11,16 @@ namespace
     const float reductionSeconds = (512.0f / 48000.0f) / -std::log (0.7f);
 } // namespace
 
+void DeEsser::BandDetector::setCoefficients (const std::array<float, 6>& design) noexcept
+{
+    const auto coefficients = Biquad::normalised (design);
+    b0 = coefficients[0];
+    b1 = coefficients[1];
+    b2 = coefficients[2];
+    a1 = coefficients[3];
+    a2 = coefficients[4];
+}
+
 void DeEsser::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -24,7 +34,9 @@ void DeEsser::reset() noexcept
 {
     reductionDb = 0.0f;
 
-    for (auto* filter : { &detector, &cutLeft, &cutRight, &listenLeft, &listenRight })
+    detector.reset();
+
+    for (auto* filter : { &cutLeft, &cutRight, &listenLeft, &listenRight })
         filter->reset();
 }
 

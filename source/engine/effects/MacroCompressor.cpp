@@ -179,10 +179,10 @@ float MacroCompressor::computeGainReduction (float envelopeDb) const noexcept
     return kneeReduction (envelopeDb, thresholdDb, kneeDb, kneeFactor, slope);
 }
 
-forcedinline float MacroCompressor::shape (float x, float drive, const ColorShape& row, float d, float tanhOfD) noexcept
+forcedinline float MacroCompressor::shape (float x, float drive, const ColorShape& row, float d, float inverseTanhOfD) noexcept
 {
     const auto e = x + std::abs (x) * x * (0.2f * drive * row.squareWeight);
-    const auto tanhPart = dynamics::fastTanh (e * d) / tanhOfD;
+    const auto tanhPart = dynamics::fastTanh (e * d) * inverseTanhOfD;
     const auto rational = e / (std::abs (e) * d * 0.5f + 1.0f);
     const auto h = tanhPart + (rational - tanhPart) * row.rationalBlend;
     return x + drive * (h * (1.0f + 0.05f * drive * row.trim) - x);
@@ -192,7 +192,7 @@ float MacroCompressor::saturate (float sample, float drive) const noexcept
 {
     const auto& row = getColorShapes()[(size_t) curve];
     const auto d = 1.0f + 2.5f * drive * row.driveB * row.driveA;
-    return shape (sample, drive, row, d, std::tanh (d));
+    return shape (sample, drive, row, d, 1.0f / std::tanh (d));
 }
 
 float MacroCompressor::nextGainDb (float level) noexcept
@@ -280,7 +280,7 @@ void MacroCompressor::nextColor() noexcept
         colorCurve = curve;
         colorDrive = std::pow (juce::jlimit (0.0f, 1.0f, colorValue / 100.0f), 1.5f);
         colorDriveFactor = 1.0f + 2.5f * colorDrive * shapeRow.driveB * shapeRow.driveA;
-        colorTanhOfDriveFactor = std::tanh (colorDriveFactor);
+        colorInverseTanhOfDriveFactor = 1.0f / std::tanh (colorDriveFactor);
     }
 }
 
@@ -295,8 +295,8 @@ void MacroCompressor::processSample (float& left, float& right) noexcept
     if (colorDrive > 0.0001f)
     {
         const auto& shapeRow = getColorShapes()[(size_t) curve];
-        left  = shape (left,  colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
-        right = shape (right, colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
+        left  = shape (left,  colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
+        right = shape (right, colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
     }
 }
 
@@ -345,19 +345,19 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
 
                 if (colorDrive > 0.0001f)
                 {
-                    l[i] = shape (l[i], colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
-                    r[i] = shape (r[i], colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
+                    l[i] = shape (l[i], colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
+                    r[i] = shape (r[i], colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
                 }
             }
         }
         else if (colorDrive > 0.0001f)
         {
             const auto& shapeRow = getColorShapes()[(size_t) curve];
-            const auto drive = colorDrive, factor = colorDriveFactor, tanhOfFactor = colorTanhOfDriveFactor;
+            const auto drive = colorDrive, factor = colorDriveFactor, inverseTanhOfFactor = colorInverseTanhOfDriveFactor;
 
             for (auto* channel : { l, r })
                 for (int i = 0; i < length; ++i)
-                    channel[i] = shape (channel[i], drive, shapeRow, factor, tanhOfFactor);
+                    channel[i] = shape (channel[i], drive, shapeRow, factor, inverseTanhOfFactor);
         }
     }
 }

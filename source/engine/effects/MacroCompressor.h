@@ -96,8 +96,8 @@ private:
     /** The soft knee's reduction for an envelope level, with the settings given. */
     static float kneeReduction (float envelopeDb, float threshold, float knee, float factor, float lineSlope) noexcept;
 
-    /** The shaping with the drive's factor d and tanh (d) already worked out. */
-    static float shape (float x, float drive, const ColorShape& row, float d, float tanhOfD) noexcept;
+    /** The shaping with the drive's factor d and 1 / tanh (d) already worked out. */
+    static float shape (float x, float drive, const ColorShape& row, float d, float inverseTanhOfD) noexcept;
 
     double sampleRate = 44100.0;
     int curve = 0;
@@ -123,5 +123,5 @@ private:
     float colorDrive = 0.0f;
     int colorCurve = -1;
     float colorDriveFactor = 1.0f;
-    float colorTanhOfDriveFactor = 1.0f;
+    float colorInverseTanhOfDriveFactor = 1.0f;
 };
