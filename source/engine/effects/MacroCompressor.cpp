@@ -2,6 +2,8 @@
 #include "DynamicsMath.h"
 #include "../JuceCompat.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 namespace
 {
     constexpr double rampSeconds = 0.02;
@@ -232,29 +234,55 @@ void MacroCompressor::steadyGainsDb (float* levels, int numSamples) noexcept
         updateMacroSettings (macroValue);
     }
 
+    // The three followers run side by side in the lanes of one register (the fourth
+    // lane idles), and so does the knee of each. A follower that rises slower than it
+    // falls is kept negated in its lane: its right step is then the larger of the two
+    // as well, so every lane takes the larger one, as followRiseFall() would choose.
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    const auto lanes = [] (float a, float b, float c, float d)
+    {
+        alignas (16) const float values[] = { a, b, c, d };
+        return Lanes::fromRawArray (values);
+    };
+
+    float signs[3];
+    float rises[3], falls[3];
+
+    for (size_t k = 0; k < 3; ++k)
+    {
+        rises[k] = followers[k].attackCoefficient;
+        falls[k] = followers[k].releaseCoefficient;
+        signs[k] = rises[k] <= falls[k] ? 1.0f : -1.0f;
+    }
+
+    const auto laneSigns = lanes (signs[0], signs[1], signs[2], 1.0f);
+    const auto rise = lanes (rises[0], rises[1], rises[2], 0.0f);
+    const auto fall = lanes (falls[0], falls[1], falls[2], 0.0f);
+    const auto riseRest = lanes (1.0f - rises[0], 1.0f - rises[1], 1.0f - rises[2], 1.0f) * laneSigns;
+    const auto fallRest = lanes (1.0f - falls[0], 1.0f - falls[1], 1.0f - falls[2], 1.0f) * laneSigns;
+    const auto threshold = Lanes::expand (thresholdDb), halfKnee = Lanes::expand (kneeDb * 0.5f);
+    const auto negativeHalfKnee = Lanes::expand (-(kneeDb * 0.5f));
+    const auto factor = Lanes::expand (kneeFactor), lineSlope = Lanes::expand (slope);
+
     const auto& row = getCurves()[(size_t) curve];
-    const auto threshold = thresholdDb, knee = kneeDb, factor = kneeFactor, lineSlope = slope;
     const auto w1 = weight1, w2 = weight2, p3 = row.p3, peakWeight = row.peakWeight, maxReduction = row.maxReductionDb;
-    const auto attack1 = followers[0].attackCoefficient, release1 = followers[0].releaseCoefficient;
-    const auto attack2 = followers[1].attackCoefficient, release2 = followers[1].releaseCoefficient;
-    const auto attack3 = followers[2].attackCoefficient, release3 = followers[2].releaseCoefficient;
     const auto reductionAttack = reductionAttackCoefficient, reductionRelease = reductionReleaseCoefficient;
     const auto makeup = makeupDb;
 
-    auto envelope1 = followers[0].envelopeDb, envelope2 = followers[1].envelopeDb, envelope3 = followers[2].envelopeDb;
+    auto envelopes = lanes (followers[0].envelopeDb, followers[1].envelopeDb, followers[2].envelopeDb, 0.0f) * laneSigns;
     auto reduction = gainReductionDb;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto level = levels[i];
-        envelope1 = dynamics::followRiseFall (envelope1, level, attack1, release1);
-        envelope2 = dynamics::followRiseFall (envelope2, level, attack2, release2);
-        envelope3 = dynamics::followRiseFall (envelope3, level, attack3, release3);
+        const auto level = Lanes::expand (levels[i]);
+        envelopes = Lanes::max (envelopes * fall + level * fallRest, envelopes * rise + level * riseRest);
 
-        const auto g1 = kneeReduction (envelope1, threshold, knee, factor, lineSlope);
-        const auto g2 = kneeReduction (envelope2, threshold, knee, factor, lineSlope);
-        const auto g3 = kneeReduction (envelope3, threshold, knee, factor, lineSlope);
+        // The knee, as kneeReduction() works it out.
+        const auto x = envelopes * laneSigns - threshold;
+        const auto intoKnee = Lanes::min (halfKnee, Lanes::max (negativeHalfKnee, x)) + halfKnee;
+        const auto g = Lanes::max (lineSlope * x, intoKnee * intoKnee * factor);
 
+        const auto g1 = g[0], g2 = g[1], g3 = g[2];
         const auto blend = w2 * g2 + w1 * g1;
         const auto combined = positivePart (g3 * p3 - blend) * peakWeight + blend;
         const auto target = std::min (maxReduction, combined);
@@ -263,9 +291,11 @@ void MacroCompressor::steadyGainsDb (float* levels, int numSamples) noexcept
         levels[i] = makeup - reduction;
     }
 
-    followers[0].envelopeDb = envelope1;
-    followers[1].envelopeDb = envelope2;
-    followers[2].envelopeDb = envelope3;
+    envelopes = envelopes * laneSigns;
+
+    for (size_t k = 0; k < 3; ++k)
+        followers[k].envelopeDb = envelopes[k];
+
     gainReductionDb = reduction;
 }
 
