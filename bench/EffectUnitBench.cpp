@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/effects/CombReverb.h"
+#include "engine/effects/HalfBandOversampler.h"
 #include "engine/effects/PitchShifter.h"
 
 // CPU cost of single units at 48 kHz stereo in 128-sample blocks, fed with noise, so a
@@ -73,3 +74,24 @@ static void BM_Unit_PitchShifter (benchmark::State& state)
     runUnit (state, shifter, false);
 }
 BENCHMARK (BM_Unit_PitchShifter)->Unit (benchmark::kMicrosecond);
+
+// The Control module's way to twice the rate and back, with nothing in between.
+static void BM_Unit_HalfBandOversampler (benchmark::State& state)
+{
+    struct RoundTrip
+    {
+        HalfBandOversampler oversampler;
+
+        void process (juce::AudioBuffer<float>& buffer)
+        {
+            auto block = juce::dsp::AudioBlock<float> (buffer);
+            oversampler.processSamplesUp (block);
+            oversampler.processSamplesDown (block);
+        }
+    };
+
+    RoundTrip roundTrip;
+    roundTrip.oversampler.initProcessing (unitBlockSize);
+    runUnit (state, roundTrip, false);
+}
+BENCHMARK (BM_Unit_HalfBandOversampler)->Unit (benchmark::kMicrosecond);
