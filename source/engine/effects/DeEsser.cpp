@@ -11,7 +11,7 @@ namespace
     const float reductionSeconds = (512.0f / 48000.0f) / -std::log (0.7f);
 } // namespace
 
-void DeEsser::BandDetector::setCoefficients (const std::array<float, 6>& design) noexcept
+void DeEsser::Section::setCoefficients (const std::array<float, 6>& design) noexcept
 {
     const auto coefficients = Biquad::normalised (design);
     b0 = coefficients[0];
@@ -34,10 +34,11 @@ void DeEsser::reset() noexcept
 {
     reductionDb = 0.0f;
 
-    detector.reset();
+    for (auto* section : { &detector, &cutLeft, &cutRight })
+        section->reset();
 
-    for (auto* filter : { &cutLeft, &cutRight, &listenLeft, &listenRight })
-        filter->reset();
+    listenLeft.reset();
+    listenRight.reset();
 }
 
 void DeEsser::setAmount (float newAmount) noexcept
@@ -146,7 +147,13 @@ void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
 
     if (numChannels == 1)
     {
-        cutLeft.process (block.getWritePointer (0), numSamples);
+        auto* mono = block.getWritePointer (0);
+        auto cutting = cutLeft;
+
+        for (int i = 0; i < numSamples; ++i)
+            mono[i] = cutting.processSample (mono[i]);
+
+        cutLeft = cutting;
         return;
     }
 

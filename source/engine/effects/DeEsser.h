@@ -44,10 +44,12 @@ private:
     /** The design frequency, kept safely below the Nyquist frequency of the rate. */
     float designFrequency() const noexcept;
 
-    /** The detector's band-pass in direct form I. Only its peak over a block is used,
-        and in this form the step from one output to the next is one multiplication and
-        one subtraction, so the detection, the longest chain of the unit, runs faster. */
-    struct BandDetector
+    /** A second-order section in direct form I, for the detector and the cuts. In this
+        form the step from one output to the next is one multiplication and one
+        subtraction, so these recursions, the longest chains of the unit, run faster
+        than in the transposed form; and a redesign between blocks meets no state
+        worked out for the old coefficients. */
+    struct Section
     {
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
         float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
@@ -72,8 +74,8 @@ private:
     float frequency = 5200.0f;
     bool listen = false;
 
-    BandDetector detector;
-    Biquad cutLeft, cutRight;
+    Section detector;
+    Section cutLeft, cutRight;
     Biquad listenLeft, listenRight;
 
     float reductionDb = 0.0f;
