@@ -123,15 +123,4 @@ namespace dynamics
         const auto fall = smooth (state, target, fallCoefficient);
         return riseCoefficient <= fallCoefficient ? std::max (rise, fall) : std::min (rise, fall);
     }
-
-    /** A smoother like smoothRiseFall(), for the followers of the Control module's
-        detectors, written as state * c + target * (1 - c): the step from one sample to
-        the next is then one multiplication, one addition and the choice, so a run of
-        them goes faster; the results agree with smoothRiseFall() to a float's rounding. */
-    inline float followRiseFall (float state, float target, float riseCoefficient, float fallCoefficient) noexcept
-    {
-        const auto rise = state * riseCoefficient + target * (1.0f - riseCoefficient);
-        const auto fall = state * fallCoefficient + target * (1.0f - fallCoefficient);
-        return riseCoefficient <= fallCoefficient ? std::max (rise, fall) : std::min (rise, fall);
-    }
 } // namespace dynamics

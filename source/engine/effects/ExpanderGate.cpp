@@ -44,12 +44,12 @@ namespace
 
 float ExpanderGate::nextGainChangeDb (float level) noexcept
 {
-    envelopeDb = dynamics::followRiseFall (envelopeDb, level, attackCoefficient, releaseCoefficient);
+    envelopeDb = dynamics::smoothRiseFall (envelopeDb, level, attackCoefficient, releaseCoefficient);
 
     const auto target = expansionDb (envelopeDb, thresholdDb, 1.0f - 1.0f / ratio);
 
     // Closing (moving down) is slow, opening is fast.
-    gainChangeDb = dynamics::followRiseFall (gainChangeDb, target, attackCoefficient, releaseCoefficient);
+    gainChangeDb = dynamics::smoothRiseFall (gainChangeDb, target, attackCoefficient, releaseCoefficient);
     return gainChangeDb;
 }
 
@@ -82,9 +82,9 @@ void ExpanderGate::process (float* left, float* right, int numSamples) noexcept
 
         for (int i = 0; i < length; ++i)
         {
-            envelope = dynamics::followRiseFall (envelope, values[i], attack, release);
+            envelope = dynamics::smoothRiseFall (envelope, values[i], attack, release);
             const auto target = expansionDb (envelope, threshold, slope);
-            gainChange = dynamics::followRiseFall (gainChange, target, attack, release);
+            gainChange = dynamics::smoothRiseFall (gainChange, target, attack, release);
             values[i] = gainChange;
         }
 

@@ -54,7 +54,7 @@ void MacroCompressor::Follower::setTimes (float attackMs, float releaseMs) noexc
 
 float MacroCompressor::Follower::process (float levelDb) noexcept
 {
-    envelopeDb = dynamics::followRiseFall (envelopeDb, levelDb, attackCoefficient, releaseCoefficient);
+    envelopeDb = dynamics::smoothRiseFall (envelopeDb, levelDb, attackCoefficient, releaseCoefficient);
     return envelopeDb;
 }
 
@@ -216,7 +216,7 @@ float MacroCompressor::nextGainDb (float level) noexcept
     const auto combined = positivePart (g3 * row.p3 - blend) * row.peakWeight + blend;
     const auto target = std::min (row.maxReductionDb, combined);
 
-    gainReductionDb = dynamics::followRiseFall (gainReductionDb, target, reductionAttackCoefficient, reductionReleaseCoefficient);
+    gainReductionDb = dynamics::smoothRiseFall (gainReductionDb, target, reductionAttackCoefficient, reductionReleaseCoefficient);
 
     return makeupDb - gainReductionDb;
 }
@@ -236,7 +236,7 @@ void MacroCompressor::steadyGainsDb (float* levels, int numSamples) noexcept
     // The three followers run side by side in the lanes of one register (the fourth
     // lane idles), and so does the knee of each. A follower that rises slower than it
     // falls is kept negated in its lane: its right step is then the larger of the two
-    // as well, so every lane takes the larger one, as followRiseFall() would choose.
+    // as well, so every lane takes the larger one, as smoothRiseFall() would choose.
     using Lanes = juce::dsp::SIMDRegister<float>;
     const auto lanes = [] (float a, float b, float c, float d)
     {
@@ -286,7 +286,7 @@ void MacroCompressor::steadyGainsDb (float* levels, int numSamples) noexcept
         const auto combined = positivePart (g3 * p3 - blend) * peakWeight + blend;
         const auto target = std::min (maxReduction, combined);
 
-        reduction = dynamics::followRiseFall (reduction, target, reductionAttack, reductionRelease);
+        reduction = dynamics::smoothRiseFall (reduction, target, reductionAttack, reductionRelease);
         levels[i] = makeup - reduction;
     }
 
