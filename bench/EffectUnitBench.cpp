@@ -3,6 +3,8 @@
 #include "engine/effects/CombReverb.h"
 #include "engine/effects/HalfBandOversampler.h"
 #include "engine/effects/PitchShifter.h"
+#include "engine/effects/TempoDelay.h"
+#include "engine/effects/WetCutFilter.h"
 
 // CPU cost of single units at 48 kHz stereo in 128-sample blocks, fed with noise, so a
 // change to one unit can be measured without the rest of the chain around it.
@@ -64,6 +66,26 @@ static void BM_Unit_CombReverbSilent (benchmark::State& state)
     runUnit (state, reverb, true);
 }
 BENCHMARK (BM_Unit_CombReverbSilent)->Unit (benchmark::kMicrosecond);
+
+// The Atmosphere echo at an eighth note of 120 BPM, as a ping-pong.
+static void BM_Unit_TempoDelay (benchmark::State& state)
+{
+    TempoDelay delay;
+    delay.prepare (unitSampleRate);
+    delay.setDelaySamples (12000.0f);
+    delay.setStereo (true);
+    runUnit (state, delay, false);
+}
+BENCHMARK (BM_Unit_TempoDelay)->Unit (benchmark::kMicrosecond);
+
+// The wet cuts at their widest, as a reverb or echo send passes them by default.
+static void BM_Unit_WetCutFilter (benchmark::State& state)
+{
+    WetCutFilter filter;
+    filter.prepare (unitSampleRate);
+    runUnit (state, filter, false);
+}
+BENCHMARK (BM_Unit_WetCutFilter)->Unit (benchmark::kMicrosecond);
 
 static void BM_Unit_PitchShifter (benchmark::State& state)
 {
