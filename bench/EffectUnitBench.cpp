@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/effects/CombReverb.h"
+#include "engine/effects/HalfBandOversampler.h"
 #include "engine/effects/PartitionedConvolver.h"
 #include "engine/effects/PitchShifter.h"
 #include "engine/effects/TempoDelay.h"
@@ -124,3 +125,24 @@ static void BM_Unit_PartitionedConvolver (benchmark::State& state)
     runUnit (state, adapter, false);
 }
 BENCHMARK (BM_Unit_PartitionedConvolver)->Unit (benchmark::kMicrosecond);
+
+// The Control module's way to twice the rate and back, with nothing in between.
+static void BM_Unit_HalfBandOversampler (benchmark::State& state)
+{
+    struct RoundTrip
+    {
+        HalfBandOversampler oversampler;
+
+        void process (juce::AudioBuffer<float>& buffer)
+        {
+            auto block = juce::dsp::AudioBlock<float> (buffer);
+            oversampler.processSamplesUp (block);
+            oversampler.processSamplesDown (block);
+        }
+    };
+
+    RoundTrip roundTrip;
+    roundTrip.oversampler.initProcessing (unitBlockSize);
+    runUnit (state, roundTrip, false);
+}
+BENCHMARK (BM_Unit_HalfBandOversampler)->Unit (benchmark::kMicrosecond);

@@ -330,6 +330,118 @@ TEST (MacroCompressor, ChangingTheCurveRescalesTheCurrentSettings)
 //==============================================================================
 namespace
 {
+    /** A voice-like test signal: bursts of noise at levels from far below the gate's
+        threshold to far above the compressor's, with silent gaps between. */
+    juce::AudioBuffer<float> levelBursts (int numSamples)
+    {
+        juce::Random random (11);
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        const float levels[] = { 0.5f, 0.0f, 0.001f, 2.0f, 0.05f, 0.0f, 0.2f };
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto level = levels[(size_t) (i / 1500) % std::size (levels)];
+            buffer.setSample (0, i, level * (random.nextFloat() * 2.0f - 1.0f));
+            buffer.setSample (1, i, level * 0.7f * (random.nextFloat() * 2.0f - 1.0f));
+        }
+
+        return buffer;
+    }
+
+    /** A change of settings, applied before the sample it names. */
+    struct SettingChange { int atSample; int curve; float gateAmount, macro, color; };
+
+    template <typename Unit>
+    void apply (Unit& unit, const SettingChange& change);
+
+    template <>
+    void apply (ExpanderGate& gate, const SettingChange& change)   { gate.setAmount (change.gateAmount); }
+
+    template <>
+    void apply (MacroCompressor& compressor, const SettingChange& change)
+    {
+        compressor.setCurve (change.curve);
+        compressor.setMacro (change.macro);
+        compressor.setColor (change.color);
+    }
+
+    /** The unit over the signal pair by pair, and a twin over it in blocks of the given
+        sizes (settings changing between blocks, where the changes fall); both outputs. */
+    template <typename Unit>
+    std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> bySampleAndByBlock (const std::vector<SettingChange>& changes,
+                                                                                       const std::vector<int>& blockSizes)
+    {
+        const auto input = levelBursts (24000);
+        auto bySample = input, byBlock = input;
+        Unit sampleUnit, blockUnit;
+        sampleUnit.prepare (96000.0);
+        blockUnit.prepare (96000.0);
+
+        size_t nextChange = 0;
+
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            for (; nextChange < changes.size() && changes[nextChange].atSample == i; ++nextChange)
+                apply (sampleUnit, changes[nextChange]);
+
+            sampleUnit.processSample (*bySample.getWritePointer (0, i), *bySample.getWritePointer (1, i));
+        }
+
+        nextChange = 0;
+        size_t nextSize = 0;
+
+        for (int start = 0; start < input.getNumSamples();)
+        {
+            for (; nextChange < changes.size() && changes[nextChange].atSample == start; ++nextChange)
+                apply (blockUnit, changes[nextChange]);
+
+            auto length = std::min (blockSizes[nextSize++ % blockSizes.size()], input.getNumSamples() - start);
+
+            if (nextChange < changes.size())
+                length = std::min (length, changes[nextChange].atSample - start);
+
+            blockUnit.process (byBlock.getWritePointer (0, start), byBlock.getWritePointer (1, start), length);
+            start += length;
+        }
+
+        return { bySample, byBlock };
+    }
+
+    template <typename Unit>
+    void expectBlocksGiveWhatSamplesGive()
+    {
+        // Steady settings, then a macro and a Color ramp, a curve change while the macro
+        // rests and one during a ramp, and the units switched to nothing and back.
+        const std::vector<SettingChange> changes = {
+            { 0, 0, 40.0f, 50.0f, 100.0f },
+            { 5000, 0, 80.0f, 90.0f, 30.0f },
+            { 9000, 4, 80.0f, 90.0f, 30.0f },
+            { 12000, 5, 20.0f, 10.0f, 60.0f },
+            { 12900, 1, 20.0f, 10.0f, 60.0f },
+            { 16000, 1, 0.0f, 0.0f, 0.0f },
+            { 20000, 6, 100.0f, 100.0f, 100.0f },
+        };
+
+        for (const auto& sizes : { std::vector<int> { 512 }, std::vector<int> { 1, 63, 64, 65, 200, 7 } })
+        {
+            SCOPED_TRACE (::testing::Message() << "first block " << sizes.front());
+            const auto [bySample, byBlock] = bySampleAndByBlock<Unit> (changes, sizes);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < bySample.getNumSamples(); ++i)
+                    ASSERT_EQ (byBlock.getSample (ch, i), bySample.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        }
+    }
+} // namespace
+
+// The chain runs the units over whole blocks; the block loops must give exactly what
+// the units give pair by pair, whatever the block sizes and however the settings move.
+TEST (ExpanderGate, BlocksGiveExactlyWhatSamplesGive)     { expectBlocksGiveWhatSamplesGive<ExpanderGate>(); }
+TEST (MacroCompressor, BlocksGiveExactlyWhatSamplesGive)  { expectBlocksGiveWhatSamplesGive<MacroCompressor>(); }
+
+//==============================================================================
+namespace
+{
     constexpr double deEsserRate = 96000.0; // the chain runs it inside the 2x oversampler
 
     /** Runs a sine through the de-esser in blocks; returns the processed signal. */

@@ -558,3 +558,33 @@ TEST_F (VoiceChain, TheLatencyIsTrueBeforeThePluginIsPrepared)
 
     testsupport::clearSettingsFolder();
 }
+
+TEST_F (VoiceChain, ControlAtNeutralSettingsPassesTheAudioBandFlat)
+{
+    // The units leave the signal alone, so only the way to twice the rate and back
+    // shapes it: flat to 16 kHz at the usual rates, at any tone level.
+    const double rates[] = { 44100.0, 48000.0 };
+    const double frequencies[] = { 40.0, 1000.0, 5000.0, 10000.0, 14000.0, 16000.0 };
+    constexpr int length = 16384, settle = 4096;
+
+    for (const auto sampleRate : rates)
+    {
+        for (const auto hz : frequencies)
+        {
+            SCOPED_TRACE (::testing::Message() << hz << " Hz at " << sampleRate << " Hz");
+            SetUp();
+            switchEveryModuleOff();
+            setControlTransparent();
+            processor->prepareToPlay (sampleRate, preparedBlockSize);
+
+            auto signal = audioprobe::sine (sampleRate, hz, 0.25f, length);
+            audioprobe::runThrough (*processor, signal, preparedBlockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto level = audioprobe::toneLevel (signal.getReadPointer (ch, settle), length - settle, sampleRate, hz);
+                EXPECT_NEAR (audioprobe::toDb (level / 0.25), 0.0, 0.1) << "channel " << ch;
+            }
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "update/UpdateChecker.h"
 #include "effects/DeEsser.h"
 #include "effects/ExpanderGate.h"
+#include "effects/HalfBandOversampler.h"
 #include "effects/LatencyDelay.h"
 #include "effects/MacroCompressor.h"
 #include "effects/OutputLimiter.h"
@@ -178,7 +179,7 @@ private:
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
 
     //==============================================================================
-    juce::dsp::Oversampling<float> oversampler { 2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false };
+    HalfBandOversampler oversampler;
 
     // Control: gate, compressor and de-esser, run at twice the host rate. While the
     // module is off the plain delay keeps the audio as late as the oversampler does.

@@ -20,6 +20,9 @@ public:
         so a filter can be redesigned while it runs. */
     void setCoefficients (const std::array<float, 6>& design) noexcept;
 
+    /** A design divided through by its a0: b0, b1, b2, a1, a2. */
+    static std::array<float, 5> normalised (const std::array<float, 6>& design) noexcept;
+
     /** Clears the two state values. */
     void reset() noexcept
     {

@@ -11,6 +11,16 @@ namespace
     const float reductionSeconds = (512.0f / 48000.0f) / -std::log (0.7f);
 } // namespace
 
+void DeEsser::Section::setCoefficients (const std::array<float, 6>& design) noexcept
+{
+    const auto coefficients = Biquad::normalised (design);
+    b0 = coefficients[0];
+    b1 = coefficients[1];
+    b2 = coefficients[2];
+    a1 = coefficients[3];
+    a2 = coefficients[4];
+}
+
 void DeEsser::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -24,8 +34,11 @@ void DeEsser::reset() noexcept
 {
     reductionDb = 0.0f;
 
-    for (auto* filter : { &detector, &cutLeft, &cutRight, &listenLeft, &listenRight })
-        filter->reset();
+    for (auto* section : { &detector, &cutLeft, &cutRight })
+        section->reset();
+
+    listenLeft.reset();
+    listenRight.reset();
 }
 
 void DeEsser::setAmount (float newAmount) noexcept
@@ -91,19 +104,35 @@ void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
         return;
     }
 
-    // Detection on the average of every channel.
+    // Detection on the average of every channel. The filters run as local copies, so
+    // their state stays in registers rather than going through memory every sample.
     float peak = 0.0f;
-    const auto channelScale = 1.0f / (float) numChannels;
+    auto detecting = detector;
 
-    for (int i = 0; i < numSamples; ++i)
+    if (numChannels == 2)
     {
-        float sum = 0.0f;
+        const auto* left = block.getReadPointer (0);
+        const auto* right = block.getReadPointer (1);
 
-        for (int ch = 0; ch < numChannels; ++ch)
-            sum += block.getSample (ch, i);
-
-        peak = std::max (peak, std::abs (detector.processSample (sum * channelScale)));
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (detecting.processSample ((left[i] + right[i]) * 0.5f)));
     }
+    else
+    {
+        const auto channelScale = 1.0f / (float) numChannels;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float sum = 0.0f;
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                sum += block.getSample (ch, i);
+
+            peak = std::max (peak, std::abs (detecting.processSample (sum * channelScale)));
+        }
+    }
+
+    detector = detecting;
 
     const auto level = dynamics::levelDb (peak);
     const auto thresholdDb = -12.0f - amount * 18.0f / 100.0f;
@@ -116,8 +145,29 @@ void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
     if (! zorvik::approximatelyEqual (reductionDb, cutFilterReductionDb))
         updateCutFilter (reductionDb);
 
-    cutLeft.process (block.getWritePointer (0), numSamples);
+    if (numChannels == 1)
+    {
+        auto* mono = block.getWritePointer (0);
+        auto cutting = cutLeft;
 
-    if (numChannels > 1)
-        cutRight.process (block.getWritePointer (1), numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            mono[i] = cutting.processSample (mono[i]);
+
+        cutLeft = cutting;
+        return;
+    }
+
+    // Both channels in one loop: two independent recursions side by side.
+    auto* left = block.getWritePointer (0);
+    auto* right = block.getWritePointer (1);
+    auto cuttingLeft = cutLeft, cuttingRight = cutRight;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = cuttingLeft.processSample (left[i]);
+        right[i] = cuttingRight.processSample (right[i]);
+    }
+
+    cutLeft = cuttingLeft;
+    cutRight = cuttingRight;
 }

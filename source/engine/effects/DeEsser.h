@@ -44,13 +44,38 @@ private:
     /** The design frequency, kept safely below the Nyquist frequency of the rate. */
     float designFrequency() const noexcept;
 
+    /** A second-order section in direct form I, for the detector and the cuts. In this
+        form the step from one output to the next is one multiplication and one
+        subtraction, so these recursions, the longest chains of the unit, run faster
+        than in the transposed form; and a redesign between blocks meets no state
+        worked out for the old coefficients. */
+    struct Section
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+
+        /** Takes a design as the ArrayCoefficients makers return it; the state is kept. */
+        void setCoefficients (const std::array<float, 6>& design) noexcept;
+        void reset() noexcept   { x1 = x2 = y1 = y2 = 0.0f; }
+
+        float processSample (float x) noexcept
+        {
+            const auto y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+
     double sampleRate = 44100.0;
     float amount = 0.0f;
     float frequency = 5200.0f;
     bool listen = false;
 
-    Biquad detector;
-    Biquad cutLeft, cutRight;
+    Section detector;
+    Section cutLeft, cutRight;
     Biquad listenLeft, listenRight;
 
     float reductionDb = 0.0f;

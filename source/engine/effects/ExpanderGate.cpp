@@ -31,11 +31,22 @@ void ExpanderGate::setTimes() noexcept
     releaseCoefficient = dynamics::onePoleCoefficient (0.150f, sampleRate);
 }
 
+namespace
+{
+    /** The gain change the expander aims for at an envelope level: none at or above the
+        threshold, the slope's share of the distance below it. As the smaller of the two,
+        so a loop over a block has no branch on the signal. */
+    inline float expansionDb (float envelopeDb, float thresholdDb, float slope) noexcept
+    {
+        return std::min (0.0f, slope * (envelopeDb - thresholdDb));
+    }
+} // namespace
+
 float ExpanderGate::nextGainChangeDb (float level) noexcept
 {
     envelopeDb = dynamics::smoothRiseFall (envelopeDb, level, attackCoefficient, releaseCoefficient);
 
-    const auto target = thresholdDb > envelopeDb ? (1.0f - 1.0f / ratio) * (envelopeDb - thresholdDb) : 0.0f;
+    const auto target = expansionDb (envelopeDb, thresholdDb, 1.0f - 1.0f / ratio);
 
     // Closing (moving down) is slow, opening is fast.
     gainChangeDb = dynamics::smoothRiseFall (gainChangeDb, target, attackCoefficient, releaseCoefficient);
@@ -72,7 +83,7 @@ void ExpanderGate::process (float* left, float* right, int numSamples) noexcept
         for (int i = 0; i < length; ++i)
         {
             envelope = dynamics::smoothRiseFall (envelope, values[i], attack, release);
-            const auto target = threshold > envelope ? slope * (envelope - threshold) : 0.0f;
+            const auto target = expansionDb (envelope, threshold, slope);
             gainChange = dynamics::smoothRiseFall (gainChange, target, attack, release);
             values[i] = gainChange;
         }

@@ -2,9 +2,18 @@
 #include "DynamicsMath.h"
 #include "../JuceCompat.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 namespace
 {
     constexpr double rampSeconds = 0.02;
+
+    /** max (x, 0) for a level in dB, exactly (x + x is exact), as plain arithmetic: the
+        compiler turns the comparison into a branch on the signal otherwise. */
+    inline float positivePart (float x) noexcept
+    {
+        return (x + std::abs (x)) * 0.5f;
+    }
 }
 
 const std::array<MacroCompressor::Curve, MacroCompressor::numCurves>& MacroCompressor::getCurves() noexcept
@@ -153,26 +162,28 @@ void MacroCompressor::updateMacroSettings (float macroValue) noexcept
     weight2 = row.w2 * weightScale;
 }
 
-float MacroCompressor::computeGainReduction (float envelopeDb) const noexcept
+forcedinline float MacroCompressor::kneeReduction (float envelopeDb, float threshold, float knee, float factor, float lineSlope) noexcept
 {
-    const auto x = envelopeDb - thresholdDb;
-
-    if (2.0f * x < -kneeDb)
-        return 0.0f;
-
-    if (2.0f * std::abs (x) <= kneeDb)
-    {
-        const auto intoKnee = x + kneeDb * 0.5f;
-        return intoKnee * intoKnee * kneeFactor;
-    }
-
-    return slope * x;
+    // Below the knee nothing, in it the parabola, above it the straight line. The
+    // parabola is 0 where the knee starts, touches the line where it ends and lies above
+    // the line everywhere, so with the level held inside the knee for the parabola, the
+    // larger of the two is the curve: worked out without a branch on the signal.
+    const auto x = envelopeDb - threshold;
+    const auto halfKnee = knee * 0.5f;
+    const auto intoKnee = std::min (std::max (x, -halfKnee), halfKnee) + halfKnee;
+    const auto inKnee = intoKnee * intoKnee * factor;
+    return std::max (inKnee, lineSlope * x);
 }
 
-forcedinline float MacroCompressor::shape (float x, float drive, const ColorShape& row, float d, float tanhOfD) noexcept
+float MacroCompressor::computeGainReduction (float envelopeDb) const noexcept
+{
+    return kneeReduction (envelopeDb, thresholdDb, kneeDb, kneeFactor, slope);
+}
+
+forcedinline float MacroCompressor::shape (float x, float drive, const ColorShape& row, float d, float inverseTanhOfD) noexcept
 {
     const auto e = x + std::abs (x) * x * (0.2f * drive * row.squareWeight);
-    const auto tanhPart = dynamics::fastTanh (e * d) / tanhOfD;
+    const auto tanhPart = dynamics::fastTanh (e * d) * inverseTanhOfD;
     const auto rational = e / (std::abs (e) * d * 0.5f + 1.0f);
     const auto h = tanhPart + (rational - tanhPart) * row.rationalBlend;
     return x + drive * (h * (1.0f + 0.05f * drive * row.trim) - x);
@@ -182,7 +193,7 @@ float MacroCompressor::saturate (float sample, float drive) const noexcept
 {
     const auto& row = getColorShapes()[(size_t) curve];
     const auto d = 1.0f + 2.5f * drive * row.driveB * row.driveA;
-    return shape (sample, drive, row, d, std::tanh (d));
+    return shape (sample, drive, row, d, 1.0f / std::tanh (d));
 }
 
 float MacroCompressor::nextGainDb (float level) noexcept
@@ -202,12 +213,89 @@ float MacroCompressor::nextGainDb (float level) noexcept
 
     const auto& row = getCurves()[(size_t) curve];
     const auto blend = weight2 * g2 + weight1 * g1;
-    const auto combined = std::max (g3 * row.p3 - blend, 0.0f) * row.peakWeight + blend;
+    const auto combined = positivePart (g3 * row.p3 - blend) * row.peakWeight + blend;
     const auto target = std::min (row.maxReductionDb, combined);
 
     gainReductionDb = dynamics::smoothRiseFall (gainReductionDb, target, reductionAttackCoefficient, reductionReleaseCoefficient);
 
     return makeupDb - gainReductionDb;
+}
+
+void MacroCompressor::steadyGainsDb (float* levels, int numSamples) noexcept
+{
+    // The macro rests, so the settings hold for the whole run: what nextGainDb() does,
+    // with every setting and state in locals so the chain stays in registers.
+    const auto macroValue = macro.getTargetValue();
+
+    if (! zorvik::exactlyEqual (macroValue, settingsMacro))
+    {
+        settingsMacro = macroValue;
+        updateMacroSettings (macroValue);
+    }
+
+    // The three followers run side by side in the lanes of one register (the fourth
+    // lane idles), and so does the knee of each. A follower that rises slower than it
+    // falls is kept negated in its lane: its right step is then the larger of the two
+    // as well, so every lane takes the larger one, as smoothRiseFall() would choose.
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    const auto lanes = [] (float a, float b, float c, float d)
+    {
+        alignas (16) const float values[] = { a, b, c, d };
+        return Lanes::fromRawArray (values);
+    };
+
+    float signs[3];
+    float rises[3], falls[3];
+
+    for (size_t k = 0; k < 3; ++k)
+    {
+        rises[k] = followers[k].attackCoefficient;
+        falls[k] = followers[k].releaseCoefficient;
+        signs[k] = rises[k] <= falls[k] ? 1.0f : -1.0f;
+    }
+
+    const auto laneSigns = lanes (signs[0], signs[1], signs[2], 1.0f);
+    const auto rise = lanes (rises[0], rises[1], rises[2], 0.0f);
+    const auto fall = lanes (falls[0], falls[1], falls[2], 0.0f);
+    const auto riseRest = lanes (1.0f - rises[0], 1.0f - rises[1], 1.0f - rises[2], 1.0f) * laneSigns;
+    const auto fallRest = lanes (1.0f - falls[0], 1.0f - falls[1], 1.0f - falls[2], 1.0f) * laneSigns;
+    const auto threshold = Lanes::expand (thresholdDb), halfKnee = Lanes::expand (kneeDb * 0.5f);
+    const auto negativeHalfKnee = Lanes::expand (-(kneeDb * 0.5f));
+    const auto factor = Lanes::expand (kneeFactor), lineSlope = Lanes::expand (slope);
+
+    const auto& row = getCurves()[(size_t) curve];
+    const auto w1 = weight1, w2 = weight2, p3 = row.p3, peakWeight = row.peakWeight, maxReduction = row.maxReductionDb;
+    const auto reductionAttack = reductionAttackCoefficient, reductionRelease = reductionReleaseCoefficient;
+    const auto makeup = makeupDb;
+
+    auto envelopes = lanes (followers[0].envelopeDb, followers[1].envelopeDb, followers[2].envelopeDb, 0.0f) * laneSigns;
+    auto reduction = gainReductionDb;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto level = Lanes::expand (levels[i]);
+        envelopes = Lanes::max (envelopes * fall + level * fallRest, envelopes * rise + level * riseRest);
+
+        // The knee, as kneeReduction() works it out.
+        const auto x = envelopes * laneSigns - threshold;
+        const auto intoKnee = Lanes::min (halfKnee, Lanes::max (negativeHalfKnee, x)) + halfKnee;
+        const auto g = Lanes::max (lineSlope * x, intoKnee * intoKnee * factor);
+
+        const auto g1 = g[0], g2 = g[1], g3 = g[2];
+        const auto blend = w2 * g2 + w1 * g1;
+        const auto combined = positivePart (g3 * p3 - blend) * peakWeight + blend;
+        const auto target = std::min (maxReduction, combined);
+
+        reduction = dynamics::smoothRiseFall (reduction, target, reductionAttack, reductionRelease);
+        levels[i] = makeup - reduction;
+    }
+
+    envelopes = envelopes * laneSigns;
+
+    for (size_t k = 0; k < 3; ++k)
+        followers[k].envelopeDb = envelopes[k];
+
+    gainReductionDb = reduction;
 }
 
 void MacroCompressor::nextColor() noexcept
@@ -221,7 +309,7 @@ void MacroCompressor::nextColor() noexcept
         colorCurve = curve;
         colorDrive = std::pow (juce::jlimit (0.0f, 1.0f, colorValue / 100.0f), 1.5f);
         colorDriveFactor = 1.0f + 2.5f * colorDrive * shapeRow.driveB * shapeRow.driveA;
-        colorTanhOfDriveFactor = std::tanh (colorDriveFactor);
+        colorInverseTanhOfDriveFactor = 1.0f / std::tanh (colorDriveFactor);
     }
 }
 
@@ -236,8 +324,8 @@ void MacroCompressor::processSample (float& left, float& right) noexcept
     if (colorDrive > 0.0001f)
     {
         const auto& shapeRow = getColorShapes()[(size_t) curve];
-        left  = shape (left,  colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
-        right = shape (right, colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
+        left  = shape (left,  colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
+        right = shape (right, colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
     }
 }
 
@@ -257,8 +345,16 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
 
         dynamics::fastStereoLevelsDb (l, r, values, length);
 
-        for (int i = 0; i < length; ++i)
-            values[i] = nextGainDb (values[i]);
+        if (macro.isSmoothing())
+        {
+            // The settings move with the macro on every sample of a ramp.
+            for (int i = 0; i < length; ++i)
+                values[i] = nextGainDb (values[i]);
+        }
+        else
+        {
+            steadyGainsDb (values, length);
+        }
 
         for (int i = 0; i < length; ++i)
         {
@@ -278,19 +374,19 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
 
                 if (colorDrive > 0.0001f)
                 {
-                    l[i] = shape (l[i], colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
-                    r[i] = shape (r[i], colorDrive, shapeRow, colorDriveFactor, colorTanhOfDriveFactor);
+                    l[i] = shape (l[i], colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
+                    r[i] = shape (r[i], colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
                 }
             }
         }
         else if (colorDrive > 0.0001f)
         {
             const auto& shapeRow = getColorShapes()[(size_t) curve];
-            const auto drive = colorDrive, factor = colorDriveFactor, tanhOfFactor = colorTanhOfDriveFactor;
+            const auto drive = colorDrive, factor = colorDriveFactor, inverseTanhOfFactor = colorInverseTanhOfDriveFactor;
 
             for (auto* channel : { l, r })
                 for (int i = 0; i < length; ++i)
-                    channel[i] = shape (channel[i], drive, shapeRow, factor, tanhOfFactor);
+                    channel[i] = shape (channel[i], drive, shapeRow, factor, inverseTanhOfFactor);
         }
     }
 }

@@ -88,11 +88,16 @@ private:
     /** Moves the macro, the followers and the reduction on by one sample of the given
         level in dB; returns the gain in dB, makeup included. */
     float nextGainDb (float levelDb) noexcept;
+    /** nextGainDb() over a run of levels, in place, while the macro rests. */
+    void steadyGainsDb (float* levels, int numSamples) noexcept;
     /** Moves the Color amount on by one sample and follows it with the drive. */
     void nextColor() noexcept;
 
-    /** The shaping with the drive's factor d and tanh (d) already worked out. */
-    static float shape (float x, float drive, const ColorShape& row, float d, float tanhOfD) noexcept;
+    /** The soft knee's reduction for an envelope level, with the settings given. */
+    static float kneeReduction (float envelopeDb, float threshold, float knee, float factor, float lineSlope) noexcept;
+
+    /** The shaping with the drive's factor d and 1 / tanh (d) already worked out. */
+    static float shape (float x, float drive, const ColorShape& row, float d, float inverseTanhOfD) noexcept;
 
     double sampleRate = 44100.0;
     int curve = 0;
@@ -118,5 +123,5 @@ private:
     float colorDrive = 0.0f;
     int colorCurve = -1;
     float colorDriveFactor = 1.0f;
-    float colorTanhOfDriveFactor = 1.0f;
+    float colorInverseTanhOfDriveFactor = 1.0f;
 };
