@@ -120,9 +120,10 @@ void CharacterEq::prepare (double sampleRate)
 
 void CharacterEq::reset() noexcept
 {
-    for (auto& channel : channels)
-        for (auto* filter : { &channel.lowCut, &channel.highCut, &channel.lowBand, &channel.midBand, &channel.highBand })
-            filter->reset();
+    for (auto& section : sections)
+        section.reset();
+
+    ringOutRemaining.fill (0);
 }
 
 //==============================================================================
@@ -201,40 +202,112 @@ bool CharacterEq::setHighCut (float normalised) noexcept
 //==============================================================================
 void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
 {
-    const auto drive = getCurveSettings (design.curve).drive;
-    const auto numChannels = juce::jmin ((int) channels.size(), block.getNumChannels());
+    const auto numChannels = juce::jmin (2, block.getNumChannels());
     const auto numSamples = block.getNumSamples();
 
-    const auto filter = [drive] (ChannelFilters& f, float x) noexcept
+    if (numChannels == 0)
+        return;
+
+    // A mono block runs through the left lane; the right lane repeats it and is dropped.
+    auto* left = block.getWritePointer (0);
+    filter (left, numChannels > 1 ? block.getWritePointer (1) : nullptr, numSamples);
+
+    const auto drive = getCurveSettings (design.curve).drive;
+
+    if (drive > 0.0f)
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (auto* sample = block.getWritePointer (ch), *end = sample + numSamples; sample != end; ++sample)
+                *sample = std::tanh (*sample * drive) / drive;
+}
+
+namespace
+{
+    /** Runs count sections one sample at a time on a local copy, so their states stay
+        in registers and each section's wait on its previous sample overlaps the others'
+        work. A right pointer of nullptr runs the left channel alone. */
+    template <size_t count>
+    void runSections (StereoBiquad* const* used, float* left, float* right, int numSamples) noexcept
     {
-        auto y = f.lowCut.processSample (x);
-        y = f.highCut.processSample (y);
-        y = f.lowBand.processSample (y);
-        y = f.midBand.processSample (y);
-        y = f.highBand.processSample (y);
-
-        return drive > 0.0f ? std::tanh (y * drive) / drive : y;
-    };
-
-    if (numChannels == 2)
-    {
-        // Both channels in one loop: each filter waits on its own previous sample, so
-        // two independent channels fill each other's waiting time.
-        auto* left = block.getWritePointer (0);
-        auto* right = block.getWritePointer (1);
-
-        for (int i = 0; i < numSamples; ++i)
+        if constexpr (count > 0)
         {
-            left[i] = filter (channels[0], left[i]);
-            right[i] = filter (channels[1], right[i]);
+            using Lanes = StereoBiquad::Lanes;
+            constexpr auto lanes = Lanes::SIMDNumElements;
+            constexpr int framesPerRun = 64;
+
+            std::array<StereoBiquad, count> local;
+
+            for (size_t s = 0; s < local.size(); ++s)
+                local[s] = *used[s];
+
+            // The two channels are laid out as whole registers first, so no load waits
+            // on the stores that assembled it.
+            alignas (16) float frames[framesPerRun * lanes] = {};
+            auto* const rightIn = right != nullptr ? right : left;
+
+            for (int start = 0; start < numSamples; start += framesPerRun)
+            {
+                const auto numFrames = juce::jmin (framesPerRun, numSamples - start);
+
+                for (int i = 0; i < numFrames; ++i)
+                {
+                    frames[(size_t) i * lanes]     = left[start + i];
+                    frames[(size_t) i * lanes + 1] = rightIn[start + i];
+                }
+
+                for (int i = 0; i < numFrames; ++i)
+                {
+                    auto* frame = frames + (size_t) i * lanes;
+                    auto x = Lanes::fromRawArray (frame);
+
+                    for (auto& section : local)
+                        x = section.processSample (x);
+
+                    x.copyToRawArray (frame);
+                }
+
+                for (int i = 0; i < numFrames; ++i)
+                    left[start + i] = frames[(size_t) i * lanes];
+
+                if (right != nullptr)
+                    for (int i = 0; i < numFrames; ++i)
+                        right[start + i] = frames[(size_t) i * lanes + 1];
+            }
+
+            for (size_t s = 0; s < local.size(); ++s)
+                *used[s] = local[s];
         }
     }
-    else if (numChannels == 1)
-    {
-        auto* samples = block.getWritePointer (0);
+} // namespace
 
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = filter (channels[0], samples[i]);
+void CharacterEq::filter (float* left, float* right, int numSamples) noexcept
+{
+    std::array<StereoBiquad*, numSections> used {};
+    size_t count = 0;
+
+    for (size_t s = 0; s < sections.size(); ++s)
+    {
+        auto& section = sections[s];
+
+        if (section.isIdentity() && ringOutRemaining[s] <= 0)
+        {
+            section.reset();
+            continue;
+        }
+
+        if (section.isIdentity())
+            ringOutRemaining[s] -= numSamples;
+
+        used[count++] = &section;
+    }
+
+    switch (count)
+    {
+        case 1:  runSections<1> (used.data(), left, right, numSamples); break;
+        case 2:  runSections<2> (used.data(), left, right, numSamples); break;
+        case 3:  runSections<3> (used.data(), left, right, numSamples); break;
+        case 4:  runSections<4> (used.data(), left, right, numSamples); break;
+        case 5:  runSections<5> (used.data(), left, right, numSamples); break;
+        default: break;
     }
 }
 
@@ -261,16 +334,23 @@ double CharacterEq::getMagnitudeAt (const Design& d, double frequencyHz) noexcep
 }
 
 //==============================================================================
-void CharacterEq::updateLowBand() noexcept   { assign (&ChannelFilters::lowBand,  designLowBand (design)); }
-void CharacterEq::updateMidBand() noexcept   { assign (&ChannelFilters::midBand,  designMidBand (design)); }
-void CharacterEq::updateHighBand() noexcept  { assign (&ChannelFilters::highBand, designHighBand (design)); }
-void CharacterEq::updateLowCut() noexcept    { assign (&ChannelFilters::lowCut,   designLowCut (design)); }
-void CharacterEq::updateHighCut() noexcept   { assign (&ChannelFilters::highCut,  designHighCut (design)); }
+void CharacterEq::updateLowBand() noexcept   { assign (lowBandSection,  designLowBand (design)); }
+void CharacterEq::updateMidBand() noexcept   { assign (midBandSection,  designMidBand (design)); }
+void CharacterEq::updateHighBand() noexcept  { assign (highBandSection, designHighBand (design)); }
+void CharacterEq::updateLowCut() noexcept    { assign (lowCutSection,   designLowCut (design)); }
+void CharacterEq::updateHighCut() noexcept   { assign (highCutSection,  designHighCut (design)); }
 
-void CharacterEq::assign (Biquad ChannelFilters::* filter, const std::array<float, 6>& coefficients) noexcept
+void CharacterEq::assign (Section s, const std::array<float, 6>& coefficients) noexcept
 {
-    for (auto& channel : channels)
-        (channel.*filter).setCoefficients (coefficients);
+    auto& section = sections[(size_t) s];
+    const auto wasIdentity = section.isIdentity();
+    section.setCoefficients (coefficients);
+
+    // A band that has just gone flat still rings with what its old design left in
+    // its state; it keeps running until that has died away (the widest band's ring
+    // falls by 100 dB in well under 50 ms), then sits out.
+    if (section.isIdentity() && ! wasIdentity)
+        ringOutRemaining[(size_t) s] = (int) (0.05 * design.sampleRate);
 }
 
 void CharacterEq::publish() noexcept
