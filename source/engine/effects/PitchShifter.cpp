@@ -12,6 +12,41 @@ namespace
     constexpr float clearPeriodThreshold = 0.15f;
     /** Without a clear dip, the deepest one still counts when it lies below this. */
     constexpr float acceptablePeriodThreshold = 0.35f;
+
+    /** The sum of (current[m] - older[j][m])^2 over numTerms terms, for each of
+        numLags runs. Each sum is kept as four running sums (sum k takes the terms k,
+        k + 4, k + 8 ... in order), so the additions of one lag do not wait on one
+        another either. */
+    template <size_t numLags>
+    void sumSquaredSteps (const float* current, const float* const* older, int numTerms, float* results) noexcept
+    {
+        float sums[numLags][4] = {};
+        int m = 0;
+
+        for (; m + 3 < numTerms; m += 4)
+        {
+            for (size_t j = 0; j < numLags; ++j)
+            {
+                for (int k = 0; k < 4; ++k)
+                {
+                    const auto step = current[m + k] - older[j][m + k];
+                    sums[j][k] += step * step;
+                }
+            }
+        }
+
+        for (; m < numTerms; ++m)
+        {
+            for (size_t j = 0; j < numLags; ++j)
+            {
+                const auto step = current[m] - older[j][m];
+                sums[j][0] += step * step;
+            }
+        }
+
+        for (size_t j = 0; j < numLags; ++j)
+            results[j] = (sums[j][0] + sums[j][1]) + (sums[j][2] + sums[j][3]);
+    }
 }
 
 void PitchShifter::prepare (double newSampleRate)
@@ -75,7 +110,18 @@ DelayLineTap PitchShifter::tapAt (double delay) const noexcept
 {
     const auto lineLength = (int) leftLine.size();
     const auto safeDelay = juce::jlimit (0.0, (double) lineLength - 2.0, delay);
-    return DelayLineTap::at ((float) ((double) writePosition - safeDelay), lineLength);
+
+    // The position lies within one line length behind the write position, so one
+    // addition wraps it, and truncation is the floor of a position that is not negative.
+    auto position = (double) writePosition - safeDelay;
+    if (position < 0.0)
+        position += (double) lineLength;
+
+    DelayLineTap tap;
+    tap.index = juce::jmin ((int) position, lineLength - 1);
+    tap.fraction = (float) (position - (double) tap.index);
+    tap.next = tap.index + 1 < lineLength ? tap.index + 1 : 0;
+    return tap;
 }
 
 double PitchShifter::findPeriod (double delay) noexcept
@@ -122,38 +168,50 @@ double PitchShifter::findPeriod (double delay) noexcept
     const auto numTerms = (searchLength + searchStride - 1) / searchStride;
     const auto* current = phaseRuns.data();
 
-    for (int lag = 1; lag <= maxLag + 1 && lag < (int) difference.size(); ++lag)
+    // The differences are worked out in runs of lags as the scan below reaches them,
+    // four lags at a time so their sums do not wait on one another: a clear period
+    // ends the scan early, and the lags beyond it are never compared.
+    const auto lastLag = juce::jmin (maxLag + 1, (int) difference.size() - 1);
+    auto computedUpTo = 0;
+
+    const auto differenceAt = [&] (int lag)
     {
-        // Four running sums, so the additions do not wait on one another; sum k takes
-        // the terms k, k + 4, k + 8 ... in order, and the loop runs all four at once.
-        const auto* older = phaseRuns.data() + (lag % searchStride) * phaseRunLength + lag / searchStride;
-        float sums[4] = {};
-        int m = 0;
+        constexpr int lagsPerRun = 32;
 
-        for (; m + 3 < numTerms; m += 4)
+        while (computedUpTo < lag)
         {
-            for (int k = 0; k < 4; ++k)
+            const auto olderRun = [this] (int l)
             {
-                const auto step = current[m + k] - older[m + k];
-                sums[k] += step * step;
+                return phaseRuns.data() + (l % searchStride) * phaseRunLength + l / searchStride;
+            };
+
+            const auto runEnd = juce::jmin (lastLag, computedUpTo + lagsPerRun);
+            auto l = computedUpTo + 1;
+
+            for (; l + 3 <= runEnd; l += 4)
+            {
+                const float* older[4] = { olderRun (l), olderRun (l + 1), olderRun (l + 2), olderRun (l + 3) };
+                sumSquaredSteps<4> (current, older, numTerms, difference.data() + l);
             }
+
+            for (; l <= runEnd; ++l)
+            {
+                const float* older[1] = { olderRun (l) };
+                sumSquaredSteps<1> (current, older, numTerms, difference.data() + l);
+            }
+
+            computedUpTo = runEnd;
         }
 
-        for (; m < numTerms; ++m)
-        {
-            const auto step = current[m] - older[m];
-            sums[0] += step * step;
-        }
-
-        difference[(size_t) lag] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-    }
+        return difference[(size_t) lag];
+    };
 
     // Each lag's difference relative to the mean of the shorter lags': a clear period
     // dips far below 1. The first lag that dips clearly is taken (down to the bottom
     // of its dip), so a strong second harmonic cannot halve the period.
-    const auto normalised = [this] (int lag, float runningSum)
+    const auto normalised = [&differenceAt] (int lag, float runningSum)
     {
-        return runningSum > 0.0f ? difference[(size_t) lag] * (float) lag / runningSum : 1.0f;
+        return runningSum > 0.0f ? differenceAt (lag) * (float) lag / runningSum : 1.0f;
     };
 
     auto runningSum = 0.0f;
@@ -162,7 +220,7 @@ double PitchShifter::findPeriod (double delay) noexcept
 
     for (int lag = 1; lag <= maxLag; ++lag)
     {
-        runningSum += difference[(size_t) lag];
+        runningSum += differenceAt (lag);
 
         if (lag < minLag)
             continue;
@@ -173,7 +231,7 @@ double PitchShifter::findPeriod (double delay) noexcept
         {
             while (lag < maxLag)
             {
-                const auto nextSum = runningSum + difference[(size_t) lag + 1];
+                const auto nextSum = runningSum + differenceAt (lag + 1);
                 const auto next = normalised (lag + 1, nextSum);
 
                 if (next >= value)
@@ -200,9 +258,9 @@ double PitchShifter::findPeriod (double delay) noexcept
         return 0.0;
 
     // The bottom of the dip between whole lags.
-    const auto before = difference[(size_t) bestLag - 1];
-    const auto at     = difference[(size_t) bestLag];
-    const auto after  = difference[(size_t) bestLag + 1];
+    const auto before = differenceAt (bestLag - 1);
+    const auto at     = differenceAt (bestLag);
+    const auto after  = differenceAt (bestLag + 1);
     const auto curvature = before - 2.0f * at + after;
     const auto offset = curvature > 0.0f ? juce::jlimit (-0.5f, 0.5f, 0.5f * (before - after) / curvature) : 0.0f;
 
@@ -234,6 +292,13 @@ void PitchShifter::startSplice (double drift) noexcept
     headDelay[(size_t) (1 - playingHead)] = target;
     lastSplicePeriod = period;
     fadeRemaining = fadeTotal;
+
+    // The raised cosine's cos (pi k / (total + 1)) comes from the recurrence
+    // c[k + 1] = 2 cos (step) c[k] - c[k - 1], started at c[0] = 1, c[-1] = cos (step).
+    const auto step = juce::MathConstants<double>::pi / (double) (fadeTotal + 1);
+    fadeCosStep = std::cos (step);
+    fadeCos = 1.0;
+    fadeCosBefore = fadeCosStep;
 }
 
 void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -303,8 +368,11 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
         if (fadeRemaining > 0)
         {
             // Raised-cosine gains that sum to one, from the playing head to the other.
-            const auto progress = (float) (fadeTotal - fadeRemaining + 1) / (float) (fadeTotal + 1);
-            const auto incoming = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * progress);
+            const auto nextCos = 2.0 * fadeCosStep * fadeCos - fadeCosBefore;
+            fadeCosBefore = fadeCos;
+            fadeCos = nextCos;
+
+            const auto incoming = (float) (0.5 - 0.5 * fadeCos);
             const auto otherTap = tapAt (headDelay[(size_t) (1 - playingHead)]);
 
             wetLeft  += incoming * (otherTap.read (leftLine) - wetLeft);

@@ -89,6 +89,7 @@ private:
     int playingHead = 0;
     int fadeTotal = 0;
     int fadeRemaining = 0;
+    double fadeCos = 1.0, fadeCosBefore = 1.0, fadeCosStep = 1.0;
     double lastSplicePeriod = 0.0;
 
     // The period search: lags from 1 to maxLag, compared over `searchLength` samples
