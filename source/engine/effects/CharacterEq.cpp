@@ -220,65 +220,6 @@ void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
                 *sample = std::tanh (*sample * drive) / drive;
 }
 
-namespace
-{
-    /** Runs count sections one sample at a time on a local copy, so their states stay
-        in registers and each section's wait on its previous sample overlaps the others'
-        work. A right pointer of nullptr runs the left channel alone. */
-    template <size_t count>
-    void runSections (StereoBiquad* const* used, float* left, float* right, int numSamples) noexcept
-    {
-        if constexpr (count > 0)
-        {
-            using Lanes = StereoBiquad::Lanes;
-            constexpr auto lanes = Lanes::SIMDNumElements;
-            constexpr int framesPerRun = 64;
-
-            std::array<StereoBiquad, count> local;
-
-            for (size_t s = 0; s < local.size(); ++s)
-                local[s] = *used[s];
-
-            // The two channels are laid out as whole registers first, so no load waits
-            // on the stores that assembled it.
-            alignas (16) float frames[framesPerRun * lanes] = {};
-            auto* const rightIn = right != nullptr ? right : left;
-
-            for (int start = 0; start < numSamples; start += framesPerRun)
-            {
-                const auto numFrames = juce::jmin (framesPerRun, numSamples - start);
-
-                for (int i = 0; i < numFrames; ++i)
-                {
-                    frames[(size_t) i * lanes]     = left[start + i];
-                    frames[(size_t) i * lanes + 1] = rightIn[start + i];
-                }
-
-                for (int i = 0; i < numFrames; ++i)
-                {
-                    auto* frame = frames + (size_t) i * lanes;
-                    auto x = Lanes::fromRawArray (frame);
-
-                    for (auto& section : local)
-                        x = section.processSample (x);
-
-                    x.copyToRawArray (frame);
-                }
-
-                for (int i = 0; i < numFrames; ++i)
-                    left[start + i] = frames[(size_t) i * lanes];
-
-                if (right != nullptr)
-                    for (int i = 0; i < numFrames; ++i)
-                        right[start + i] = frames[(size_t) i * lanes + 1];
-            }
-
-            for (size_t s = 0; s < local.size(); ++s)
-                *used[s] = local[s];
-        }
-    }
-} // namespace
-
 void CharacterEq::filter (float* left, float* right, int numSamples) noexcept
 {
     std::array<StereoBiquad*, numSections> used {};
@@ -300,15 +241,7 @@ void CharacterEq::filter (float* left, float* right, int numSamples) noexcept
         used[count++] = &section;
     }
 
-    switch (count)
-    {
-        case 1:  runSections<1> (used.data(), left, right, numSamples); break;
-        case 2:  runSections<2> (used.data(), left, right, numSamples); break;
-        case 3:  runSections<3> (used.data(), left, right, numSamples); break;
-        case 4:  runSections<4> (used.data(), left, right, numSamples); break;
-        case 5:  runSections<5> (used.data(), left, right, numSamples); break;
-        default: break;
-    }
+    StereoBiquad::processCascade (used.data(), count, left, right, numSamples);
 }
 
 //==============================================================================

@@ -29,6 +29,14 @@ public:
         numerator equals the denominator. */
     bool isIdentity() const noexcept  { return identity; }
 
+    /** The longest cascade processCascade() runs. */
+    static constexpr size_t maxCascadeLength = 5;
+
+    /** Runs the sections one after the other over a block, in place: left in lane 0,
+        right in lane 1. A right pointer of nullptr runs the left channel alone. */
+    static void processCascade (StereoBiquad* const* sections, size_t count,
+                                float* left, float* right, int numSamples) noexcept;
+
     Lanes processSample (Lanes input) noexcept
     {
         const auto output = (b0 * input) + state1;
