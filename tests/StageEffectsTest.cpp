@@ -113,7 +113,8 @@ TEST (BandVoiceFilter, MegaphoneSoftClipsAFullScaleSine)
 
 // Against the plain model: per channel a high-pass (twice when steep), a low-pass
 // (twice when steep), the peak and the drive, mixed with the dry input. Both channels
-// share the filter's instructions, yet each must get exactly its own model's samples.
+// share the filter's instructions, yet each must get its own model's samples: exactly
+// without the drive, and to within the drive's fast tanh (about 1e-7) with it.
 TEST (BandVoiceFilter, GivesEachChannelWhatItsOwnSectionsGive)
 {
     using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
@@ -158,7 +159,10 @@ TEST (BandVoiceFilter, GivesEachChannelWhatItsOwnSectionsGive)
                         y = sections[4].processSample (y);
                         if (c.drive > 0.0f) y = std::tanh (c.drive * y) / std::tanh (c.drive);
 
-                        ASSERT_EQ (buffer.getSample (ch, i), 0.3f * x + 0.7f * y) << "block " << block << ", channel " << ch << ", sample " << i;
+                        if (c.drive > 0.0f)
+                            ASSERT_NEAR (buffer.getSample (ch, i), 0.3f * x + 0.7f * y, 1.0e-6f) << "block " << block << ", channel " << ch << ", sample " << i;
+                        else
+                            ASSERT_EQ (buffer.getSample (ch, i), 0.3f * x + 0.7f * y) << "block " << block << ", channel " << ch << ", sample " << i;
                     }
                 }
             }

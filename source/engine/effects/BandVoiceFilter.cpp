@@ -1,4 +1,5 @@
 #include "BandVoiceFilter.h"
+#include "DynamicsMath.h"
 
 #include <cmath>
 
@@ -67,7 +68,7 @@ void BandVoiceFilter::reset() noexcept
 
 float BandVoiceFilter::applyDrive (float x) const noexcept
 {
-    return drive <= 0.0f ? x : std::tanh (drive * x) / driveNormal;
+    return drive <= 0.0f ? x : dynamics::fastTanh (drive * x) / driveNormal;
 }
 
 void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept

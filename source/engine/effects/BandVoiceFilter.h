@@ -34,7 +34,8 @@ public:
     /** Clears every filter state. */
     void reset() noexcept;
 
-    /** tanh(drive x) / tanh(drive), or x itself when the drive is 0. */
+    /** tanh(drive x) / tanh(drive) (the tanh to within about 1e-7), or x itself when
+        the drive is 0. */
     float applyDrive (float x) const noexcept;
 
     /** Channels 0 and 1 in place; a disabled filter touches nothing, its states included. */
