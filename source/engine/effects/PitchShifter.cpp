@@ -13,39 +13,30 @@ namespace
     /** Without a clear dip, the deepest one still counts when it lies below this. */
     constexpr float acceptablePeriodThreshold = 0.35f;
 
-    /** The sum of (current[m] - older[j][m])^2 over numTerms terms, for each of
-        numLags runs. Each sum is kept as four running sums (sum k takes the terms k,
-        k + 4, k + 8 ... in order), so the additions of one lag do not wait on one
-        another either. */
-    template <size_t numLags>
-    void sumSquaredSteps (const float* current, const float* const* older, int numTerms, float* results) noexcept
+    /** The sum of (current[m] - older[m])^2 over numTerms terms, kept as four running
+        sums (sum k takes the terms k, k + 4, k + 8 ... in order), so the additions do
+        not wait on one another and the loop runs all four at once. */
+    float sumSquaredSteps (const float* current, const float* older, int numTerms) noexcept
     {
-        float sums[numLags][4] = {};
+        float sums[4] = {};
         int m = 0;
 
         for (; m + 3 < numTerms; m += 4)
         {
-            for (size_t j = 0; j < numLags; ++j)
+            for (int k = 0; k < 4; ++k)
             {
-                for (int k = 0; k < 4; ++k)
-                {
-                    const auto step = current[m + k] - older[j][m + k];
-                    sums[j][k] += step * step;
-                }
+                const auto step = current[m + k] - older[m + k];
+                sums[k] += step * step;
             }
         }
 
         for (; m < numTerms; ++m)
         {
-            for (size_t j = 0; j < numLags; ++j)
-            {
-                const auto step = current[m] - older[j][m];
-                sums[j][0] += step * step;
-            }
+            const auto step = current[m] - older[m];
+            sums[0] += step * step;
         }
 
-        for (size_t j = 0; j < numLags; ++j)
-            results[j] = (sums[j][0] + sums[j][1]) + (sums[j][2] + sums[j][3]);
+        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
     }
 }
 
@@ -168,9 +159,8 @@ double PitchShifter::findPeriod (double delay) noexcept
     const auto numTerms = (searchLength + searchStride - 1) / searchStride;
     const auto* current = phaseRuns.data();
 
-    // The differences are worked out in runs of lags as the scan below reaches them,
-    // four lags at a time so their sums do not wait on one another: a clear period
-    // ends the scan early, and the lags beyond it are never compared.
+    // The differences are worked out in runs of lags as the scan below reaches them:
+    // a clear period ends the scan early, and the lags beyond it are never compared.
     const auto lastLag = juce::jmin (maxLag + 1, (int) difference.size() - 1);
     auto computedUpTo = 0;
 
@@ -180,24 +170,12 @@ double PitchShifter::findPeriod (double delay) noexcept
 
         while (computedUpTo < lag)
         {
-            const auto olderRun = [this] (int l)
-            {
-                return phaseRuns.data() + (l % searchStride) * phaseRunLength + l / searchStride;
-            };
-
             const auto runEnd = juce::jmin (lastLag, computedUpTo + lagsPerRun);
-            auto l = computedUpTo + 1;
 
-            for (; l + 3 <= runEnd; l += 4)
+            for (auto l = computedUpTo + 1; l <= runEnd; ++l)
             {
-                const float* older[4] = { olderRun (l), olderRun (l + 1), olderRun (l + 2), olderRun (l + 3) };
-                sumSquaredSteps<4> (current, older, numTerms, difference.data() + l);
-            }
-
-            for (; l <= runEnd; ++l)
-            {
-                const float* older[1] = { olderRun (l) };
-                sumSquaredSteps<1> (current, older, numTerms, difference.data() + l);
+                const auto* older = phaseRuns.data() + (l % searchStride) * phaseRunLength + l / searchStride;
+                difference[(size_t) l] = sumSquaredSteps (current, older, numTerms);
             }
 
             computedUpTo = runEnd;
