@@ -61,7 +61,12 @@ namespace ParameterRead
     inline float fraction (const std::atomic<float>* p) noexcept { return juce::jlimit (0.0f, 100.0f, value (p)) / 100.0f; }
 
     /** A gain in dB as a factor; -100 dB or less is silence. */
-    inline float gain (const std::atomic<float>* p) noexcept     { return juce::Decibels::decibelsToGain (value (p), -100.0f); }
+    inline float gain (const std::atomic<float>* p) noexcept
+    {
+        // Most gains sit at 0 dB; their factor is exactly 1 without taking a power.
+        const auto db = value (p);
+        return db == 0.0f ? 1.0f : juce::Decibels::decibelsToGain (db, -100.0f);
+    }
 
     /** A normalised cut-off position 0-1 as 20 Hz to 20 kHz. */
     inline float cutoffHz (const std::atomic<float>* p) noexcept

@@ -3,6 +3,9 @@
 #include "ParamIDs.h"
 #include "PluginStateReader.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -10,10 +13,25 @@ namespace
     /** Block peak over every channel in dBFS, floored at -100 (exactly -100 for silence). */
     float peakLevelDb (const juce::AudioBuffer<float>& block) noexcept
     {
-        float peak = 0.0f;
+        // The block is finite here. A finite float's magnitude orders like the integer
+        // of its bits without the sign, and an integer maximum runs several samples at
+        // a time where a float one would have to keep the order of its comparisons.
+        std::int32_t peakBits = 0;
 
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
-            peak = juce::jmax (peak, block.getMagnitude (ch, 0, block.getNumSamples()));
+        {
+            const auto* samples = block.getReadPointer (ch);
+
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                std::int32_t bits;
+                std::memcpy (&bits, samples + i, sizeof (bits));
+                peakBits = std::max (peakBits, bits & 0x7fffffff);
+            }
+        }
+
+        float peak;
+        std::memcpy (&peak, &peakBits, sizeof (peak));
 
         return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
     }
@@ -37,13 +55,18 @@ namespace
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
         {
             const auto* samples = block.getReadPointer (ch);
-            auto sum = 0.0f;
+            std::uint32_t notFinite = 0;
 
-            // Any NaN or infinity makes the product NaN, so one test covers the channel.
+            // NaN and infinity are the floats whose exponent bits are all set. Testing
+            // the bits keeps every sample independent, so the loop runs several at a time.
             for (int i = 0; i < block.getNumSamples(); ++i)
-                sum += samples[i] * 0.0f;
+            {
+                std::uint32_t bits;
+                std::memcpy (&bits, samples + i, sizeof (bits));
+                notFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+            }
 
-            if (! std::isfinite (sum))
+            if (notFinite != 0)
                 return false;
         }
 
@@ -613,6 +636,21 @@ namespace
         for (int ch = 0; ch < send.getNumChannels(); ++ch)
             block.addFrom (ch, 0, send, ch, 0, send.getNumSamples(), amount);
     }
+
+    /** What a resting effect does with a silent send, without the send: the effect and
+        its wet filter stay as running them on silence would leave them, and the ducker
+        keeps following the voice so it ducks from the right level when the effect
+        comes back. */
+    template <typename Effect>
+    void passSilentSend (Effect& effect, WetCutFilter& wetFilter, Ducker& ducker,
+                         const juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& sendScratch)
+    {
+        effect.passSilence (block.getNumSamples());
+        wetFilter.reset();
+
+        juce::AudioBuffer<float> noTarget (sendScratch.getArrayOfWritePointers(), 0, block.getNumSamples());
+        ducker.process (block, noTarget);
+    }
 } // namespace
 
 ZorvikAudioProcessor::ReverbCurveSettings ZorvikAudioProcessor::getReverbCurveSettings (int curve) noexcept
@@ -650,15 +688,23 @@ void ZorvikAudioProcessor::processAtmosphereReverb (juce::AudioBuffer<float>& bl
     atmosphereReverb.setWidth (curve.width);
     atmosphereReverb.setTone (curve.lowShelfDb, curve.highShelfDb);
 
-    auto send = sendViewFor (reverbSend, block);
-    fillSend (send, block, isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive));
-    atmosphereReverb.process (send);
-
     reverbWetFilter.setLowCut (value (params.atmosphereLowCut));
     reverbWetFilter.setHighCut (value (params.atmosphereHighCut));
-    reverbWetFilter.process (send);
-
     reverbDucker.setAmount (value (params.atmosphereReverbDucking));
+
+    const auto sendOn = isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive);
+
+    // Switched off with its tail gone, the reverb would only turn silence into silence.
+    if (! sendOn && atmosphereReverb.isIdle() && reverbWetFilter.isAtRest())
+    {
+        passSilentSend (atmosphereReverb, reverbWetFilter, reverbDucker, block, reverbSend);
+        return;
+    }
+
+    auto send = sendViewFor (reverbSend, block);
+    fillSend (send, block, sendOn);
+    atmosphereReverb.process (send);
+    reverbWetFilter.process (send);
     reverbDucker.process (block, send);
 
     addSend (block, send, juce::jlimit (0.0f, 1.0f, value (params.atmosphereReverbAmount) / 100.0f));
@@ -675,20 +721,28 @@ void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& blo
     tempoDelay.setDelaySamples ((float) tempoDelay.delaySamplesFor (value (params.atmosphereBpm), noteBeats[rate]));
     tempoDelay.setStereo (isOnAbove (params.atmosphereDelayStereo));
 
-    const auto active = isOn (params.atmosphereActive);
-
-    auto send = sendViewFor (delaySend, block);
-    fillSend (send, block, isOnAbove (params.atmosphereDelayOn) && active);
-    tempoDelay.process (send);
-
     delayWetFilter.setLowCut (value (params.atmosphereLowCut));
     delayWetFilter.setHighCut (value (params.atmosphereHighCut));
-    delayWetFilter.process (send);
-
     delayDucker.setAmount (value (params.atmosphereDelayDucking));
-    delayDucker.process (block, send);
 
-    addSend (block, send, juce::jlimit (0.0f, 1.0f, value (params.atmosphereDelayAmount) / 100.0f));
+    const auto active = isOn (params.atmosphereActive);
+    const auto sendOn = isOnAbove (params.atmosphereDelayOn) && active;
+
+    // Switched off with its echoes gone, the delay would only turn silence into silence.
+    if (! sendOn && tempoDelay.isResting() && delayWetFilter.isAtRest())
+    {
+        passSilentSend (tempoDelay, delayWetFilter, delayDucker, block, delaySend);
+    }
+    else
+    {
+        auto send = sendViewFor (delaySend, block);
+        fillSend (send, block, sendOn);
+        tempoDelay.process (send);
+        delayWetFilter.process (send);
+        delayDucker.process (block, send);
+
+        addSend (block, send, juce::jlimit (0.0f, 1.0f, value (params.atmosphereDelayAmount) / 100.0f));
+    }
 
     if (active)
         block.applyGain (gain (params.atmosphereGainDb));

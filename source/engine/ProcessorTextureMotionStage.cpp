@@ -148,10 +148,18 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     stageTelephone.setMix (value (params.stageTelephoneAmount));
     stageTelephone.process (block);
 
-    // Super Reverb, fed through its own send.
+    // Super Reverb, fed through its own send. Switched off with its tail gone, it has
+    // nothing to feed and nothing to add.
+    const auto superReverbOn = isOnAbove (params.stageSuperReverbOn);
+
+    if (! superReverbOn && superReverb.isIdle())
+    {
+        superReverb.passSilence (block.getNumSamples());
+    }
+    else
     {
         auto send = scratchFor (superReverbSend, block);
-        fillSend (send, block, isOnAbove (params.stageSuperReverbOn));
+        fillSend (send, block, superReverbOn);
         const auto wasResting = superReverb.isIdle();
         superReverb.process (send);
 
@@ -180,44 +188,54 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     runShifter (femaleToMaleShifter, -5.0f, params.stageFemaleToMaleOn, params.stageFemaleToMaleAmount);
 
     // Spooky: the voice a tritone down, blended in by the amount, plus a reverb of that
-    // lower voice. The reverb runs every block, so its tail decays after switching off.
+    // lower voice. Switched off, only the reverb's tail is still heard until it dies away.
+    const auto spookyOn = isOnAbove (params.stageSpookyOn);
+    const auto spookyShare = juce::jlimit (0.0f, 1.0f, value (params.stageSpookyAmount) / 100.0f);
+
+    spookyShifter.setSemitones (-6.0f);
+    spookyShifter.setMix (spookyOn ? 100.0f : 0.0f);
+
+    if (! spookyOn)
     {
-        const auto spookyOn = isOnAbove (params.stageSpookyOn);
-        const auto share = juce::jlimit (0.0f, 1.0f, value (params.stageSpookyAmount) / 100.0f);
+        // At mix 0 the shifter leaves the block alone and only notes that its lines
+        // missed it, so it starts afresh when Spooky comes back.
+        spookyShifter.process (block);
 
-        auto lowerVoice = scratchFor (spookyCopy, block);
-        auto send = scratchFor (spookyReverbSend, block);
-
-        for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)
-            lowerVoice.copyFrom (ch, 0, block, ch, 0, lowerVoice.getNumSamples());
-
-        spookyShifter.setSemitones (-6.0f);
-        spookyShifter.setMix (spookyOn ? 100.0f : 0.0f);
-        spookyShifter.process (lowerVoice);
-
-        fillSend (send, lowerVoice, spookyOn);
-        const auto wasResting = spookyReverb.isIdle();
-        spookyReverb.process (send);
-        const auto restedThroughout = wasResting && spookyReverb.isIdle();
-
-        if (spookyOn)
+        if (spookyReverb.isIdle())
         {
-            for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)
-            {
-                auto* out = block.getWritePointer (ch);
-                const auto* lower = lowerVoice.getReadPointer (ch);
-                const auto* reverb = send.getReadPointer (ch);
-
-                for (int i = 0; i < lowerVoice.getNumSamples(); ++i)
-                    out[i] = (1.0f - share) * out[i] + share * lower[i] + share * reverb[i];
-            }
+            spookyReverb.passSilence (block.getNumSamples());
         }
         else
         {
-            // Switched off, the copy is the block itself: only the tail is added, and
-            // the voice passes untouched.
-            if (! restedThroughout)
-                addScaled (block, send, share);
+            auto send = scratchFor (spookyReverbSend, block);
+            send.clear();
+            spookyReverb.process (send);
+            addScaled (block, send, spookyShare);
         }
+
+        return;
+    }
+
+    auto lowerVoice = scratchFor (spookyCopy, block);
+    auto send = scratchFor (spookyReverbSend, block);
+
+    for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)
+        lowerVoice.copyFrom (ch, 0, block, ch, 0, lowerVoice.getNumSamples());
+
+    spookyShifter.process (lowerVoice);
+
+    for (int ch = 0; ch < send.getNumChannels(); ++ch)
+        send.copyFrom (ch, 0, lowerVoice, ch, 0, send.getNumSamples());
+
+    spookyReverb.process (send);
+
+    for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)
+    {
+        auto* out = block.getWritePointer (ch);
+        const auto* lower = lowerVoice.getReadPointer (ch);
+        const auto* reverb = send.getReadPointer (ch);
+
+        for (int i = 0; i < lowerVoice.getNumSamples(); ++i)
+            out[i] = (1.0f - spookyShare) * out[i] + spookyShare * lower[i] + spookyShare * reverb[i];
     }
 }

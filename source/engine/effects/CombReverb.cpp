@@ -169,6 +169,7 @@ void CombReverb::reset()
             allPass.position = 0;
 
     idle = false;
+    idleSamples = 0;
 }
 
 void CombReverb::clearState() noexcept
@@ -217,17 +218,37 @@ void CombReverb::advanceModulationPhases (int numSamples) noexcept
     }
 }
 
-void CombReverb::advanceModulation (int numSamples) noexcept
+void CombReverb::passSilence (int numSamples) noexcept
 {
+    if (! idle)
+        return;
+
     advanceModulationPhases (numSamples);
+    idleSamples += numSamples;
+}
+
+void CombReverb::catchUpIdlePositions() noexcept
+{
+    // While idle the lines hold only zeros, but the positions must still end up where
+    // running would have left them: a read lands between samples at a fraction that
+    // depends on where in the line it falls.
+    if (idleSamples == 0)
+        return;
+
+    const auto advance = [this] (int position, int size)
+    {
+        return (int) ((position + idleSamples) % size);
+    };
 
     for (auto* combs : { &leftCombs, &rightCombs })
         for (auto& comb : *combs)
-            comb.writePosition = (comb.writePosition + numSamples) % (int) comb.buffer.size();
+            comb.writePosition = advance (comb.writePosition, (int) comb.buffer.size());
 
     for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
         for (auto& allPass : *allPasses)
-            allPass.position = (allPass.position + numSamples) % (int) allPass.buffer.size();
+            allPass.position = advance (allPass.position, (int) allPass.buffer.size());
+
+    idleSamples = 0;
 }
 
 //==============================================================================
@@ -428,10 +449,11 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
 
     if (inputIsSilent && idle)
     {
-        advanceModulation (numSamplesInBlock);
+        passSilence (numSamplesInBlock);
         return;   // the block already holds the silence the reverb would give
     }
 
+    catchUpIdlePositions();
     idle = false;
 
     const auto wet1 = width * 0.5f + 0.5f;

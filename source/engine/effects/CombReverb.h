@@ -6,6 +6,7 @@
 #include "Biquad.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 /** A stereo reverb: eight slowly modulated, low-pass-damped comb filters per side in
@@ -45,6 +46,10 @@ public:
 
     /** True while the reverb has decayed to nothing and skips its work. */
     bool isIdle() const noexcept             { return idle; }
+
+    /** What process() does with a silent block while the reverb is idle, without a
+        buffer: only the modulation moves on. Does nothing unless idle. */
+    void passSilence (int numSamples) noexcept;
 
     float getRoomSize() const noexcept       { return roomSize; }
     float getDamping() const noexcept        { return damping; }
@@ -119,9 +124,9 @@ private:
     void clearState() noexcept;
     /** Moves every modulator on by a stretch, as processing it would: a stretch moves a
         phase on in one step, so resting costs the same however long the stretch. */
-    void advanceModulation (int numSamples) noexcept;
     /** Moves only the modulators' phases on by a stretch. */
     void advanceModulationPhases (int numSamples) noexcept;
+    void catchUpIdlePositions() noexcept;
 
     std::array<Comb, numCombs> leftCombs, rightCombs;
     std::array<Modulator, numCombs> modulators;
@@ -138,6 +143,7 @@ private:
     float damping = 0.5f;
     float width = 1.0f;
     bool idle = false;
+    std::int64_t idleSamples = 0;   // rested through since going idle; the positions catch up on waking
 
     JUCE_LEAK_DETECTOR (CombReverb)
 };

@@ -103,10 +103,12 @@ namespace dynamics
         return std::exp (-1.0f / (seconds * (float) sampleRate));
     }
 
-    /** One step of a one-pole smoother towards the target. */
+    /** One step of a one-pole smoother towards the target. Written so that the state
+        passes through one multiply and one add only: in a loop the target's share does
+        not wait for the previous step, which makes the chain from sample to sample short. */
     inline float smooth (float state, float target, float coefficient) noexcept
     {
-        return (state - target) * coefficient + target;
+        return state * coefficient + target * (1.0f - coefficient);
     }
 
     /** One step of a smoother that moves up with one coefficient and down with the

@@ -84,12 +84,11 @@ void MacroCompressor::setCurve (int curveIndex) noexcept
 {
     const auto newCurve = juce::jlimit (0, numCurves - 1, curveIndex);
 
-    if (newCurve != curve)
-    {
-        curve = newCurve;
-        settingsMacro = -1.0f; // the curve scales the macro's settings too
-    }
+    if (newCurve == curve)
+        return;
 
+    curve = newCurve;
+    settingsMacro = -1.0f; // the curve scales the macro's settings too
     updateCurveTimes();
 }
 

@@ -62,17 +62,22 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         const auto length = std::min (stretch, numSamples - start);
         auto* l = left + start;
         auto* r = right + start;
-        int notFinite = 0;
+
+        int notFinite = 0, overClip = 0, overCeiling = 0;
 
         for (int i = 0; i < length; ++i)
         {
             const auto magnitude = std::max (std::abs (l[i]), std::abs (r[i]));
             notFinite += magnitude <= std::numeric_limits<float>::max() ? 0 : 1;
+            overClip += magnitude <= clipLevel ? 0 : 1;
             values[i] = magnitude;
         }
 
         for (int i = 0; i < length; ++i)
+        {
             values[i] = dynamics::fastLevelDb (values[i]);
+            overCeiling += values[i] <= ceilingDb ? 0 : 1;
+        }
 
         if (notFinite > 0)
         {
@@ -86,6 +91,28 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         auto envelope = envelopeDb, gain = gainDb;
         const auto attack = attackCoefficient, release = releaseCoefficient;
 
+        // The usual case: no gain reduction and nothing near the ceiling. The gain then
+        // stays at exactly 0 dB and every sample passes unchanged, so only the envelope
+        // has to move. Should it touch the ceiling after all, the stretch goes the long way.
+        if (gain == 0.0f && envelope <= ceilingDb && overClip == 0 && overCeiling == 0)
+        {
+            int envelopeOverCeiling = 0;
+
+            for (int i = 0; i < length; ++i)
+            {
+                envelope = dynamics::smoothRiseFall (envelope, values[i], attack, release);
+                envelopeOverCeiling += envelope <= ceilingDb ? 0 : 1;
+            }
+
+            if (envelopeOverCeiling == 0)
+            {
+                envelopeDb = envelope;
+                continue;
+            }
+
+            envelope = envelopeDb;
+        }
+
         for (int i = 0; i < length; ++i)
         {
             envelope = dynamics::smoothRiseFall (envelope, values[i], attack, release);
@@ -98,9 +125,9 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
 
         for (int i = 0; i < length; ++i)
         {
-            const auto gain = dynamics::fastDbToGain (values[i]);
-            const auto outLeft = std::min (clipLevel, std::max (-clipLevel, l[i] * gain));
-            const auto outRight = std::min (clipLevel, std::max (-clipLevel, r[i] * gain));
+            const auto linearGain = dynamics::fastDbToGain (values[i]);
+            const auto outLeft = std::min (clipLevel, std::max (-clipLevel, l[i] * linearGain));
+            const auto outRight = std::min (clipLevel, std::max (-clipLevel, r[i] * linearGain));
             l[i] = outLeft;
             r[i] = outRight;
         }

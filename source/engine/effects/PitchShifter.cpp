@@ -83,7 +83,14 @@ void PitchShifter::reset() noexcept
 
 void PitchShifter::setSemitones (float semitones) noexcept
 {
-    setRatio (std::pow (2.0f, semitones / 12.0f));
+    // Called every block with the same interval: the power is taken only on a change.
+    if (semitones != ratioSemitones)
+    {
+        ratioSemitones = semitones;
+        semitoneRatio = std::pow (2.0f, semitones / 12.0f);
+    }
+
+    setRatio (semitoneRatio);
 }
 
 void PitchShifter::setRatio (float newRatio) noexcept

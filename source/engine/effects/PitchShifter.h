@@ -76,6 +76,7 @@ private:
 
     double sampleRate = 44100.0;
     float ratio = 1.0f;
+    float ratioSemitones = 0.0f, semitoneRatio = 1.0f;   // the last interval asked for by setSemitones()
     float mix = 0.0f;
     bool keepsRunningAtUnity = false;
 

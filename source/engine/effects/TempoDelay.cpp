@@ -66,6 +66,17 @@ void TempoDelay::reset()
     quietWrites = (int) leftLine.size();
 }
 
+void TempoDelay::passSilence (int numSamples) noexcept
+{
+    if (! isResting() || leftLine.empty())
+        return;
+
+    const auto length = (int) leftLine.size();
+    leftWritePosition = (leftWritePosition + numSamples) % length;
+    rightWritePosition = (rightWritePosition + numSamples) % length;
+    lowPassStateLeft = lowPassStateRight = 0.0f;
+}
+
 void TempoDelay::process (juce::AudioBuffer<float>& send)
 {
     const auto numChannels = send.getNumChannels();
@@ -84,9 +95,7 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
     // what the echo would give. The positions move on as if it had run.
     if (isResting() && signalChecks::isSilent (channel0, numSamples) && signalChecks::isSilent (channel1, numSamples))
     {
-        leftWritePosition = (leftWritePosition + numSamples) % length;
-        rightWritePosition = (rightWritePosition + numSamples) % length;
-        lowPassStateLeft = lowPassStateRight = 0.0f;
+        passSilence (numSamples);
         return;
     }
 

@@ -43,6 +43,10 @@ public:
     /** True while the lines hold nothing audible, so a silent send costs nothing. */
     bool isResting() const noexcept         { return quietWrites >= getLineLength(); }
 
+    /** What process() does with a silent send while resting, without a buffer: the
+        positions move on as if it had run. Does nothing unless resting. */
+    void passSilence (int numSamples) noexcept;
+
     static constexpr float feedback = 0.4f;
     static constexpr float maxDelaySeconds = 2.5f;
 

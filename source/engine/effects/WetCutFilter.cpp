@@ -77,11 +77,19 @@ void WetCutFilter::reset()
     lowPassRight.reset();
 }
 
-bool WetCutFilter::restsOn (const juce::AudioBuffer<float>& buffer) const noexcept
+bool WetCutFilter::isAtRest() const noexcept
 {
     for (auto* filter : { &highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight })
         if (! filter->isAtRest (restLevel))
             return false;
+
+    return true;
+}
+
+bool WetCutFilter::restsOn (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    if (! isAtRest())
+        return false;
 
     for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
         if (! signalChecks::isSilent (buffer.getReadPointer (ch), buffer.getNumSamples()))

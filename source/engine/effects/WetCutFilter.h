@@ -31,6 +31,9 @@ public:
     /** The frequency of a normalised 0..1 position: 20 * 1000^x. */
     static float cutToHz (float normalised) noexcept;
 
+    /** True when every filter has come to rest: a silent send then stays silent. */
+    bool isAtRest() const noexcept;
+
     float getLowCutHz() const noexcept   { return lowCutHz; }
     float getHighCutHz() const noexcept  { return highCutHz; }
 
