@@ -49,7 +49,6 @@ void PitchShifter::prepare (double newSampleRate)
     const auto lineLength = (size_t) (8 + (int) (0.12 * sampleRate));
     leftLine.assign (lineLength, 0.0f);
     rightLine.assign (lineLength, 0.0f);
-    monoLine.assign (lineLength, 0.0f);
 
     // The search compares stretches of one longest period; above 48 kHz it looks at
     // every second (or fourth) sample of them, which keeps its cost per splice level.
@@ -70,7 +69,7 @@ void PitchShifter::prepare (double newSampleRate)
 
 void PitchShifter::reset() noexcept
 {
-    for (auto* line : { &leftLine, &rightLine, &monoLine })
+    for (auto* line : { &leftLine, &rightLine })
         std::fill (line->begin(), line->end(), 0.0f);
 
     writePosition = 0;
@@ -124,7 +123,7 @@ DelayLineTap PitchShifter::tapAt (double delay) const noexcept
 
 double PitchShifter::findPeriod (double delay) noexcept
 {
-    const auto lineLength = (int) monoLine.size();
+    const auto lineLength = (int) leftLine.size();
     const auto segmentLength = (int) searchSegment.size();
 
     // The segment ends at the playing head's read position, so the period found is
@@ -135,7 +134,8 @@ double PitchShifter::findPeriod (double delay) noexcept
 
     for (int k = 0; k < segmentLength; ++k)
     {
-        searchSegment[(size_t) k] = monoLine[(size_t) source];
+        // The search listens to both channels together.
+        searchSegment[(size_t) k] = 0.5f * (leftLine[(size_t) source] + rightLine[(size_t) source]);
         if (++source >= lineLength)
             source = 0;
     }
@@ -330,7 +330,6 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
 
         leftLine[(size_t) writePosition]  = inLeft;
         rightLine[(size_t) writePosition] = inRight;
-        monoLine[(size_t) writePosition]  = 0.5f * (inLeft + inRight);
 
         headDelay[0] += drift;
         headDelay[1] += drift;

@@ -80,7 +80,7 @@ private:
     float mix = 0.0f;
     bool keepsRunningAtUnity = false;
 
-    std::vector<float> leftLine, rightLine, monoLine;
+    std::vector<float> leftLine, rightLine;
     int writePosition = 0;
     float window = 1764.0f;          // the longest head delay: 40 ms
     double shortestDelay = 1.0;
