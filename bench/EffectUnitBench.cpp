@@ -2,7 +2,10 @@
 
 #include "engine/effects/CharacterEq.h"
 #include "engine/effects/CombReverb.h"
+#include "engine/effects/PartitionedConvolver.h"
 #include "engine/effects/PitchShifter.h"
+#include "engine/effects/TempoDelay.h"
+#include "engine/effects/WetCutFilter.h"
 
 // CPU cost of single units at 48 kHz stereo in 128-sample blocks, fed with noise, so a
 // change to one unit can be measured without the rest of the chain around it.
@@ -65,6 +68,26 @@ static void BM_Unit_CombReverbSilent (benchmark::State& state)
 }
 BENCHMARK (BM_Unit_CombReverbSilent)->Unit (benchmark::kMicrosecond);
 
+// The Atmosphere echo at an eighth note of 120 BPM, as a ping-pong.
+static void BM_Unit_TempoDelay (benchmark::State& state)
+{
+    TempoDelay delay;
+    delay.prepare (unitSampleRate);
+    delay.setDelaySamples (12000.0f);
+    delay.setStereo (true);
+    runUnit (state, delay, false);
+}
+BENCHMARK (BM_Unit_TempoDelay)->Unit (benchmark::kMicrosecond);
+
+// The wet cuts at their widest, as a reverb or echo send passes them by default.
+static void BM_Unit_WetCutFilter (benchmark::State& state)
+{
+    WetCutFilter filter;
+    filter.prepare (unitSampleRate);
+    runUnit (state, filter, false);
+}
+BENCHMARK (BM_Unit_WetCutFilter)->Unit (benchmark::kMicrosecond);
+
 static void BM_Unit_PitchShifter (benchmark::State& state)
 {
     PitchShifter shifter;
@@ -88,3 +111,31 @@ static void BM_Unit_CharacterEq (benchmark::State& state)
     runUnit (state, eq, false);
 }
 BENCHMARK (BM_Unit_CharacterEq)->Unit (benchmark::kMicrosecond);
+
+// Studio Mode's 1023-tap FIR on both channels, with no delay of its own.
+static void BM_Unit_PartitionedConvolver (benchmark::State& state)
+{
+    constexpr int numTaps = 1023;
+    juce::Random random (7);
+    std::vector<float> taps (numTaps);
+
+    for (auto& tap : taps)
+        tap = (random.nextFloat() - 0.5f) * 0.05f;
+
+    PartitionedConvolver convolver;
+    convolver.prepare (unitSampleRate, numTaps);
+    convolver.setTaps (taps.data(), numTaps);
+
+    struct Adapter
+    {
+        PartitionedConvolver& convolver;
+
+        void process (juce::AudioBuffer<float>& buffer) noexcept
+        {
+            convolver.process (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
+        }
+    } adapter { convolver };
+
+    runUnit (state, adapter, false);
+}
+BENCHMARK (BM_Unit_PartitionedConvolver)->Unit (benchmark::kMicrosecond);

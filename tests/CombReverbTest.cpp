@@ -2,6 +2,7 @@
 
 #include "support/AudioProbe.h"
 
+#include "engine/effects/Biquad.h"
 #include "engine/effects/CombReverb.h"
 #include "engine/effects/WetCutFilter.h"
 #include "support/AllocationCounter.h"
@@ -306,6 +307,158 @@ TEST (CombReverb, HandlesEmptyBlocksAndBadRates)
     reverb.process (buffer);
     EXPECT_TRUE (allFinite (buffer));
     EXPECT_EQ (reverb.getSampleRate(), 44100.0);
+}
+
+//==============================================================================
+namespace
+{
+    /** The reverb written the plain way, one sample at a time: every comb reads its
+        full written history at the exactly swayed delay, with no stretches, no line
+        wrapping and no shortcuts for resting or flat shelves. */
+    class SampleBySampleReverb
+    {
+    public:
+        SampleBySampleReverb (const CombReverb& shape, int totalSamples)
+            : rate (shape.getSampleRate())
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                for (int c = 0; c < CombReverb::numCombs; ++c)
+                {
+                    auto& comb = combs[side][c];
+                    comb.delay = shape.getCombDelay (side, c);
+                    comb.feedback = shape.getCombFeedback (side, c);
+                    comb.damp = shape.getCombDamp (side, c);
+                    comb.history.assign ((size_t) totalSamples, 0.0f);
+                }
+
+                for (int a = 0; a < CombReverb::numAllPasses; ++a)
+                    allPasses[side][a].assign ((size_t) shape.getAllPassSize (side, a), 0.0f);
+            }
+
+            using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
+            const auto low = Designs::makeLowShelf (rate, 200.0f, 0.707f, std::pow (10.0f, shape.getLowShelfDb() / 20.0f));
+            const auto high = Designs::makeHighShelf (rate, 6000.0f, 0.707f, std::pow (10.0f, shape.getHighShelfDb() / 20.0f));
+
+            for (int side = 0; side < 2; ++side)
+            {
+                shelves[side][0].setCoefficients (low);
+                shelves[side][1].setCoefficients (high);
+            }
+
+            width = shape.getWidth();
+        }
+
+        void process (juce::AudioBuffer<float>& buffer)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i, ++now)
+            {
+                const auto input = (buffer.getSample (0, i) + buffer.getSample (1, i)) * 0.015f;
+                float sums[2] { 0.0f, 0.0f };
+
+                for (int c = 0; c < CombReverb::numCombs; ++c)
+                {
+                    const auto sway = 3.0 * std::sin ((double) (now + 1) * (0.13 + 0.06 * c) * juce::MathConstants<double>::twoPi / rate);
+
+                    for (int side = 0; side < 2; ++side)
+                    {
+                        auto& comb = combs[side][c];
+                        const auto read = (double) now - comb.delay - sway;
+                        const auto whole = (int) std::floor (read);
+                        const auto fraction = (float) (read - whole);
+                        const auto tap = (1.0f - fraction) * at (comb, whole) + fraction * at (comb, whole + 1);
+
+                        comb.store = comb.store * comb.damp + tap * (1.0f - comb.damp);
+                        comb.history[(size_t) now] = comb.store * comb.feedback + input;
+                        sums[side] += tap;
+                    }
+                }
+
+                for (int side = 0; side < 2; ++side)
+                {
+                    for (int a = 0; a < CombReverb::numAllPasses; ++a)
+                    {
+                        auto& line = allPasses[side][a];
+                        auto& slot = line[(size_t) (now % (long) line.size())];
+                        const auto buffered = slot;
+                        slot = buffered * 0.5f + sums[side];
+                        sums[side] = buffered - sums[side];
+                    }
+                }
+
+                const auto wet1 = width * 0.5f + 0.5f, wet2 = (1.0f - width) * 0.5f;
+                const float mixed[2] { sums[0] * wet1 + sums[1] * wet2, sums[1] * wet1 + sums[0] * wet2 };
+
+                for (int side = 0; side < 2; ++side)
+                    buffer.setSample (side, i, shelves[side][1].processSample (shelves[side][0].processSample (mixed[side])));
+            }
+        }
+
+    private:
+        struct Comb
+        {
+            std::vector<float> history;
+            int delay = 1;
+            float feedback = 0.0f, damp = 0.0f, store = 0.0f;
+        };
+
+        static float at (const Comb& comb, int index)
+        {
+            return index >= 0 ? comb.history[(size_t) index] : 0.0f;
+        }
+
+        double rate;
+        float width = 1.0f;
+        long now = 0;
+        Comb combs[2][CombReverb::numCombs];
+        std::vector<float> allPasses[2][CombReverb::numAllPasses];
+        Biquad shelves[2][2];
+    };
+} // namespace
+
+TEST (CombReverb, MatchesTheSampleBySampleModelAtAnyBlockSize)
+{
+    // The reverb runs its elements over stretches, moves its reads on linearly within
+    // one and keeps copies past the ends of its lines; none of that may be heard. A
+    // burst, then a tail long enough for every line to wrap many times over, block
+    // sizes that cut the stretches anywhere, shelves flat and not.
+    struct Case { double rate; int blockSize; float room, damping, width, lowDb, highDb; };
+
+    for (const auto& c : { Case { 48000.0, 128, 0.8f, 0.5f, 0.7f, 0.0f, 0.0f },
+                           Case { 48000.0, 37, 1.0f, 0.0f, 1.0f, 2.0f, -3.0f },
+                           Case { 44100.0, 1, 0.5f, 0.2f, 1.0f, 0.0f, 4.0f },
+                           Case { 96000.0, 512, 0.9f, 0.8f, 0.6f, 2.0f, 0.0f },
+                           // Lines shorter than a stretch: every stretch is cut short and wraps.
+                           Case { 2000.0, 128, 0.7f, 0.3f, 1.0f, 0.0f, 0.0f } })
+    {
+        const auto total = (int) c.rate * 2;
+
+        CombReverb reverb;
+        reverb.prepare (c.rate);
+        reverb.setRoomSize (c.room);
+        reverb.setDamping (c.damping);
+        reverb.setWidth (c.width);
+        reverb.setTone (c.lowDb, c.highDb);
+        SampleBySampleReverb model (reverb, total);
+
+        auto signal = noise (2, total, 0.5f, 3);
+        signal.clear (0, total / 4, total - total / 4);
+        signal.clear (1, total / 4, total - total / 4);
+        auto expected = signal;
+
+        processInBlocks (reverb, signal, c.blockSize);
+        model.process (expected);
+
+        auto worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                worst = std::max (worst, std::abs (signal.getSample (ch, i) - expected.getSample (ch, i)));
+
+        const auto peak = std::max (expected.getMagnitude (0, 0, total), expected.getMagnitude (1, 0, total));
+        ASSERT_GT (peak, 0.01f);
+        EXPECT_LT (worst, peak * 1.0e-4f) << c.rate << " Hz, " << c.blockSize << "-sample blocks: "
+                                          << juce::Decibels::gainToDecibels (worst / peak) << " dB off the model";
+    }
 }
 
 //==============================================================================

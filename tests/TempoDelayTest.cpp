@@ -3,9 +3,11 @@
 #include "engine/effects/Ducker.h"
 #include "engine/effects/TempoDelay.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioProbe.h"
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -229,6 +231,80 @@ TEST (TempoDelay, ChangingTheTimeMidStreamStaysInsideTheLine)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+}
+
+TEST (TempoDelay, MatchesASampleBySampleEchoWhateverTheBlocksAndTimes)
+{
+    // The echo as plainly as it can be written: each side's whole history, read the
+    // delay back, through the one-pole into the feedback. The unit works in pieces cut
+    // at its line ends, its block ends and its delay; a delay shorter than a block,
+    // one just short of the line, changes of time and mode between blocks, and a rest
+    // between two bursts must all come out the same.
+    struct Case { int blockSize; bool stereo; std::vector<int> delays; };
+
+    for (const auto& c : { Case { 128, false, { 600 } },
+                           Case { 37, true, { 5, 1, 300 } },
+                           Case { 512, false, { 20002, 3, 20002 } },
+                           Case { 1, true, { 2 } } })
+    {
+        constexpr double rate = 8000.0;
+        constexpr int total = 100000;
+
+        TempoDelay delay;
+        delay.prepare (rate);
+        ASSERT_EQ (delay.getLineLength(), 20004);
+
+        auto signal = audioprobe::noise (2, total, 0.5f, 7);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            signal.clear (ch, 4000, 56000);   // long enough to rest, then a second burst
+            signal.clear (ch, 64000, total - 64000);
+        }
+
+        std::vector<float> historyLeft ((size_t) total, 0.0f), historyRight ((size_t) total, 0.0f);
+        auto stateLeft = 0.0f, stateRight = 0.0f;
+        const auto coefficient = 1.0f - std::exp (-23876.105f / (float) rate);
+        auto worst = 0.0f;
+        auto rested = false;
+        auto stereo = c.stereo;
+
+        for (int start = 0, block = 0; start < total; start += c.blockSize, ++block)
+        {
+            const auto length = juce::jmin (c.blockSize, total - start);
+            const auto d = c.delays[(size_t) ((start / 9000) % (int) c.delays.size())];
+            stereo = (start / 30000) % 2 == 0 ? c.stereo : ! c.stereo;
+            delay.setDelaySamples ((float) d);
+            delay.setStereo (stereo);
+
+            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, length);
+            float expected[2][512];
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto now = start + i;
+                const auto tapLeft = now >= d ? historyLeft[(size_t) (now - d)] : 0.0f;
+                const auto tapRight = now >= d ? historyRight[(size_t) (now - d)] : 0.0f;
+                stateLeft += (tapLeft - stateLeft) * coefficient;
+                stateRight += (tapRight - stateRight) * coefficient;
+                const auto mid = (view.getSample (0, i) + view.getSample (1, i)) * 0.5f;
+                historyLeft[(size_t) now] = (stereo ? stateRight : stateLeft) * TempoDelay::feedback + mid;
+                historyRight[(size_t) now] = (stereo ? stateLeft : stateRight) * TempoDelay::feedback + (stereo ? 0.0f : mid);
+                expected[0][i] = tapLeft;
+                expected[1][i] = tapRight;
+            }
+
+            delay.process (view);
+            rested = rested || delay.isResting();
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    worst = std::max (worst, std::abs (view.getSample (ch, i) - expected[ch][i]));
+        }
+
+        // Rounding apart; a resting echo gives silence where what is left would lie below -160 dBFS.
+        EXPECT_LT (worst, 1.0e-6f) << c.blockSize << "-sample blocks";
+        EXPECT_TRUE (rested) << c.blockSize << "-sample blocks";
     }
 }
 

@@ -62,14 +62,12 @@ void CombReverb::prepare (double newSampleRate)
 
         for (auto* comb : { &leftCombs[(size_t) i], &rightCombs[(size_t) i] })
         {
-            comb->buffer.assign ((size_t) comb->delay + 10, 0.0f);
+            comb->length = comb->delay + 10;
+            comb->buffer.assign ((size_t) (comb->length + guardLength), 0.0f);
             comb->writePosition = 0;
         }
 
-        auto& modulator = modulators[(size_t) i];
-        modulator.phaseIncrement = increment;
-        modulator.rotationCos = std::cos (increment);
-        modulator.rotationSin = std::sin (increment);
+        modulators[(size_t) i].phaseIncrement = increment;
     }
 
     for (int i = 0; i < numAllPasses; ++i)
@@ -79,9 +77,12 @@ void CombReverb::prepare (double newSampleRate)
     }
 
     // A comb reads up to its delay less the modulation depth less one sample back, so
-    // a stretch shorter than that never reads what the same stretch writes.
+    // a stretch shorter than that never reads what the same stretch writes. And a
+    // stretch lasts no longer than a full one at 44.1 kHz, so the sways stay as
+    // straight over it at low rates as they are there.
     const auto shortestDelay = std::min (leftCombs[0].delay, rightCombs[0].delay);
-    runLength = juce::jlimit (1, chunkSize, shortestDelay - (int) modulationDepthSamples - 1);
+    const auto straightLength = (int) (chunkSize * ratio);
+    runLength = juce::jlimit (1, chunkSize, std::min (shortestDelay - (int) modulationDepthSamples - 1, straightLength));
 
     update();
     updateTone();
@@ -169,7 +170,6 @@ void CombReverb::reset()
             allPass.position = 0;
 
     idle = false;
-    idleSamples = 0;
 }
 
 void CombReverb::clearState() noexcept
@@ -220,186 +220,171 @@ void CombReverb::advanceModulationPhases (int numSamples) noexcept
 
 void CombReverb::passSilence (int numSamples) noexcept
 {
-    if (! idle)
-        return;
-
-    advanceModulationPhases (numSamples);
-    idleSamples += numSamples;
-}
-
-void CombReverb::catchUpIdlePositions() noexcept
-{
-    // While idle the lines hold only zeros, but the positions must still end up where
-    // running would have left them: a read lands between samples at a fraction that
-    // depends on where in the line it falls.
-    if (idleSamples == 0)
-        return;
-
-    const auto advance = [this] (int position, int size)
-    {
-        return (int) ((position + idleSamples) % size);
-    };
-
-    for (auto* combs : { &leftCombs, &rightCombs })
-        for (auto& comb : *combs)
-            comb.writePosition = advance (comb.writePosition, (int) comb.buffer.size());
-
-    for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
-        for (auto& allPass : *allPasses)
-            allPass.position = advance (allPass.position, (int) allPass.buffer.size());
-
-    idleSamples = 0;
+    // Every line is clear, so where the next writes land makes no difference: a read
+    // falls between samples by its sway alone, never by where in its line it lies.
+    // Only the sways have to stay in step.
+    if (idle)
+        advanceModulationPhases (numSamples);
 }
 
 //==============================================================================
-void CombReverb::computeModulation (ModulationBlock& modulation, int numSamples) noexcept
+void CombReverb::computeModulation (std::array<Sway, numCombs>& sways, int numSamples) noexcept
 {
     jassert (numSamples > 0 && numSamples <= chunkSize);
 
-    // The sine is taken exactly once per stretch, at its first sample, and then
-    // advanced by a rotation, since eight library sines per sample would cost more than
-    // the combs themselves. Over a stretch the two drift apart by far less than a
-    // thousandth of a sample of delay. All combs go side by side, so the steps of one
-    // sample run together.
-    double sines[numCombs], cosines[numCombs], rotationCos[numCombs], rotationSin[numCombs];
+    // The sways are so slow (under a hertz, three samples deep) that over a stretch a
+    // straight line through the sine's first and last values strays from it by about
+    // a hundred-thousandth of a sample: the reads can then move on linearly.
+    float phases[2 * numCombs], sines[2 * numCombs];
 
     for (int c = 0; c < numCombs; ++c)
     {
         const auto& modulator = modulators[(size_t) c];
-        const auto phase = modulator.phase + modulator.phaseIncrement;
-        sines[c] = std::sin (phase);
-        cosines[c] = std::cos (phase);
-        rotationCos[c] = modulator.rotationCos;
-        rotationSin[c] = modulator.rotationSin;
-        modulation[(size_t) c][0] = modulationDepthSamples * (float) sines[c];
+        phases[c] = (float) (modulator.phase + modulator.phaseIncrement);
+        phases[numCombs + c] = (float) (modulator.phase + numSamples * modulator.phaseIncrement);
     }
 
-    // The rotations in a sample-major pass over plain arrays, which the compiler runs
-    // two combs at a time; the offsets are then written comb by comb.
-    double offsets[chunkSize][numCombs];
+    // A phase lies in 0 .. 2 pi and a little over; sin (phase) = -sin (phase - pi),
+    // folded into -pi/2 .. pi/2, where the series to the eleventh power is good to
+    // better than 1e-7. All sixteen run side by side.
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    constexpr auto halfPi = juce::MathConstants<float>::halfPi;
 
-    for (int i = 1; i < numSamples; ++i)
+    for (int k = 0; k < 2 * numCombs; ++k)
     {
-        for (int c = 0; c < numCombs; ++c)
-        {
-            const auto rotatedSine = sines[c] * rotationCos[c] + cosines[c] * rotationSin[c];
-            cosines[c] = cosines[c] * rotationCos[c] - sines[c] * rotationSin[c];
-            sines[c] = rotatedSine;
-            offsets[i][c] = rotatedSine;
-        }
+        auto x = phases[k] - pi;
+        x = x > halfPi ? pi - x : (x < -halfPi ? -pi - x : x);
+        const auto x2 = x * x;
+        const auto series = 1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
+                               + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f)))));
+        sines[k] = -x * series;
     }
 
     for (int c = 0; c < numCombs; ++c)
-        for (int i = 1; i < numSamples; ++i)
-            modulation[(size_t) c][(size_t) i] = modulationDepthSamples * (float) offsets[i][c];
+    {
+        const auto first = modulationDepthSamples * sines[c];
+        const auto last = modulationDepthSamples * sines[numCombs + c];
+        sways[(size_t) c] = { first, numSamples > 1 ? (last - first) / (float) (numSamples - 1) : 0.0f };
+    }
 
     advanceModulationPhases (numSamples);
 }
 
-void CombReverb::readComb (const Comb& comb, const float* modulation, float* taps, int numSamples) noexcept
+void CombReverb::readComb (const Comb& comb, Sway sway, float* taps, float* sum, int numSamples) noexcept
 {
-    const auto* buffer = comb.buffer.data();
-    const auto size = (int) comb.buffer.size();
-    const auto sizeAsFloat = (float) size;
-    const auto delay = comb.delay;
-    auto readFrom = comb.writePosition;
+    // The read for sample i lies (delay + sway.start + i * sway.step) behind the write
+    // position: a whole part that moves on by one sample per sample, and a fraction
+    // that moves by -sway.step. The fraction leaves 0..1 at most once in a stretch;
+    // from there on the whole part is one sample further back (or on).
+    const auto offset = -sway.start;
+    const auto wholeOffset = (int) std::floor (offset);
+    const auto firstFraction = offset - (float) wholeOffset;
+    const auto step = sway.step;
+    const auto stretch = (float) numSamples;
 
-    // The write position less the delay, kept as a float: whole numbers this small are
-    // exact in a float, so counting it up saves a conversion per sample.
-    auto behind = (float) (readFrom - delay);
+    auto split = numSamples;
+    auto shift = 0;
 
-    // Most stretches read well inside the line (the modulation moves a read by a few
-    // samples only): then no read needs wrapping, and the plain loop below gives the
-    // same taps as the general one.
-    // The line is only a little longer than the delay, so the read usually lies a
-    // whole line length back from the write position.
-    const auto base = behind - modulationDepthSamples - 1.0f < 0.0f ? behind + sizeAsFloat : behind;
-    const auto firstRead = base - modulationDepthSamples - 1.0f;
-    const auto lastRead = base + (float) numSamples + modulationDepthSamples + 1.0f;
-
-    if (firstRead >= 0.0f && lastRead < sizeAsFloat - 1.0f)
+    if (step > 0.0f && firstFraction < step * stretch)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto read = base + (float) i - modulation[i];
-            const auto index = (int) read;
-            const auto fraction = read - (float) index;
-            taps[i] = (1.0f - fraction) * buffer[index] + fraction * buffer[index + 1];
-        }
-
-        return;
+        split = std::min (numSamples, (int) (firstFraction / step) + 1);
+        shift = -1;
+    }
+    else if (step < 0.0f && 1.0f - firstFraction < -step * stretch)
+    {
+        split = std::min (numSamples, (int) std::ceil ((1.0f - firstFraction) / -step));
+        shift = 1;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // The first read sits between first and first + 1; one sample before it may be
+    // read as well. The copy past the line's end keeps every read of the stretch in
+    // one piece of memory.
+    auto first = comb.writePosition - comb.delay + wholeOffset;
+
+    while (first < 1)
+        first += comb.length;
+    while (first > comb.length)
+        first -= comb.length;
+
+    // The damping filter's input share is taken here, where it runs several samples
+    // at a time, rather than in the filter's own loop, which is the same product.
+    const auto undamped = comb.oneMinusDamp;
+
+    const auto interpolate = [taps, sum, step, undamped] (const float* line, float fraction, int from, int to)
     {
-        auto read = behind - modulation[i];
-
-        // Wrapping is done by comparison rather than with %, which would cost two
-        // integer divisions per sample.
-        while (read < 0.0f)
-            read += sizeAsFloat;
-        while (read >= sizeAsFloat)
-            read -= sizeAsFloat;
-
-        // Rounding of the float sum can land exactly on the size; keep the index inside.
-        const auto index = std::min ((int) read, size - 1);
-        const auto next = index + 1 < size ? index + 1 : 0;
-        const auto fraction = read - (float) index;
-        taps[i] = (1.0f - fraction) * buffer[index] + fraction * buffer[next];
-
-        behind += 1.0f;
-
-        if (++readFrom >= size)
+        for (int i = from; i < to; ++i)
         {
-            readFrom = 0;
-            behind = (float) -delay;
+            const auto f = fraction - step * (float) i;
+            const auto tap = line[i] + f * (line[i + 1] - line[i]);
+            taps[i] = tap * undamped;
+            sum[i] += tap;
         }
-    }
+    };
+
+    const auto* line = comb.buffer.data() + first;
+    interpolate (line, firstFraction, 0, split);
+    interpolate (line + shift, firstFraction - (float) shift, split, numSamples);
 }
 
-void CombReverb::processCombPair (Comb& left, Comb& right, const float* modulation, const float* input,
-                                  float* sumLeft, float* sumRight, int numSamples) noexcept
+void CombReverb::dampCombs (std::array<Comb, numCombs>& combs, float (*taps)[chunkSize], int numSamples) noexcept
 {
-    jassert (numSamples <= chunkSize);
+    float stores[numCombs], damps[numCombs];
 
-    // First every read of the stretch. Each reads what was written at least a stretch
-    // ago (see runLength), so none depends on a write below, and with no chain from one
-    // sample to the next the reads overlap freely.
-    float tapsLeft[chunkSize], tapsRight[chunkSize];
-    readComb (left, modulation, tapsLeft, numSamples);
-    readComb (right, modulation, tapsRight, numSamples);
-
-    // Then the damping filters and the writes, the only chains from sample to sample.
-    // The two sides run side by side, so each waits on its own chain only half as often.
-    auto* bufferLeft = left.buffer.data();
-    auto* bufferRight = right.buffer.data();
-    const auto sizeLeft = (int) left.buffer.size();
-    const auto sizeRight = (int) right.buffer.size();
-    auto writeLeft = left.writePosition;
-    auto writeRight = right.writePosition;
-    auto storeLeft = left.filterStore;
-    auto storeRight = right.filterStore;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int c = 0; c < numCombs; ++c)
     {
-        storeLeft = storeLeft * left.damp + tapsLeft[i] * left.oneMinusDamp;
-        storeRight = storeRight * right.damp + tapsRight[i] * right.oneMinusDamp;
-        bufferLeft[writeLeft] = storeLeft * left.feedback + input[i];
-        bufferRight[writeRight] = storeRight * right.feedback + input[i];
-
-        if (++writeLeft >= sizeLeft)
-            writeLeft = 0;
-        if (++writeRight >= sizeRight)
-            writeRight = 0;
-
-        sumLeft[i] += tapsLeft[i];
-        sumRight[i] += tapsRight[i];
+        stores[c] = combs[(size_t) c].filterStore;
+        damps[c] = combs[(size_t) c].damp;
     }
 
-    left.writePosition = writeLeft;
-    right.writePosition = writeRight;
-    left.filterStore = storeLeft;
-    right.filterStore = storeRight;
+    // Sample by sample across the combs: eight independent chains, so none waits for
+    // its own previous step.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int c = 0; c < numCombs; ++c)
+        {
+            stores[c] = stores[c] * damps[c] + taps[c][i];
+            taps[c][i] = stores[c];
+        }
+    }
+
+    for (int c = 0; c < numCombs; ++c)
+        combs[(size_t) c].filterStore = stores[c];
+}
+
+void CombReverb::writeComb (Comb& comb, const float* damped, const float* input, int numSamples) noexcept
+{
+    auto* buffer = comb.buffer.data();
+    const auto length = comb.length;
+    const auto feedback = comb.feedback;
+    const auto firstWrite = comb.writePosition;
+    auto position = firstWrite;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto pieceLength = std::min (numSamples - done, length - position);
+        auto* line = buffer + position;
+
+        for (int i = 0; i < pieceLength; ++i)
+            line[i] = damped[done + i] * feedback + input[done + i];
+
+        done += pieceLength;
+        position += pieceLength;
+
+        if (position >= length)
+            position = 0;
+    }
+
+    comb.writePosition = position;
+
+    // Whenever the start of the line has changed, the copy after its end follows.
+    if (firstWrite < guardLength || firstWrite + numSamples > length)
+    {
+        if (length >= guardLength)
+            std::copy (buffer, buffer + guardLength, buffer + length);
+        else
+            for (int i = 0; i < guardLength; ++i)
+                buffer[length + i] = buffer[i % length];
+    }
 }
 
 void CombReverb::processAllPass (AllPass& allPass, float* samples, int numSamples) noexcept
@@ -453,7 +438,6 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
         return;   // the block already holds the silence the reverb would give
     }
 
-    catchUpIdlePositions();
     idle = false;
 
     const auto wet1 = width * 0.5f + 0.5f;
@@ -463,7 +447,13 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
     // in registers and its buffer reads in order. Every element is a causal filter of
     // its own, so the result is the same as going sample by sample.
     float input[chunkSize], sumLeft[chunkSize], sumRight[chunkSize];
-    ModulationBlock modulation;
+    float taps[2][numCombs][chunkSize];
+    std::array<Sway, numCombs> sways;
+
+    // A shelf at 0 dB passes its input unchanged (its numerator is its denominator,
+    // and its state stays at zero), so it is left out.
+    const auto lowShelfOn = lowShelfGainDb != 0.0f;
+    const auto highShelfOn = highShelfGainDb != 0.0f;
 
     for (int start = 0; start < numSamplesInBlock; start += runLength)
     {
@@ -476,26 +466,62 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
             sumRight[i] = 0.0f;
         }
 
-        computeModulation (modulation, numSamples);
+        computeModulation (sways, numSamples);
+
+        // Every read of the stretch first: each reads what was written at least a
+        // stretch ago (see runLength), so none depends on a write below.
+        for (int c = 0; c < numCombs; ++c)
+        {
+            readComb (leftCombs[(size_t) c], sways[(size_t) c], taps[0][c], sumLeft, numSamples);
+            readComb (rightCombs[(size_t) c], sways[(size_t) c], taps[1][c], sumRight, numSamples);
+        }
+
+        dampCombs (leftCombs, taps[0], numSamples);
+        dampCombs (rightCombs, taps[1], numSamples);
 
         for (int c = 0; c < numCombs; ++c)
-            processCombPair (leftCombs[(size_t) c], rightCombs[(size_t) c], modulation[(size_t) c].data(),
-                             input, sumLeft, sumRight, numSamples);
+        {
+            writeComb (leftCombs[(size_t) c], taps[0][c], input, numSamples);
+            writeComb (rightCombs[(size_t) c], taps[1][c], input, numSamples);
+        }
 
         for (auto& allPass : leftAllPasses)
             processAllPass (allPass, sumLeft, numSamples);
         for (auto& allPass : rightAllPasses)
             processAllPass (allPass, sumRight, numSamples);
 
+        // The width matrix; sumLeft and sumRight then hold the two outputs.
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto outLeft = highShelfLeft.processSample (lowShelfLeft.processSample (sumLeft[i] * wet1 + sumRight[i] * wet2));
-            const auto outRight = highShelfRight.processSample (lowShelfRight.processSample (sumRight[i] * wet1 + sumLeft[i] * wet2));
-
-            // With one channel both writes land in it and the right side wins.
-            left[start + i] = outLeft;
-            right[start + i] = outRight;
+            const auto mixLeft = sumLeft[i] * wet1 + sumRight[i] * wet2;
+            const auto mixRight = sumRight[i] * wet1 + sumLeft[i] * wet2;
+            sumLeft[i] = mixLeft;
+            sumRight[i] = mixRight;
         }
+
+        if (lowShelfOn && highShelfOn)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                sumLeft[i] = highShelfLeft.processSample (lowShelfLeft.processSample (sumLeft[i]));
+                sumRight[i] = highShelfRight.processSample (lowShelfRight.processSample (sumRight[i]));
+            }
+        }
+        else if (lowShelfOn || highShelfOn)
+        {
+            auto& shelfLeft = lowShelfOn ? lowShelfLeft : highShelfLeft;
+            auto& shelfRight = lowShelfOn ? lowShelfRight : highShelfRight;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                sumLeft[i] = shelfLeft.processSample (sumLeft[i]);
+                sumRight[i] = shelfRight.processSample (sumRight[i]);
+            }
+        }
+
+        // With one channel both copies land in it and the right side wins.
+        std::copy (sumLeft, sumLeft + numSamples, left + start);
+        std::copy (sumRight, sumRight + numSamples, right + start);
     }
 
     // A tail that has died away is cleared once, so the silence that follows costs nothing.
@@ -517,7 +543,7 @@ int CombReverb::getCombDelay (int side, int index) const noexcept
 
 int CombReverb::getCombBufferSize (int side, int index) const noexcept
 {
-    return (int) (side == 0 ? leftCombs : rightCombs)[(size_t) juce::jlimit (0, numCombs - 1, index)].buffer.size();
+    return (side == 0 ? leftCombs : rightCombs)[(size_t) juce::jlimit (0, numCombs - 1, index)].length;
 }
 
 float CombReverb::getCombFeedback (int side, int index) const noexcept

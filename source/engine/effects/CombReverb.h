@@ -6,7 +6,6 @@
 #include "Biquad.h"
 
 #include <array>
-#include <cstdint>
 #include <vector>
 
 /** A stereo reverb: eight slowly modulated, low-pass-damped comb filters per side in
@@ -72,7 +71,10 @@ public:
 private:
     struct Comb
     {
+        /** The line, then a copy of its first guardLength samples, so a stretch of
+            reads never has to wrap. */
         std::vector<float> buffer;
+        int length = 1;                // samples in the circular line, without the copy
         int writePosition = 0;
         int delay = 1;
         float feedback = 0.5f;
@@ -87,7 +89,6 @@ private:
     {
         double phase = 0.0;                            // radians, 0 .. 2 pi
         double phaseIncrement = 0.0;                   // radians per sample
-        double rotationCos = 1.0, rotationSin = 0.0;   // one phase increment as a rotation
     };
 
     struct AllPass
@@ -98,20 +99,30 @@ private:
 
     /** The longest stretch that the elements are run over at a time. */
     static constexpr int chunkSize = 64;
+    /** Samples copied past the end of a comb line: a stretch reads at most this far on. */
+    static constexpr int guardLength = chunkSize + 4;
     /** The stretch length at the current rate: chunkSize, unless the combs are shorter. */
     int runLength = chunkSize;
 
-    /** Delay offsets in samples, per comb index, over a stretch. */
-    using ModulationBlock = std::array<std::array<float, chunkSize>, numCombs>;
+    /** A comb's delay offset over a stretch: the value at its first sample and the
+        step per sample. */
+    struct Sway
+    {
+        float start = 0.0f;
+        float step = 0.0f;
+    };
 
-    /** Moves every modulator on by a stretch and writes its delay offsets. */
-    void computeModulation (ModulationBlock& modulation, int numSamples) noexcept;
-    /** Runs the left and the right comb of one index over a stretch of input and adds
-        their outputs to the two sums. */
-    static void processCombPair (Comb& left, Comb& right, const float* modulation, const float* input,
-                                 float* sumLeft, float* sumRight, int numSamples) noexcept;
-    /** Reads a comb's delayed output for each sample of a stretch; no writes. */
-    static void readComb (const Comb& comb, const float* modulation, float* taps, int numSamples) noexcept;
+    /** Moves every modulator on by a stretch and gives the delay offsets over it. */
+    void computeModulation (std::array<Sway, numCombs>& sways, int numSamples) noexcept;
+    /** Reads a comb's delayed output for each sample of a stretch, adds it to the
+        side's sum and keeps it scaled by the comb's (1 - damp) for its damping filter;
+        no writes. */
+    static void readComb (const Comb& comb, Sway sway, float* taps, float* sum, int numSamples) noexcept;
+    /** Runs the damping filters of eight combs over their scaled taps in place: the
+        only chains from sample to sample, all eight side by side. */
+    static void dampCombs (std::array<Comb, numCombs>& combs, float (*taps)[chunkSize], int numSamples) noexcept;
+    /** Writes a stretch of damped taps with the input back into a comb's line. */
+    static void writeComb (Comb& comb, const float* damped, const float* input, int numSamples) noexcept;
     /** Runs one all-pass over a stretch of samples in place. */
     static void processAllPass (AllPass& allPass, float* samples, int numSamples) noexcept;
 
@@ -122,11 +133,9 @@ private:
     bool stateHasDecayed() const noexcept;
     /** Clears the delay lines and filter stores but keeps the modulation phases. */
     void clearState() noexcept;
-    /** Moves every modulator on by a stretch, as processing it would: a stretch moves a
-        phase on in one step, so resting costs the same however long the stretch. */
-    /** Moves only the modulators' phases on by a stretch. */
+    /** Moves the modulators' phases on by a stretch in one step, so resting costs the
+        same however long the stretch. */
     void advanceModulationPhases (int numSamples) noexcept;
-    void catchUpIdlePositions() noexcept;
 
     std::array<Comb, numCombs> leftCombs, rightCombs;
     std::array<Modulator, numCombs> modulators;
@@ -143,7 +152,6 @@ private:
     float damping = 0.5f;
     float width = 1.0f;
     bool idle = false;
-    std::int64_t idleSamples = 0;   // rested through since going idle; the positions catch up on waking
 
     JUCE_LEAK_DETECTOR (CombReverb)
 };

@@ -46,17 +46,12 @@ void LinearPhaseEqualizer::prepare (CharacterEq& equaliserToFollow, double newSa
         // Whatever was marked so far is covered by the design made here.
         dirty.store (false);
 
-        // The first response goes in before the convolution is prepared, which
-        // installs it at once: playback never starts from a plain unit impulse.
-        convolution.loadImpulseResponse (designImpulseResponse (equaliser->getPublishedDesign(), sampleRate),
-                                         sampleRate,
-                                         juce::dsp::Convolution::Stereo::no,
-                                         juce::dsp::Convolution::Trim::no,
-                                         juce::dsp::Convolution::Normalise::no);
+        const auto firstTaps = designImpulseResponse (equaliser->getPublishedDesign(), sampleRate);
+        convolver.prepare (sampleRate, numTaps);
+        convolver.setTaps (firstTaps.getReadPointer (0), firstTaps.getNumSamples());
         ++designCount;
 
         const auto blockSize = juce::jmax (1, maximumBlockSize);
-        convolution.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
         dryDelay.prepare (2, latencySamples);
         scratch.setSize (2, blockSize);
         active = false;
@@ -68,7 +63,7 @@ void LinearPhaseEqualizer::prepare (CharacterEq& equaliserToFollow, double newSa
 
 void LinearPhaseEqualizer::reset()
 {
-    convolution.reset();
+    convolver.reset();
     dryDelay.reset();
 }
 
@@ -94,7 +89,7 @@ void LinearPhaseEqualizer::setActive (bool isInUse) noexcept
 {
     if (isInUse && ! active && enabled.load (std::memory_order_relaxed))
     {
-        convolution.reset();
+        convolver.reset();
         dryDelay.reset();
     }
 
@@ -130,14 +125,16 @@ void LinearPhaseEqualizer::processBypassed (juce::AudioBuffer<float>& block) noe
 
 void LinearPhaseEqualizer::loadNewestImpulseResponse() noexcept
 {
-    // The taps move into the convolution's queue; the emptied slot is refilled (and
-    // anything left in it freed) by the message thread's next design.
-    if (newestTaps.pull() && newestTaps.front().getNumSamples() > 0)
-        convolution.loadImpulseResponse (std::move (newestTaps.front()),
-                                         sampleRate,
-                                         juce::dsp::Convolution::Stereo::no,
-                                         juce::dsp::Convolution::Trim::no,
-                                         juce::dsp::Convolution::Normalise::no);
+    // Taps that arrive during a fade wait in the triple buffer (where a newer design
+    // may still replace them) until the fade is complete. The taps stay in their slot,
+    // which the message thread's next design refills, so nothing is freed here.
+    if (convolver.isCrossfading() || ! newestTaps.pull())
+        return;
+
+    const auto& taps = newestTaps.front();
+
+    if (taps.getNumSamples() > 0)
+        convolver.crossfadeTo (taps.getReadPointer (0), taps.getNumSamples());
 }
 
 void LinearPhaseEqualizer::convolve (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -147,8 +144,7 @@ void LinearPhaseEqualizer::convolve (juce::AudioBuffer<float>& buffer, int numSa
     if (numChannels == 0 || numSamples == 0)
         return;
 
-    juce::dsp::AudioBlock<float> audio (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
-    convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    convolver.process (buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr, numSamples);
 }
 
 //==============================================================================

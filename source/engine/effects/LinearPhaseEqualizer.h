@@ -5,6 +5,7 @@
 
 #include "CharacterEq.h"
 #include "LatencyDelay.h"
+#include "PartitionedConvolver.h"
 #include "TripleBuffer.h"
 
 #include <atomic>
@@ -12,19 +13,20 @@
 
 /** Studio Mode's Character equaliser: the magnitude response of the CharacterEq's cuts
     and bands (without its drive) as a symmetric, linear-phase FIR, run by a
-    convolution. The audio is late by exactly getLatencySamples().
+    convolution that adds no delay of its own. The audio is late by exactly
+    getLatencySamples(), the FIR's centre tap, at every block size.
 
     Threads:
     - The audio thread calls process(), processBypassed(), setActive() and markDirty().
     - A 100 ms timer on the message thread rebuilds the FIR when it was marked dirty,
       from the design the equaliser last published (never from its filters), and hands
       the finished taps over through a triple buffer.
-    - The audio thread picks the newest taps up at the start of a block and loads them
-      into the convolution, which prepares them on its own background thread and then
-      crossfades. Nothing on the audio thread locks, waits or allocates.
+    - The audio thread picks the newest taps up at the start of a block, unless the
+      convolution is still fading to the previous ones, and the convolution crossfades
+      to them. Nothing on the audio thread locks, waits or allocates.
     - prepare() and reset() run on the host's thread while no audio is processed;
-      prepare() designs the first FIR before the convolution is prepared, so playback
-      starts with the right response. */
+      prepare() installs the first FIR directly, so playback starts with the right
+      response. */
 class LinearPhaseEqualizer  : public juce::Timer
 {
 public:
@@ -39,8 +41,8 @@ public:
     LinearPhaseEqualizer();
     ~LinearPhaseEqualizer() override;
 
-    /** Reads the given equaliser from now on, designs the first FIR, prepares the
-        convolution for two channels and starts the rebuild timer. */
+    /** Reads the given equaliser from now on, prepares the convolution for two
+        channels, installs the first FIR and starts the rebuild timer. */
     void prepare (CharacterEq& equaliserToFollow, double sampleRate, int maximumBlockSize);
 
     /** Clears the convolution and the delay. */
@@ -80,9 +82,6 @@ private:
     void loadNewestImpulseResponse() noexcept;
     void convolve (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
-    juce::dsp::ConvolutionMessageQueue convolutionQueue { 1000 };
-    juce::dsp::Convolution convolution { convolutionQueue };
-
     // Guards what prepare() and rebuild() share; the audio thread never takes it.
     std::mutex designLock;
     CharacterEq* equaliser = nullptr;
@@ -95,6 +94,7 @@ private:
     TripleBuffer<juce::AudioBuffer<float>> newestTaps;
 
     // Audio thread only.
+    PartitionedConvolver convolver;
     LatencyDelay dryDelay;
     juce::AudioBuffer<float> scratch;
     bool active = false;

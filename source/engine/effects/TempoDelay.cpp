@@ -99,57 +99,108 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
         return;
     }
 
-    // The positions and filter states live in locals for the loop, so they stay in
-    // registers instead of going back to memory after every write to the lines.
+    // In pieces that neither wrap a read or a write nor read what the piece itself
+    // writes: all reads of a piece first, then the two low-passes (the only chains
+    // from sample to sample), then all writes, each a plain run over the line.
+    constexpr int maxPiece = 64;
+    float mid[maxPiece], darkLeft[maxPiece], darkRight[maxPiece];
+
     auto writeLeft = leftWritePosition, writeRight = rightWritePosition;
     auto stateLeft = lowPassStateLeft, stateRight = lowPassStateRight;
     auto quiet = juce::jmin (quietWrites, length);
+    const auto coefficient = lowPassCoefficient;
+    const auto keep = 1.0f - coefficient;
+    const auto keepSquared = keep * keep;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const auto x0 = channel0[i];
-        const auto x1 = channel1[i];
+        const auto readLeft = writeLeft >= d ? writeLeft - d : writeLeft - d + length;
+        const auto readRight = writeRight >= d ? writeRight - d : writeRight - d + length;
+        const auto n = std::min ({ numSamples - done, maxPiece, d, length - writeLeft, length - writeRight,
+                                   length - readLeft, length - readRight });
 
-        auto readLeft = writeLeft - d;
-        auto readRight = writeRight - d;
+        auto* out0 = channel0 + done;
+        auto* out1 = channel1 + done;
+        auto* lineLeft = leftLine.data() + writeLeft;
+        auto* lineRight = rightLine.data() + writeRight;
 
-        while (readLeft < 0)
-            readLeft += length;
-        while (readRight < 0)
-            readRight += length;
+        for (int i = 0; i < n; ++i)
+            mid[i] = (out0[i] + out1[i]) * 0.5f;
 
-        const auto tapLeft = leftLine[(size_t) readLeft];
-        const auto tapRight = rightLine[(size_t) readRight];
+        // Every read of the piece happens in the low-pass loop, before any write, and
+        // the taps go straight out: with one channel both land in it and the right
+        // side wins.
+        const auto* tapsLeft = leftLine.data() + readLeft;
+        const auto* tapsRight = rightLine.data() + readRight;
 
-        stateLeft += (tapLeft - stateLeft) * lowPassCoefficient;
-        stateRight += (tapRight - stateRight) * lowPassCoefficient;
+        // The low-pass two samples a step: s[n+1] = k^2 s[n-1] + k c t[n] + c t[n+1]
+        // (k = 1 - c), whose chain from step to step is one product and one sum for
+        // two samples; s[n] branches off it.
+        auto j = 0;
 
-        const auto mid = (x0 + x1) * 0.5f;
+        for (; j + 1 < n; j += 2)
+        {
+            const auto left0 = tapsLeft[j], left1 = tapsLeft[j + 1];
+            const auto right0 = tapsRight[j], right1 = tapsRight[j + 1];
+            darkLeft[j] = keep * stateLeft + coefficient * left0;
+            darkRight[j] = keep * stateRight + coefficient * right0;
+            stateLeft = keepSquared * stateLeft + (keep * coefficient * left0 + coefficient * left1);
+            stateRight = keepSquared * stateRight + (keep * coefficient * right0 + coefficient * right1);
+            darkLeft[j + 1] = stateLeft;
+            darkRight[j + 1] = stateRight;
+            out0[j] = left0;
+            out1[j] = right0;
+            out0[j + 1] = left1;
+            out1[j + 1] = right1;
+        }
+
+        if (j < n)
+        {
+            const auto left0 = tapsLeft[j], right0 = tapsRight[j];
+            stateLeft = keep * stateLeft + coefficient * left0;
+            stateRight = keep * stateRight + coefficient * right0;
+            darkLeft[j] = stateLeft;
+            darkRight[j] = stateRight;
+            out0[j] = left0;
+            out1[j] = right0;
+        }
 
         if (stereo)
         {
             // Only the left line takes the input; the right one hears nothing but the
             // left's repeats. So even a centred voice bounces from side to side.
-            leftLine[(size_t) writeLeft] = stateRight * feedback + mid;
-            rightLine[(size_t) writeRight] = stateLeft * feedback;
+            for (int i = 0; i < n; ++i)
+            {
+                lineLeft[i] = darkRight[i] * feedback + mid[i];
+                lineRight[i] = darkLeft[i] * feedback;
+            }
         }
         else
         {
-            leftLine[(size_t) writeLeft] = stateLeft * feedback + mid;
-            rightLine[(size_t) writeRight] = stateRight * feedback + mid;
+            for (int i = 0; i < n; ++i)
+            {
+                lineLeft[i] = darkLeft[i] * feedback + mid[i];
+                lineRight[i] = darkRight[i] * feedback + mid[i];
+            }
         }
 
-        const auto writtenQuietly = std::abs (leftLine[(size_t) writeLeft]) <= restLevel
-                                 && std::abs (rightLine[(size_t) writeRight]) <= restLevel;
-        quiet = writtenQuietly ? quiet + 1 : 0;
+        // The count of quiet writes in a row goes on through a quiet piece; otherwise
+        // it starts again after the piece's last loud write.
+        if (signalChecks::staysBelow (lineLeft, n, restLevel) && signalChecks::staysBelow (lineRight, n, restLevel))
+        {
+            quiet = std::min (quiet + n, length);
+        }
+        else
+        {
+            quiet = 0;
 
-        channel0[i] = tapLeft;
-        channel1[i] = tapRight;
+            for (int i = n; --i >= 0 && std::abs (lineLeft[i]) <= restLevel && std::abs (lineRight[i]) <= restLevel;)
+                ++quiet;
+        }
 
-        if (++writeLeft >= length)
-            writeLeft = 0;
-        if (++writeRight >= length)
-            writeRight = 0;
+        done += n;
+        writeLeft = writeLeft + n < length ? writeLeft + n : 0;
+        writeRight = writeRight + n < length ? writeRight + n : 0;
     }
 
     leftWritePosition = writeLeft;

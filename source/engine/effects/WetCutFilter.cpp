@@ -110,6 +110,12 @@ void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
         return;
     }
 
+    // The filters run on copies in locals: written through a float pointer, the block
+    // could be taken to overlap their state, which would then go back to memory
+    // after every sample.
+    auto highLeft = highPassLeft, highRight = highPassRight;
+    auto lowLeft = lowPassLeft, lowRight = lowPassRight;
+
     if (buffer.getNumChannels() > 1)
     {
         // Both sides in one loop: each filter waits on its own previous sample, so two
@@ -119,8 +125,8 @@ void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
 
         for (int i = 0; i < numSamples; ++i)
         {
-            left[i] = lowPassLeft.processSample (highPassLeft.processSample (left[i]));
-            right[i] = lowPassRight.processSample (highPassRight.processSample (right[i]));
+            left[i] = lowLeft.processSample (highLeft.processSample (left[i]));
+            right[i] = lowRight.processSample (highRight.processSample (right[i]));
         }
     }
     else if (buffer.getNumChannels() == 1)
@@ -128,6 +134,11 @@ void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
         auto* left = buffer.getWritePointer (0);
 
         for (int i = 0; i < numSamples; ++i)
-            left[i] = lowPassLeft.processSample (highPassLeft.processSample (left[i]));
+            left[i] = lowLeft.processSample (highLeft.processSample (left[i]));
     }
+
+    highPassLeft = highLeft;
+    highPassRight = highRight;
+    lowPassLeft = lowLeft;
+    lowPassRight = lowRight;
 }
