@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "engine/effects/CharacterEq.h"
 #include "engine/effects/CombReverb.h"
 #include "engine/effects/HalfBandOversampler.h"
 #include "engine/effects/PartitionedConvolver.h"
@@ -97,6 +98,20 @@ static void BM_Unit_PitchShifter (benchmark::State& state)
     runUnit (state, shifter, false);
 }
 BENCHMARK (BM_Unit_PitchShifter)->Unit (benchmark::kMicrosecond);
+
+// The equaliser at a typical voice setting: both cuts and all three bands in use.
+static void BM_Unit_CharacterEq (benchmark::State& state)
+{
+    CharacterEq eq;
+    eq.prepare (unitSampleRate);
+    eq.setLowGain (3.0f);
+    eq.setMidGain (-2.0f);
+    eq.setHighGain (4.0f);
+    eq.setLowCut (0.2f);
+    eq.setHighCut (0.95f);
+    runUnit (state, eq, false);
+}
+BENCHMARK (BM_Unit_CharacterEq)->Unit (benchmark::kMicrosecond);
 
 // Studio Mode's 1023-tap FIR on both channels, with no delay of its own.
 static void BM_Unit_PartitionedConvolver (benchmark::State& state)

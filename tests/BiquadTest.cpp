@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/effects/Biquad.h"
+#include "engine/effects/StereoBiquad.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <functional>
 
-// The units swap JUCE's filter for the inline section in their hot loops; nothing they
-// produce may change by so much as a bit when they do.
+// The units swap JUCE's filter for the inline sections in their hot loops; nothing they
+// produce may change by so much as a bit when they do. The stereo section must give each
+// of its two channels exactly what a section of its own gives.
 
 namespace
 {
@@ -26,22 +28,35 @@ namespace
         *reference.coefficients = first;
         reference.reset();
 
-        Biquad section;
+        Biquad section, rightReference;
         section.setCoefficients (first);
+        rightReference.setCoefficients (first);
+
+        StereoBiquad stereo;
+        stereo.setCoefficients (first);
 
         juce::Random random (7);
 
         for (int i = 0; i < 4000; ++i)
         {
-            // Halfway through the design changes while both keep their state.
+            // Halfway through the design changes while all of them keep their state.
             if (i == 2000)
             {
                 *reference.coefficients = second;
                 section.setCoefficients (second);
+                rightReference.setCoefficients (second);
+                stereo.setCoefficients (second);
             }
 
             const auto input = 2.0f * random.nextFloat() - 1.0f;
-            ASSERT_EQ (section.processSample (input), reference.processSample (input)) << "sample " << i;
+            const auto rightInput = 2.0f * random.nextFloat() - 1.0f;
+            const auto expected = reference.processSample (input);
+            ASSERT_EQ (section.processSample (input), expected) << "sample " << i;
+
+            alignas (16) float frame[StereoBiquad::Lanes::SIMDNumElements] = { input, rightInput };
+            stereo.processSample (StereoBiquad::Lanes::fromRawArray (frame)).copyToRawArray (frame);
+            ASSERT_EQ (frame[0], expected) << "left, sample " << i;
+            ASSERT_EQ (frame[1], rightReference.processSample (rightInput)) << "right, sample " << i;
         }
     }
 
@@ -78,4 +93,19 @@ TEST (Biquad, ANewSectionPassesAndResetClearsTheState)
     section.process (samples, 3);
     for (auto s : samples)
         EXPECT_EQ (s, 0.0f);
+}
+
+TEST (StereoBiquad, KnowsWhenItsDesignPassesTheInputUnchanged)
+{
+    StereoBiquad section;
+    EXPECT_TRUE (section.isIdentity()) << "a new section";
+
+    section.setCoefficients (Designs::makePeakFilter (48000.0, 1000.0f, 0.7f, 1.0f));
+    EXPECT_TRUE (section.isIdentity()) << "a peak at 0 dB";
+
+    section.setCoefficients (Designs::makePeakFilter (48000.0, 1000.0f, 0.7f, 1.01f));
+    EXPECT_FALSE (section.isIdentity());
+
+    section.setCoefficients (Designs::makeHighPass (48000.0, 20.0f));
+    EXPECT_FALSE (section.isIdentity()) << "a cut at the bottom of the range still cuts";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/effects/Biquad.h"
 #include "engine/effects/CharacterEq.h"
 #include "support/AllocationCounter.h"
 #include "support/ToneMeasurement.h"
@@ -319,4 +320,86 @@ TEST (CharacterEq, RedesignsWithoutAllocating)
     }
 
     EXPECT_EQ (count.get(), 0u);
+}
+
+//==============================================================================
+// The equaliser against the plain model, five sections per channel in a row: the same
+// samples while the design changes, in stereo and in mono, and when a band goes to
+// 0 dB while it rings (it then sits out) and comes back. The only difference allowed is
+// the rounding noise a flat band adds in the model (about -100 dB here).
+namespace
+{
+    using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
+
+    struct ModelChannel
+    {
+        std::array<Biquad, 5> sections;
+
+        void design (const CharacterEq::Design& d)
+        {
+            const auto curve = CharacterEq::getCurveSettings (d.curve);
+            const auto peak = [&] (float hz, float q, float db)
+            {
+                return Designs::makePeakFilter (d.sampleRate, hz, q, juce::Decibels::decibelsToGain (db, -100.0f));
+            };
+
+            sections[0].setCoefficients (Designs::makeHighPass (d.sampleRate, d.lowCutHz));
+            sections[1].setCoefficients (Designs::makeLowPass (d.sampleRate, d.highCutHz));
+            sections[2].setCoefficients (peak (curve.lowHz, curve.lowQ, d.lowGainDb * curve.lowScale));
+            sections[3].setCoefficients (peak (curve.midHz, curve.midQ, d.midGainDb * curve.midScale));
+            sections[4].setCoefficients (peak (curve.highHz, curve.highQ, d.highGainDb * curve.highScale));
+        }
+
+        float process (float x)
+        {
+            for (auto& section : sections)
+                x = section.processSample (x);
+            return x;
+        }
+    };
+} // namespace
+
+TEST (CharacterEq, GivesWhatFiveSectionsPerChannelGive)
+{
+    struct Step { const char* what; EqSettings settings; int blocks; };
+    const Step steps[] {
+        { "every band in use",          { 0, 3.0f, -2.0f, 4.0f, 0.2f, 0.95f }, 40 },
+        { "the mid band goes flat",     { 0, 3.0f,  0.0f, 4.0f, 0.2f, 0.95f }, 200 },
+        { "it comes back",              { 0, 3.0f, -6.0f, 4.0f, 0.2f, 0.95f }, 40 },
+        { "every band flat",            { 1, 0.0f,  0.0f, 0.0f, 0.0f, 1.0f  }, 200 },
+        { "another curve, bands again", { 4, -5.0f, 6.0f, 2.0f, 0.4f, 0.7f  }, 40 },
+    };
+
+    for (const auto numChannels : { 2, 1 })
+    {
+        CharacterEq eq;
+        eq.prepare (rate);
+        std::array<ModelChannel, 2> model;
+        juce::Random random (11);
+        juce::AudioBuffer<float> block (numChannels, 97);   // an odd size, across the runs inside
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (::testing::Message() << numChannels << " channel(s), " << step.what);
+            apply (eq, step.settings);
+
+            for (auto& channel : model)
+                channel.design (eq.getDesign());
+
+            for (int b = 0; b < step.blocks; ++b)
+            {
+                for (int ch = 0; ch < numChannels; ++ch)
+                    for (int i = 0; i < block.getNumSamples(); ++i)
+                        block.setSample (ch, i, random.nextFloat() - 0.5f);
+
+                juce::AudioBuffer<float> input (block);
+                eq.process (block);
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                    for (int i = 0; i < block.getNumSamples(); ++i)
+                        ASSERT_NEAR (block.getSample (ch, i), model[(size_t) ch].process (input.getSample (ch, i)), 3.0e-5f)
+                            << "block " << b << ", channel " << ch << ", sample " << i;
+            }
+        }
+    }
 }

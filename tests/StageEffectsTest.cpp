@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/effects/BandVoiceFilter.h"
+#include "engine/effects/Biquad.h"
 #include "engine/effects/PitchShifter.h"
 #include "engine/effects/StereoWidener.h"
 #include "support/AudioProbe.h"
@@ -108,6 +109,65 @@ TEST (BandVoiceFilter, MegaphoneSoftClipsAFullScaleSine)
     const auto peak = tone.getMagnitude (0, 4800, 4800);
     EXPECT_LE (tone.getMagnitude (0, tone.getNumSamples()), 1.0f / std::tanh (5.0f));
     EXPECT_GT (peak, 0.95f) << "driven hard into the tanh";
+}
+
+// Against the plain model: per channel a high-pass (twice when steep), a low-pass
+// (twice when steep), the peak and the drive, mixed with the dry input. Both channels
+// share the filter's instructions, yet each must get its own model's samples: exactly
+// without the drive, and to within the drive's fast tanh (about 1e-7) with it.
+TEST (BandVoiceFilter, GivesEachChannelWhatItsOwnSectionsGive)
+{
+    using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
+    struct Case { Voice voice; float hp, lp, peakHz, peakQ, peakDb, drive; bool steep; };
+
+    for (const auto& c : { Case { Voice::megaphone, 500.0f, 3000.0f, 1800.0f, 1.5f, 4.5f, 5.0f, false },
+                           Case { Voice::telephone, 500.0f, 5500.0f, 2445.0f, 1.4f, 14.0f, 0.0f, true } })
+    {
+        for (const auto numChannels : { 2, 1 })
+        {
+            SCOPED_TRACE (::testing::Message() << (c.steep ? "telephone, " : "megaphone, ") << numChannels << " channel(s)");
+            auto filter = makeBandVoice (c.voice);
+            filter.setMix (70.0f);
+
+            std::array<std::array<Biquad, 5>, 2> model;
+            for (auto& sections : model)
+            {
+                sections[0].setCoefficients (Designs::makeHighPass (rate, c.hp));
+                sections[1].setCoefficients (Designs::makeHighPass (rate, c.hp));
+                sections[2].setCoefficients (Designs::makeLowPass (rate, c.lp));
+                sections[3].setCoefficients (Designs::makeLowPass (rate, c.lp));
+                sections[4].setCoefficients (Designs::makePeakFilter (rate, c.peakHz, c.peakQ, juce::Decibels::decibelsToGain (c.peakDb, -100.0f)));
+            }
+
+            for (int block = 0; block < 20; ++block)
+            {
+                auto buffer = noise (numChannels, 100, block);   // across the filter's inner runs
+                const auto input = buffer;
+                filter.process (buffer);
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    auto& sections = model[(size_t) ch];
+
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    {
+                        const auto x = input.getSample (ch, i);
+                        auto y = sections[0].processSample (x);
+                        if (c.steep) y = sections[1].processSample (y);
+                        y = sections[2].processSample (y);
+                        if (c.steep) y = sections[3].processSample (y);
+                        y = sections[4].processSample (y);
+                        if (c.drive > 0.0f) y = std::tanh (c.drive * y) / std::tanh (c.drive);
+
+                        if (c.drive > 0.0f)
+                            ASSERT_NEAR (buffer.getSample (ch, i), 0.3f * x + 0.7f * y, 1.0e-6f) << "block " << block << ", channel " << ch << ", sample " << i;
+                        else
+                            ASSERT_EQ (buffer.getSample (ch, i), 0.3f * x + 0.7f * y) << "block " << block << ", channel " << ch << ", sample " << i;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST (BandVoiceFilter, DisabledLeavesTheBlockAndItsStateUntouched)

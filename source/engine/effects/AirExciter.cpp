@@ -18,8 +18,7 @@ void AirExciter::reset() noexcept
 {
     envelopeDb = dynamics::silenceDb;
     reductionDb = 0.0f;
-    highPassLeft.reset();
-    highPassRight.reset();
+    highPass.reset();
 }
 
 void AirExciter::setAmount (float percent) noexcept
@@ -43,8 +42,7 @@ void AirExciter::updateFilter() noexcept
     // The split stays below the Nyquist frequency at low rates.
     const auto splitHz = juce::jmin (constants.splitHz, 0.45f * (float) sampleRate);
     const auto coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, splitHz, 0.707f);
-    highPassLeft.setCoefficients (coefficients);
-    highPassRight.setCoefficients (coefficients);
+    highPass.setCoefficients (coefficients);
 }
 
 void AirExciter::updateTimes() noexcept
@@ -55,7 +53,7 @@ void AirExciter::updateTimes() noexcept
 
 void AirExciter::process (juce::AudioBuffer<float>& block) noexcept
 {
-    const auto numChannels = block.getNumChannels();
+    const auto numChannels = juce::jmin (2, block.getNumChannels());
 
     if (amount <= 0.0f || numChannels == 0)
         return;
@@ -64,23 +62,38 @@ void AirExciter::process (juce::AudioBuffer<float>& block) noexcept
     auto* right = numChannels > 1 ? block.getWritePointer (1) : nullptr;
     const auto slope = 1.0f - 1.0f / constants.ratio;
 
-    for (int i = 0; i < block.getNumSamples(); ++i)
+    // In pieces: the band of both channels, the detector's level of each sample, then
+    // the envelope one sample after the other, then the band added at its gain.
+    constexpr int piece = 64;
+    float bandLeft[piece], bandRight[piece], gainDb[piece];
+    auto* const highPassStage = &highPass;
+
+    for (int start = 0; start < block.getNumSamples(); start += piece)
     {
-        const auto x0 = left[i];
-        const auto x1 = right != nullptr ? right[i] : x0;
-        const auto h0 = highPassLeft.processSample (x0);
-        const auto h1 = right != nullptr ? highPassRight.processSample (x1) : h0;
+        const auto numSamples = juce::jmin (piece, block.getNumSamples() - start);
 
-        const auto levelDb = dynamics::levelDb (juce::jmax (std::abs (h0), std::abs (h1)));
-        envelopeDb = dynamics::smooth (envelopeDb, levelDb, levelDb > envelopeDb ? attackCoefficient : releaseCoefficient);
+        // One channel uses its own band for both sides.
+        std::copy (left + start, left + start + numSamples, bandLeft);
+        std::copy ((right != nullptr ? right : left) + start, (right != nullptr ? right : left) + start + numSamples, bandRight);
+        StereoBiquad::processCascade (&highPassStage, 1, bandLeft, bandRight, numSamples);
 
-        const auto targetDb = envelopeDb > constants.thresholdDb ? slope * (envelopeDb - constants.thresholdDb) : 0.0f;
-        reductionDb = dynamics::smooth (reductionDb, targetDb, targetDb > reductionDb ? attackCoefficient : releaseCoefficient);
+        dynamics::fastStereoLevelsDb (bandLeft, bandRight, gainDb, numSamples);
 
-        const auto bandGain = dynamics::dbToGain (constants.makeupDb - reductionDb) * amount;
-        left[i] = x0 + bandGain * h0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto levelDb = gainDb[i];
+            envelopeDb = dynamics::smooth (envelopeDb, levelDb, levelDb > envelopeDb ? attackCoefficient : releaseCoefficient);
+
+            const auto targetDb = envelopeDb > constants.thresholdDb ? slope * (envelopeDb - constants.thresholdDb) : 0.0f;
+            reductionDb = dynamics::smooth (reductionDb, targetDb, targetDb > reductionDb ? attackCoefficient : releaseCoefficient);
+            gainDb[i] = constants.makeupDb - reductionDb;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+            left[start + i] += dynamics::fastDbToGain (gainDb[i]) * amount * bandLeft[i];
 
         if (right != nullptr)
-            right[i] = x1 + bandGain * h1;
+            for (int i = 0; i < numSamples; ++i)
+                right[start + i] += dynamics::fastDbToGain (gainDb[i]) * amount * bandRight[i];
     }
 }

@@ -2,7 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "Biquad.h"
+#include "StereoBiquad.h"
 
 /** "Air+": splits off the top of the spectrum with a high-pass, compresses that band
     hard and adds it on top of the untouched dry signal. The vintage switch chooses a
@@ -49,7 +49,7 @@ private:
     bool vintage = false;
     Constants constants = modernConstants;
 
-    Biquad highPassLeft, highPassRight;
+    StereoBiquad highPass;   // left in lane 0, right in lane 1
 
     float envelopeDb = -100.0f;
     float reductionDb = 0.0f;

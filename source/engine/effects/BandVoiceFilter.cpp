@@ -1,4 +1,5 @@
 #include "BandVoiceFilter.h"
+#include "DynamicsMath.h"
 
 #include <cmath>
 
@@ -53,7 +54,7 @@ void BandVoiceFilter::updateFilters()
 
     for (auto& section : highPass)  section.setCoefficients (highPassCoefficients);
     for (auto& section : lowPass)   section.setCoefficients (lowPassCoefficients);
-    for (auto& filter : peak)       filter.setCoefficients (peakCoefficients);
+    peak.setCoefficients (peakCoefficients);
 
     driveNormal = std::tanh (drive);
 }
@@ -62,54 +63,54 @@ void BandVoiceFilter::reset() noexcept
 {
     for (auto& section : highPass)  section.reset();
     for (auto& section : lowPass)   section.reset();
-    for (auto& filter : peak)       filter.reset();
+    peak.reset();
 }
 
 float BandVoiceFilter::applyDrive (float x) const noexcept
 {
-    return drive <= 0.0f ? x : std::tanh (drive * x) / driveNormal;
+    return drive <= 0.0f ? x : dynamics::fastTanh (drive * x) / driveNormal;
 }
 
 void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (! enabled)
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+
+    if (! enabled || numChannels == 0)
         return;
 
+    std::array<StereoBiquad*, 5> chain {};
+    size_t count = 0;
+    chain[count++] = &highPass[0];
+    if (steep)
+        chain[count++] = &highPass[1];
+    chain[count++] = &lowPass[0];
+    if (steep)
+        chain[count++] = &lowPass[1];
+    chain[count++] = &peak;
+
     const auto dry = 1.0f - mix;
+    std::array<float*, 2> channels { buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr };
 
-    // One channel through its sections: left uses the first of each pair, right the second.
-    const auto filter = [this, dry] (int ch, float x) noexcept
+    // A mono block runs through the left lane of each section.
+    constexpr int piece = 64;
+    float input[2][piece];
+
+    for (int start = 0; start < buffer.getNumSamples(); start += piece)
     {
-        auto y = highPass[(size_t) ch].processSample (x);
-        if (steep)
-            y = highPass[(size_t) ch + 2].processSample (y);
+        const auto numSamples = juce::jmin (piece, buffer.getNumSamples() - start);
 
-        y = lowPass[(size_t) ch].processSample (y);
-        if (steep)
-            y = lowPass[(size_t) ch + 2].processSample (y);
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+            std::copy (channels[ch] + start, channels[ch] + start + numSamples, input[ch]);
 
-        y = applyDrive (peak[(size_t) ch].processSample (y));
-        return dry * x + mix * y;
-    };
+        StereoBiquad::processCascade (chain.data(), count, channels[0] + start,
+                                      channels[1] != nullptr ? channels[1] + start : nullptr, numSamples);
 
-    if (buffer.getNumChannels() >= 2)
-    {
-        // Both channels in one loop: each section waits on its own previous sample, so
-        // two independent channels fill each other's waiting time.
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
         {
-            left[i] = filter (0, left[i]);
-            right[i] = filter (1, right[i]);
-        }
-    }
-    else if (buffer.getNumChannels() == 1)
-    {
-        auto* samples = buffer.getWritePointer (0);
+            auto* wet = channels[ch] + start;
 
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            samples[i] = filter (0, samples[i]);
+            for (int i = 0; i < numSamples; ++i)
+                wet[i] = dry * input[ch][i] + mix * applyDrive (wet[i]);
+        }
     }
 }

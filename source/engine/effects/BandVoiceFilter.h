@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "Biquad.h"
+#include "StereoBiquad.h"
 
 #include <array>
 #include <cmath>
@@ -34,7 +34,8 @@ public:
     /** Clears every filter state. */
     void reset() noexcept;
 
-    /** tanh(drive x) / tanh(drive), or x itself when the drive is 0. */
+    /** tanh(drive x) / tanh(drive) (the tanh to within about 1e-7), or x itself when
+        the drive is 0. */
     float applyDrive (float x) const noexcept;
 
     /** Channels 0 and 1 in place; a disabled filter touches nothing, its states included. */
@@ -45,8 +46,6 @@ public:
 
 private:
     void updateFilters();
-
-    using Filter = Biquad;
 
     double sampleRate = 44100.0;
     bool enabled = false;
@@ -60,9 +59,9 @@ private:
     float peakGainDb = 0.0f;
     float peakQ = 2.0f;
 
-    // Left first section, right first section, left second section, right second section.
-    std::array<Filter, 4> highPass, lowPass;
-    std::array<Filter, 2> peak;
+    // Both channels in each section; the second sections run only when steep.
+    std::array<StereoBiquad, 2> highPass, lowPass;
+    StereoBiquad peak;
 
     JUCE_LEAK_DETECTOR (BandVoiceFilter)
 };

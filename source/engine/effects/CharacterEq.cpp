@@ -120,9 +120,10 @@ void CharacterEq::prepare (double sampleRate)
 
 void CharacterEq::reset() noexcept
 {
-    for (auto& channel : channels)
-        for (auto* filter : { &channel.lowCut, &channel.highCut, &channel.lowBand, &channel.midBand, &channel.highBand })
-            filter->reset();
+    for (auto& section : sections)
+        section.reset();
+
+    ringOutRemaining.fill (0);
 }
 
 //==============================================================================
@@ -201,41 +202,46 @@ bool CharacterEq::setHighCut (float normalised) noexcept
 //==============================================================================
 void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
 {
-    const auto drive = getCurveSettings (design.curve).drive;
-    const auto numChannels = juce::jmin ((int) channels.size(), block.getNumChannels());
+    const auto numChannels = juce::jmin (2, block.getNumChannels());
     const auto numSamples = block.getNumSamples();
 
-    const auto filter = [drive] (ChannelFilters& f, float x) noexcept
+    if (numChannels == 0)
+        return;
+
+    // A mono block runs through the left lane; the right lane repeats it and is dropped.
+    auto* left = block.getWritePointer (0);
+    filter (left, numChannels > 1 ? block.getWritePointer (1) : nullptr, numSamples);
+
+    const auto drive = getCurveSettings (design.curve).drive;
+
+    if (drive > 0.0f)
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (auto* sample = block.getWritePointer (ch), *end = sample + numSamples; sample != end; ++sample)
+                *sample = std::tanh (*sample * drive) / drive;
+}
+
+void CharacterEq::filter (float* left, float* right, int numSamples) noexcept
+{
+    std::array<StereoBiquad*, numSections> used {};
+    size_t count = 0;
+
+    for (size_t s = 0; s < sections.size(); ++s)
     {
-        auto y = f.lowCut.processSample (x);
-        y = f.highCut.processSample (y);
-        y = f.lowBand.processSample (y);
-        y = f.midBand.processSample (y);
-        y = f.highBand.processSample (y);
+        auto& section = sections[s];
 
-        return drive > 0.0f ? std::tanh (y * drive) / drive : y;
-    };
-
-    if (numChannels == 2)
-    {
-        // Both channels in one loop: each filter waits on its own previous sample, so
-        // two independent channels fill each other's waiting time.
-        auto* left = block.getWritePointer (0);
-        auto* right = block.getWritePointer (1);
-
-        for (int i = 0; i < numSamples; ++i)
+        if (section.isIdentity() && ringOutRemaining[s] <= 0)
         {
-            left[i] = filter (channels[0], left[i]);
-            right[i] = filter (channels[1], right[i]);
+            section.reset();
+            continue;
         }
-    }
-    else if (numChannels == 1)
-    {
-        auto* samples = block.getWritePointer (0);
 
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = filter (channels[0], samples[i]);
+        if (section.isIdentity())
+            ringOutRemaining[s] -= numSamples;
+
+        used[count++] = &section;
     }
+
+    StereoBiquad::processCascade (used.data(), count, left, right, numSamples);
 }
 
 //==============================================================================
@@ -261,16 +267,23 @@ double CharacterEq::getMagnitudeAt (const Design& d, double frequencyHz) noexcep
 }
 
 //==============================================================================
-void CharacterEq::updateLowBand() noexcept   { assign (&ChannelFilters::lowBand,  designLowBand (design)); }
-void CharacterEq::updateMidBand() noexcept   { assign (&ChannelFilters::midBand,  designMidBand (design)); }
-void CharacterEq::updateHighBand() noexcept  { assign (&ChannelFilters::highBand, designHighBand (design)); }
-void CharacterEq::updateLowCut() noexcept    { assign (&ChannelFilters::lowCut,   designLowCut (design)); }
-void CharacterEq::updateHighCut() noexcept   { assign (&ChannelFilters::highCut,  designHighCut (design)); }
+void CharacterEq::updateLowBand() noexcept   { assign (lowBandSection,  designLowBand (design)); }
+void CharacterEq::updateMidBand() noexcept   { assign (midBandSection,  designMidBand (design)); }
+void CharacterEq::updateHighBand() noexcept  { assign (highBandSection, designHighBand (design)); }
+void CharacterEq::updateLowCut() noexcept    { assign (lowCutSection,   designLowCut (design)); }
+void CharacterEq::updateHighCut() noexcept   { assign (highCutSection,  designHighCut (design)); }
 
-void CharacterEq::assign (Biquad ChannelFilters::* filter, const std::array<float, 6>& coefficients) noexcept
+void CharacterEq::assign (Section s, const std::array<float, 6>& coefficients) noexcept
 {
-    for (auto& channel : channels)
-        (channel.*filter).setCoefficients (coefficients);
+    auto& section = sections[(size_t) s];
+    const auto wasIdentity = section.isIdentity();
+    section.setCoefficients (coefficients);
+
+    // A band that has just gone flat still rings with what its old design left in
+    // its state; it keeps running until that has died away (the widest band's ring
+    // falls by 100 dB in well under 50 ms), then sits out.
+    if (section.isIdentity() && ! wasIdentity)
+        ringOutRemaining[(size_t) s] = (int) (0.05 * design.sampleRate);
 }
 
 void CharacterEq::publish() noexcept

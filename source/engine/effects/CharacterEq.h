@@ -2,7 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "Biquad.h"
+#include "StereoBiquad.h"
 
 #include "TripleBuffer.h"
 
@@ -85,10 +85,8 @@ public:
     static double getMagnitudeAt (const Design& design, double frequencyHz) noexcept;
 
 private:
-    struct ChannelFilters
-    {
-        Biquad lowCut, highCut, lowBand, midBand, highBand;
-    };
+    /** The sections in the order the signal passes them. */
+    enum Section { lowCutSection, highCutSection, lowBandSection, midBandSection, highBandSection, numSections };
 
     void updateLowBand() noexcept;
     void updateMidBand() noexcept;
@@ -96,11 +94,17 @@ private:
     void updateLowCut() noexcept;
     void updateHighCut() noexcept;
 
-    /** Copies one design into the same filter of both channels; their states stay. */
-    void assign (Biquad ChannelFilters::* filter, const std::array<float, 6>& coefficients) noexcept;
+    /** Gives one section a new design; its state stays. */
+    void assign (Section section, const std::array<float, 6>& coefficients) noexcept;
+
+    /** Runs the sections that shape the sound. A band at 0 dB passes its input
+        unchanged, so once it has rung out it is left out: the same samples, without
+        the rounding noise it would add. */
+    void filter (float* left, float* right, int numSamples) noexcept;
     void publish() noexcept;
 
     Design design;
-    std::array<ChannelFilters, 2> channels;
+    std::array<StereoBiquad, numSections> sections;
+    std::array<int, numSections> ringOutRemaining {};
     TripleBuffer<Design> published;
 };

@@ -12,6 +12,32 @@ namespace
     constexpr float clearPeriodThreshold = 0.15f;
     /** Without a clear dip, the deepest one still counts when it lies below this. */
     constexpr float acceptablePeriodThreshold = 0.35f;
+
+    /** The sum of (current[m] - older[m])^2 over numTerms terms, kept as four running
+        sums (sum k takes the terms k, k + 4, k + 8 ... in order), so the additions do
+        not wait on one another and the loop runs all four at once. */
+    float sumSquaredSteps (const float* current, const float* older, int numTerms) noexcept
+    {
+        float sums[4] = {};
+        int m = 0;
+
+        for (; m + 3 < numTerms; m += 4)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto step = current[m + k] - older[m + k];
+                sums[k] += step * step;
+            }
+        }
+
+        for (; m < numTerms; ++m)
+        {
+            const auto step = current[m] - older[m];
+            sums[0] += step * step;
+        }
+
+        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    }
 }
 
 void PitchShifter::prepare (double newSampleRate)
@@ -23,7 +49,6 @@ void PitchShifter::prepare (double newSampleRate)
     const auto lineLength = (size_t) (8 + (int) (0.12 * sampleRate));
     leftLine.assign (lineLength, 0.0f);
     rightLine.assign (lineLength, 0.0f);
-    monoLine.assign (lineLength, 0.0f);
 
     // The search compares stretches of one longest period; above 48 kHz it looks at
     // every second (or fourth) sample of them, which keeps its cost per splice level.
@@ -44,7 +69,7 @@ void PitchShifter::prepare (double newSampleRate)
 
 void PitchShifter::reset() noexcept
 {
-    for (auto* line : { &leftLine, &rightLine, &monoLine })
+    for (auto* line : { &leftLine, &rightLine })
         std::fill (line->begin(), line->end(), 0.0f);
 
     writePosition = 0;
@@ -82,12 +107,23 @@ DelayLineTap PitchShifter::tapAt (double delay) const noexcept
 {
     const auto lineLength = (int) leftLine.size();
     const auto safeDelay = juce::jlimit (0.0, (double) lineLength - 2.0, delay);
-    return DelayLineTap::at ((float) ((double) writePosition - safeDelay), lineLength);
+
+    // The position lies within one line length behind the write position, so one
+    // addition wraps it, and truncation is the floor of a position that is not negative.
+    auto position = (double) writePosition - safeDelay;
+    if (position < 0.0)
+        position += (double) lineLength;
+
+    DelayLineTap tap;
+    tap.index = juce::jmin ((int) position, lineLength - 1);
+    tap.fraction = (float) (position - (double) tap.index);
+    tap.next = tap.index + 1 < lineLength ? tap.index + 1 : 0;
+    return tap;
 }
 
 double PitchShifter::findPeriod (double delay) noexcept
 {
-    const auto lineLength = (int) monoLine.size();
+    const auto lineLength = (int) leftLine.size();
     const auto segmentLength = (int) searchSegment.size();
 
     // The segment ends at the playing head's read position, so the period found is
@@ -98,7 +134,8 @@ double PitchShifter::findPeriod (double delay) noexcept
 
     for (int k = 0; k < segmentLength; ++k)
     {
-        searchSegment[(size_t) k] = monoLine[(size_t) source];
+        // The search listens to both channels together.
+        searchSegment[(size_t) k] = 0.5f * (leftLine[(size_t) source] + rightLine[(size_t) source]);
         if (++source >= lineLength)
             source = 0;
     }
@@ -129,38 +166,37 @@ double PitchShifter::findPeriod (double delay) noexcept
     const auto numTerms = (searchLength + searchStride - 1) / searchStride;
     const auto* current = phaseRuns.data();
 
-    for (int lag = 1; lag <= maxLag + 1 && lag < (int) difference.size(); ++lag)
+    // The differences are worked out in runs of lags as the scan below reaches them:
+    // a clear period ends the scan early, and the lags beyond it are never compared.
+    const auto lastLag = juce::jmin (maxLag + 1, (int) difference.size() - 1);
+    auto computedUpTo = 0;
+
+    const auto differenceAt = [&] (int lag)
     {
-        // Four running sums, so the additions do not wait on one another; sum k takes
-        // the terms k, k + 4, k + 8 ... in order, and the loop runs all four at once.
-        const auto* older = phaseRuns.data() + (lag % searchStride) * phaseRunLength + lag / searchStride;
-        float sums[4] = {};
-        int m = 0;
+        constexpr int lagsPerRun = 32;
 
-        for (; m + 3 < numTerms; m += 4)
+        while (computedUpTo < lag)
         {
-            for (int k = 0; k < 4; ++k)
+            const auto runEnd = juce::jmin (lastLag, computedUpTo + lagsPerRun);
+
+            for (auto l = computedUpTo + 1; l <= runEnd; ++l)
             {
-                const auto step = current[m + k] - older[m + k];
-                sums[k] += step * step;
+                const auto* older = phaseRuns.data() + (l % searchStride) * phaseRunLength + l / searchStride;
+                difference[(size_t) l] = sumSquaredSteps (current, older, numTerms);
             }
+
+            computedUpTo = runEnd;
         }
 
-        for (; m < numTerms; ++m)
-        {
-            const auto step = current[m] - older[m];
-            sums[0] += step * step;
-        }
-
-        difference[(size_t) lag] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-    }
+        return difference[(size_t) lag];
+    };
 
     // Each lag's difference relative to the mean of the shorter lags': a clear period
     // dips far below 1. The first lag that dips clearly is taken (down to the bottom
     // of its dip), so a strong second harmonic cannot halve the period.
-    const auto normalised = [this] (int lag, float runningSum)
+    const auto normalised = [&differenceAt] (int lag, float runningSum)
     {
-        return runningSum > 0.0f ? difference[(size_t) lag] * (float) lag / runningSum : 1.0f;
+        return runningSum > 0.0f ? differenceAt (lag) * (float) lag / runningSum : 1.0f;
     };
 
     auto runningSum = 0.0f;
@@ -169,7 +205,7 @@ double PitchShifter::findPeriod (double delay) noexcept
 
     for (int lag = 1; lag <= maxLag; ++lag)
     {
-        runningSum += difference[(size_t) lag];
+        runningSum += differenceAt (lag);
 
         if (lag < minLag)
             continue;
@@ -180,7 +216,7 @@ double PitchShifter::findPeriod (double delay) noexcept
         {
             while (lag < maxLag)
             {
-                const auto nextSum = runningSum + difference[(size_t) lag + 1];
+                const auto nextSum = runningSum + differenceAt (lag + 1);
                 const auto next = normalised (lag + 1, nextSum);
 
                 if (next >= value)
@@ -207,9 +243,9 @@ double PitchShifter::findPeriod (double delay) noexcept
         return 0.0;
 
     // The bottom of the dip between whole lags.
-    const auto before = difference[(size_t) bestLag - 1];
-    const auto at     = difference[(size_t) bestLag];
-    const auto after  = difference[(size_t) bestLag + 1];
+    const auto before = differenceAt (bestLag - 1);
+    const auto at     = differenceAt (bestLag);
+    const auto after  = differenceAt (bestLag + 1);
     const auto curvature = before - 2.0f * at + after;
     const auto offset = curvature > 0.0f ? juce::jlimit (-0.5f, 0.5f, 0.5f * (before - after) / curvature) : 0.0f;
 
@@ -241,6 +277,13 @@ void PitchShifter::startSplice (double drift) noexcept
     headDelay[(size_t) (1 - playingHead)] = target;
     lastSplicePeriod = period;
     fadeRemaining = fadeTotal;
+
+    // The raised cosine's cos (pi k / (total + 1)) comes from the recurrence
+    // c[k + 1] = 2 cos (step) c[k] - c[k - 1], started at c[0] = 1, c[-1] = cos (step).
+    const auto step = juce::MathConstants<double>::pi / (double) (fadeTotal + 1);
+    fadeCosStep = std::cos (step);
+    fadeCos = 1.0;
+    fadeCosBefore = fadeCosStep;
 }
 
 void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -287,7 +330,6 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
 
         leftLine[(size_t) writePosition]  = inLeft;
         rightLine[(size_t) writePosition] = inRight;
-        monoLine[(size_t) writePosition]  = 0.5f * (inLeft + inRight);
 
         headDelay[0] += drift;
         headDelay[1] += drift;
@@ -310,8 +352,11 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
         if (fadeRemaining > 0)
         {
             // Raised-cosine gains that sum to one, from the playing head to the other.
-            const auto progress = (float) (fadeTotal - fadeRemaining + 1) / (float) (fadeTotal + 1);
-            const auto incoming = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * progress);
+            const auto nextCos = 2.0 * fadeCosStep * fadeCos - fadeCosBefore;
+            fadeCosBefore = fadeCos;
+            fadeCos = nextCos;
+
+            const auto incoming = (float) (0.5 - 0.5 * fadeCos);
             const auto otherTap = tapAt (headDelay[(size_t) (1 - playingHead)]);
 
             wetLeft  += incoming * (otherTap.read (leftLine) - wetLeft);

@@ -80,7 +80,7 @@ private:
     float mix = 0.0f;
     bool keepsRunningAtUnity = false;
 
-    std::vector<float> leftLine, rightLine, monoLine;
+    std::vector<float> leftLine, rightLine;
     int writePosition = 0;
     float window = 1764.0f;          // the longest head delay: 40 ms
     double shortestDelay = 1.0;
@@ -90,6 +90,7 @@ private:
     int playingHead = 0;
     int fadeTotal = 0;
     int fadeRemaining = 0;
+    double fadeCos = 1.0, fadeCosBefore = 1.0, fadeCosStep = 1.0;
     double lastSplicePeriod = 0.0;
 
     // The period search: lags from 1 to maxLag, compared over `searchLength` samples
