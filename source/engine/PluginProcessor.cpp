@@ -637,19 +637,30 @@ namespace
             block.addFrom (ch, 0, send, ch, 0, send.getNumSamples(), amount);
     }
 
-    /** What a resting effect does with a silent send, without the send: the effect and
-        its wet filter stay as running them on silence would leave them, and the ducker
-        keeps following the voice so it ducks from the right level when the effect
-        comes back. */
+    /** One Atmosphere send: the effect on a copy of the voice, its wet filter and its
+        ducker, mixed back in by the amount. Switched off with its tail gone, the effect
+        would only turn silence into silence, so it only keeps in step; the ducker keeps
+        following the voice so it ducks from the right level when the effect comes back. */
     template <typename Effect>
-    void passSilentSend (Effect& effect, WetCutFilter& wetFilter, Ducker& ducker,
-                         const juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& sendScratch)
+    void processSend (Effect& effect, bool effectRests, WetCutFilter& wetFilter, Ducker& ducker,
+                      juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& block, bool sendOn, float amount)
     {
-        effect.passSilence (block.getNumSamples());
-        wetFilter.reset();
+        if (! sendOn && effectRests && wetFilter.isAtRest())
+        {
+            effect.passSilence (block.getNumSamples());
+            wetFilter.reset();
 
-        juce::AudioBuffer<float> noTarget (sendScratch.getArrayOfWritePointers(), 0, block.getNumSamples());
-        ducker.process (block, noTarget);
+            juce::AudioBuffer<float> noTarget (scratch.getArrayOfWritePointers(), 0, block.getNumSamples());
+            ducker.process (block, noTarget);
+            return;
+        }
+
+        auto send = sendViewFor (scratch, block);
+        fillSend (send, block, sendOn);
+        effect.process (send);
+        wetFilter.process (send);
+        ducker.process (block, send);
+        addSend (block, send, amount);
     }
 } // namespace
 
@@ -692,22 +703,9 @@ void ZorvikAudioProcessor::processAtmosphereReverb (juce::AudioBuffer<float>& bl
     reverbWetFilter.setHighCut (value (params.atmosphereHighCut));
     reverbDucker.setAmount (value (params.atmosphereReverbDucking));
 
-    const auto sendOn = isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive);
-
-    // Switched off with its tail gone, the reverb would only turn silence into silence.
-    if (! sendOn && atmosphereReverb.isIdle() && reverbWetFilter.isAtRest())
-    {
-        passSilentSend (atmosphereReverb, reverbWetFilter, reverbDucker, block, reverbSend);
-        return;
-    }
-
-    auto send = sendViewFor (reverbSend, block);
-    fillSend (send, block, sendOn);
-    atmosphereReverb.process (send);
-    reverbWetFilter.process (send);
-    reverbDucker.process (block, send);
-
-    addSend (block, send, juce::jlimit (0.0f, 1.0f, value (params.atmosphereReverbAmount) / 100.0f));
+    processSend (atmosphereReverb, atmosphereReverb.isIdle(), reverbWetFilter, reverbDucker, reverbSend, block,
+                 isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive),
+                 juce::jlimit (0.0f, 1.0f, value (params.atmosphereReverbAmount) / 100.0f));
 }
 
 void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& block)
@@ -726,23 +724,9 @@ void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& blo
     delayDucker.setAmount (value (params.atmosphereDelayDucking));
 
     const auto active = isOn (params.atmosphereActive);
-    const auto sendOn = isOnAbove (params.atmosphereDelayOn) && active;
-
-    // Switched off with its echoes gone, the delay would only turn silence into silence.
-    if (! sendOn && tempoDelay.isResting() && delayWetFilter.isAtRest())
-    {
-        passSilentSend (tempoDelay, delayWetFilter, delayDucker, block, delaySend);
-    }
-    else
-    {
-        auto send = sendViewFor (delaySend, block);
-        fillSend (send, block, sendOn);
-        tempoDelay.process (send);
-        delayWetFilter.process (send);
-        delayDucker.process (block, send);
-
-        addSend (block, send, juce::jlimit (0.0f, 1.0f, value (params.atmosphereDelayAmount) / 100.0f));
-    }
+    processSend (tempoDelay, tempoDelay.isResting(), delayWetFilter, delayDucker, delaySend, block,
+                 isOnAbove (params.atmosphereDelayOn) && active,
+                 juce::jlimit (0.0f, 1.0f, value (params.atmosphereDelayAmount) / 100.0f));
 
     if (active)
         block.applyGain (gain (params.atmosphereGainDb));
