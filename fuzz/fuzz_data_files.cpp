@@ -5,6 +5,7 @@
 #include "engine/DataFiles.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "presets/PresetFiles.h"
+#include "support/ParameterHost.h"
 
 namespace
 {
@@ -14,36 +15,6 @@ namespace
         folder.createDirectory();
         return folder.getChildFile (name);
     }
-
-    juce::AudioProcessorValueTreeState::ParameterLayout layout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout parameters;
-        parameters.add (std::make_unique<juce::AudioParameterFloat> ("control_gate_amount", "Gate", 0.0f, 100.0f, 0.0f));
-        return parameters;
-    }
-
-    struct Host : juce::AudioProcessor
-    {
-        Host() : apvts (*this, nullptr, "PARAMETERS", layout()) {}
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-
-        juce::AudioProcessorValueTreeState apvts;
-    };
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -53,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Left alive to the end: JUCE's shutdown would run after its own statics are gone.
     static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (initialiser);
-    static auto* host = new Host();
+    static auto* host = new testsupport::ParameterHost();
 
     const auto file = scratchFile ("input.json");
     file.replaceWithData (data, size);
