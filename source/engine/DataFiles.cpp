@@ -333,7 +333,7 @@ namespace
     /** One pass over the bytes of JSON text: checks nesting and numbers outside strings,
         and writes each escaped surrogate pair inside a string as its literal character
         into `rewritten` (left empty when nothing needed rewriting). */
-    bool checkJsonBytes (const juce::uint8* bytes, size_t size, int maxDepth, std::string& rewritten)
+    JsonReadProblem checkJsonBytes (const juce::uint8* bytes, size_t size, int maxDepth, std::string& rewritten)
     {
         int depth = 0;
         size_t copied = 0;
@@ -392,14 +392,14 @@ namespace
             else if (c == '[' || c == '{')
             {
                 if (++depth > maxDepth)
-                    return false;
+                    return JsonReadProblem::tooDeep;
 
                 ++i;
             }
             else if (c == ']' || c == '}')
             {
                 if (--depth < 0)
-                    return false;
+                    return JsonReadProblem::notJson;
 
                 ++i;
             }
@@ -410,14 +410,14 @@ namespace
                 do { ++i; } while (i < size && isAsciiSpace (bytes[i]));
 
                 if (i == size || ! isDigit (bytes[i]))
-                    return false;
+                    return JsonReadProblem::notJson;
             }
             else if (isDigit (c))
             {
                 const auto length = measureNumber (bytes, size, i);
 
                 if (length == 0)
-                    return false;
+                    return JsonReadProblem::notJson;
 
                 i += length;
             }
@@ -430,41 +430,58 @@ namespace
         if (copied > 0)
             rewritten.append (reinterpret_cast<const char*> (bytes + copied), size - copied);
 
-        return true;
+        return JsonReadProblem::none;
     }
 } // namespace
 
-juce::var parseJsonBounded (const juce::String& text, int maxDepth)
+juce::var parseJsonBounded (const juce::String& text, int maxDepth, JsonReadProblem* problem)
 {
+    const auto fail = [problem] (JsonReadProblem why)
+    {
+        if (problem != nullptr)
+            *problem = why;
+
+        return juce::var();
+    };
+
     const auto* bytes = reinterpret_cast<const juce::uint8*> (text.toRawUTF8());
     const auto size = text.getNumBytesAsUTF8();
 
     if (! isStrictUtf8 (bytes, size))
-        return {};
+        return fail (JsonReadProblem::notJson);
 
     std::string rewritten;
 
-    if (! checkJsonBytes (bytes, size, maxDepth, rewritten))
-        return {};
+    if (const auto why = checkJsonBytes (bytes, size, maxDepth, rewritten); why != JsonReadProblem::none)
+        return fail (why);
 
     juce::var result;
     const auto parsed = rewritten.empty() ? juce::JSON::parse (text, result)
                                           : juce::JSON::parse (juce::String::fromUTF8 (rewritten.data(), (int) rewritten.size()), result);
 
     if (parsed.failed())
-        return {};
+        return fail (JsonReadProblem::notJson);
+
+    if (problem != nullptr)
+        *problem = JsonReadProblem::none;
 
     return result;
 }
 
-juce::var readJsonFile (const juce::File& file, size_t maxBytes, int maxDepth)
+juce::var readJsonFile (const juce::File& file, size_t maxBytes, int maxDepth, JsonReadProblem* problem)
 {
     juce::String text;
 
     if (! readTextFileBounded (file, maxBytes, text))
+    {
+        if (problem != nullptr)
+            *problem = ! isRegularFile (file)                    ? JsonReadProblem::unreadable
+                     : file.getSize() > (juce::int64) maxBytes  ? JsonReadProblem::tooLarge
+                                                                 : JsonReadProblem::notJson;
         return {};
+    }
 
-    return parseJsonBounded (text, maxDepth);
+    return parseJsonBounded (text, maxDepth, problem);
 }
 
 namespace

@@ -54,19 +54,29 @@ bool isStrictUtf8 (const void* data, size_t numBytes) noexcept;
     strict UTF-8. */
 bool readTextFileBounded (const juce::File& file, size_t maxBytes, juce::String& text);
 
+/** Why a JSON read gave nothing, for a message that names the limit a file broke. */
+enum class JsonReadProblem
+{
+    none,
+    unreadable,   // missing, not an ordinary file, or could not be read
+    tooLarge,     // more bytes than the reader takes
+    tooDeep,      // arrays and objects nested deeper than the reader takes
+    notJson       // not strict UTF-8, or not valid JSON
+};
+
 /** Parses JSON without handing JUCE's parser anything that could hurt it: text
     nested deeper than maxDepth arrays and objects (counted outside strings of either
     quote kind), a number whose digits overflow the parser's arithmetic, and text that
     is not strict UTF-8 are refused. An escaped surrogate pair ("\ud83c\udfa4", which
     JUCE's writer produces for characters beyond U+FFFF) is read as the one character
     it stands for; a lone escaped surrogate half becomes U+FFFD. Returns a void var on
-    any failure. */
-juce::var parseJsonBounded (const juce::String& text, int maxDepth = 16);
+    any failure, and says why through problem when one is given. */
+juce::var parseJsonBounded (const juce::String& text, int maxDepth = 16, JsonReadProblem* problem = nullptr);
 
 /** Reads and parses a JSON file of at most maxBytes, nested at most maxDepth deep.
     Returns a void var when the file is missing, irregular, too large, too deep or
-    not valid JSON. */
-juce::var readJsonFile (const juce::File& file, size_t maxBytes, int maxDepth = 16);
+    not valid JSON, and says which through problem when one is given. */
+juce::var readJsonFile (const juce::File& file, size_t maxBytes, int maxDepth = 16, JsonReadProblem* problem = nullptr);
 
 /** A value of a data file read as a number the way juce::var converts it: a number
     in text is that number, true is 1, and anything else that is not a number is 0.

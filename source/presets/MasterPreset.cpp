@@ -115,9 +115,9 @@ MasterPreset masterPresetFromJson (const juce::var& json)
     return preset;
 }
 
-bool readMasterPresetFile (const juce::File& file, MasterPreset& preset)
+bool readMasterPresetFile (const juce::File& file, MasterPreset& preset, JsonReadProblem* problem)
 {
-    const auto json = PresetFiles::readPresetFile (file);
+    const auto json = PresetFiles::readPresetFile (file, problem);
     const auto* object = json.getDynamicObject();
 
     if (object == nullptr || ! object->hasProperty ("name") || ! object->hasProperty ("values"))

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/DataFiles.h"
+
 #include <vector>
 
 /** One stored parameter value, in the parameter's own units. */
@@ -60,8 +62,9 @@ juce::var masterPresetToJson (const MasterPreset& preset);
 MasterPreset masterPresetFromJson (const juce::var& json);
 
 /** Reads a single preset file. False, leaving the preset unusable, for anything but a
-    readable JSON object with both "name" and "values" whose name is not empty. */
-bool readMasterPresetFile (const juce::File& file, MasterPreset& preset);
+    readable JSON object with both "name" and "values" whose name is not empty; a file
+    the JSON reader refused says why through problem when one is given. */
+bool readMasterPresetFile (const juce::File& file, MasterPreset& preset, JsonReadProblem* problem = nullptr);
 
 /** Writes a single preset file whole. The folder must already exist: it is not created.
     True only when the file was replaced. */

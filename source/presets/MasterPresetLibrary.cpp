@@ -23,6 +23,19 @@ namespace
         return { preset.controlPresetIndex, preset.characterPresetIndex,
                  preset.atmospherePresetIndex, preset.powerPresetIndex };
     }
+
+    /** The limit of the preset-file reader that a refused file broke, or empty text. */
+    juce::String describeLimit (JsonReadProblem problem)
+    {
+        if (problem == JsonReadProblem::tooLarge)
+            return "it is larger than " + juce::String ((int) (PresetFiles::maxPresetFileBytes >> 20))
+                 + " MB, the most a preset file may be";
+
+        if (problem == JsonReadProblem::tooDeep)
+            return "it is nested more than " + juce::String (PresetFiles::maxJsonDepth) + " levels deep";
+
+        return {};
+    }
 } // namespace
 
 MasterPresetLibrary::MasterPresetLibrary (juce::AudioProcessorValueTreeState& treeToUse)
@@ -194,10 +207,63 @@ juce::StringArray MasterPresetLibrary::namesTakenByUserPresets (const std::vecto
     return names;
 }
 
-MasterPresetLibrary::Result MasterPresetLibrary::storeUserPresets (std::vector<MasterPreset> fresh, const juce::String& name)
+void MasterPresetLibrary::makeChange (std::vector<MasterPreset>& presets, const PresetChange& change)
+{
+    if (change.added)
+    {
+        presets.push_back (change.preset);
+        return;
+    }
+
+    const auto stored = std::find_if (presets.begin(), presets.end(),
+                                      [&] (const MasterPreset& p) { return p.name == change.preset.name; });
+
+    // Another instance may already have removed it from the store.
+    if (stored != presets.end())
+        presets.erase (stored);
+}
+
+void MasterPresetLibrary::makeChange (juce::StringArray& names, const FavouriteChange& change)
+{
+    const auto position = names.indexOf (change.name);
+
+    if (change.favourite && position < 0)
+        names.add (change.name);
+    else if (! change.favourite && position >= 0)
+        names.remove (position);
+}
+
+std::vector<MasterPreset> MasterPresetLibrary::readUserPresets() const
+{
+    auto presets = loadUserPresets();
+
+    for (const auto& change : pendingPresetChanges)
+        makeChange (presets, change);
+
+    return presets;
+}
+
+juce::StringArray MasterPresetLibrary::readFavourites() const
+{
+    auto names = loadFavoritePresets();
+
+    for (const auto& change : pendingFavouriteChanges)
+        makeChange (names, change);
+
+    return names;
+}
+
+MasterPresetLibrary::Result MasterPresetLibrary::storeUserPresets (std::vector<MasterPreset> fresh, const juce::String& name,
+                                                                   PresetChange change)
 {
     const bool written = saveUserPresets (fresh);
     userPresets = std::move (fresh);
+
+    if (written)
+        pendingPresetChanges.clear();
+    else
+        pendingPresetChanges.push_back (std::move (change));
+
     return { written ? Outcome::changed : Outcome::writeFailed, name, written ? juce::File() : getUserPresetsFile() };
 }
 
@@ -208,16 +274,17 @@ MasterPresetLibrary::Result MasterPresetLibrary::saveCurrentAs (const juce::Stri
     if (trimmed.isEmpty())
         return {};
 
-    auto fresh = loadUserPresets();
+    auto fresh = readUserPresets();
 
     if ((int) fresh.size() >= maxUserPresets)
         return { Outcome::limitReached, {}, {} };
 
     const auto name = PresetNames::makeUnique (trimmed, namesTakenByUserPresets (fresh));
     const auto positions = getModulePositions();
-    fresh.push_back (captureMasterPreset (tree, name, positions[0], positions[1], positions[2], positions[3]));
+    PresetChange change { true, captureMasterPreset (tree, name, positions[0], positions[1], positions[2], positions[3]) };
+    makeChange (fresh, change);
 
-    auto result = storeUserPresets (std::move (fresh), name);
+    auto result = storeUserPresets (std::move (fresh), name, std::move (change));
     currentName = name;
     return result;
 }
@@ -228,15 +295,14 @@ MasterPresetLibrary::Result MasterPresetLibrary::deleteCurrent()
         return {};
 
     const auto name = currentName;
-    auto fresh = loadUserPresets();
+    auto fresh = readUserPresets();
 
-    // Another instance may already have removed it from the store.
-    const auto stored = std::find_if (fresh.begin(), fresh.end(), [&] (const MasterPreset& p) { return p.name == name; });
+    PresetChange change;
+    change.added = false;
+    change.preset.name = name;
+    makeChange (fresh, change);
 
-    if (stored != fresh.end())
-        fresh.erase (stored);
-
-    auto result = storeUserPresets (std::move (fresh), name);
+    auto result = storeUserPresets (std::move (fresh), name, std::move (change));
     currentName.clear();
     return result;
 }
@@ -246,16 +312,18 @@ MasterPresetLibrary::Result MasterPresetLibrary::toggleFavouriteForCurrent()
     if (currentName.isEmpty())
         return {};
 
-    auto fresh = loadFavoritePresets();
-    const auto position = fresh.indexOf (currentName);
-
-    if (position >= 0)
-        fresh.remove (position);
-    else
-        fresh.add (currentName);
+    auto fresh = readFavourites();
+    const FavouriteChange change { currentName, ! fresh.contains (currentName) };
+    makeChange (fresh, change);
 
     const bool written = saveFavoritePresets (fresh);
     favourites = std::move (fresh);
+
+    if (written)
+        pendingFavouriteChanges.clear();
+    else
+        pendingFavouriteChanges.push_back (change);
+
     return { written ? Outcome::changed : Outcome::writeFailed, currentName,
              written ? juce::File() : getFavoritePresetsFile() };
 }
@@ -263,16 +331,21 @@ MasterPresetLibrary::Result MasterPresetLibrary::toggleFavouriteForCurrent()
 MasterPresetLibrary::Result MasterPresetLibrary::importFile (const juce::File& file)
 {
     MasterPreset preset;
+    JsonReadProblem problem = JsonReadProblem::none;
 
-    if (! readMasterPresetFile (file, preset) || (int) preset.values.size() > maxImportedValues)
-        return { Outcome::rejected, {}, {} };
+    if (! readMasterPresetFile (file, preset, &problem))
+        return { Outcome::rejected, {}, {}, describeLimit (problem) };
+
+    if ((int) preset.values.size() > maxImportedValues)
+        return { Outcome::rejected, {}, {}, "it holds " + juce::String ((int) preset.values.size()) + " values, more than the "
+                                                + juce::String (maxImportedValues) + " a preset may hold" };
 
     const auto trimmedName = PresetNames::limit (preset.name);
 
     if (trimmedName.isEmpty())
         return { Outcome::rejected, {}, {} };
 
-    auto fresh = loadUserPresets();
+    auto fresh = readUserPresets();
 
     if ((int) fresh.size() >= maxUserPresets)
         return { Outcome::limitReached, {}, {} };
@@ -281,10 +354,12 @@ MasterPresetLibrary::Result MasterPresetLibrary::importFile (const juce::File& f
     preset.author = PresetNames::limit (preset.author);
     preset.category.clear();
     preset.isUser = true;
-    fresh.push_back (preset);
+    const auto name = preset.name;
+    PresetChange change { true, std::move (preset) };
+    makeChange (fresh, change);
 
-    auto result = storeUserPresets (std::move (fresh), preset.name);
-    applyByName (preset.name);
+    auto result = storeUserPresets (std::move (fresh), name, std::move (change));
+    applyByName (name);
     return result;
 }
 
@@ -296,6 +371,14 @@ juce::File MasterPresetLibrary::proposeExportFile (const MasterPreset& preset)
         folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
     return folder.getChildFile (PresetNames::makeLegalFileName (preset.name, fileExtension));
+}
+
+juce::File MasterPresetLibrary::withPresetExtension (const juce::File& chosen)
+{
+    if (chosen == juce::File() || chosen.hasFileExtension (fileExtension))
+        return chosen;
+
+    return chosen.getSiblingFile (chosen.getFileName() + fileExtension);
 }
 
 bool MasterPresetLibrary::exportPreset (MasterPreset preset, const juce::String& author, const juce::File& file)

@@ -14,7 +14,10 @@
     Names are compared character for character. Lookup goes Default, user presets,
     factory presets, and the first match wins. Every change to a store re-reads the
     store from disk, changes the fresh list, writes it and then keeps it, so two
-    instances sharing the settings folder never undo each other's presets.
+    instances sharing the settings folder never undo each other's presets. A change
+    whose write failed stays pending: it is made again on the list read from disk
+    before each later write of that store, until one succeeds, so it is kept for as
+    long as this library lives.
 
     Message thread only.
 */
@@ -101,28 +104,59 @@ public:
 
     /** Reads a preset file, stores it as a new user preset under a unique name, and
         applies it. A file that is not a preset, or holds more values than any preset
-        could, is rejected; values that a master preset does not store are kept in the
-        record but never applied. */
+        could, is rejected; a file refused for its size, its nesting or its number of
+        values names that limit in the result. Values that a master preset does not
+        store are kept in the record but never applied. */
     Result importFile (const juce::File& file);
 
     /** The file proposed for exporting a preset: a legal file name in Documents, or in
         the home folder when there is no Documents folder. */
     static juce::File proposeExportFile (const MasterPreset& preset);
 
+    /** The file an export writes for the file the user chose: the chosen one when its
+        name ends in ".zvpreset" (in any case), else the same name with ".zvpreset"
+        added, so the import chooser lists it. */
+    static juce::File withPresetExtension (const juce::File& chosen);
+
     /** Writes the preset as stored, with the author given (trimmed and cut to the name
         limit), to the file. False when the file could not be written. */
     static bool exportPreset (MasterPreset preset, const juce::String& author, const juce::File& file);
 
+    /** True while a change to the user presets or the favourites waits for a write. */
+    bool hasPendingChanges() const noexcept { return ! pendingPresetChanges.empty() || ! pendingFavouriteChanges.empty(); }
+
 private:
+    /** A change to the user presets that is not in the file yet: a preset added, or the
+        first preset of a name removed. */
+    struct PresetChange
+    {
+        bool added = true;
+        MasterPreset preset;
+    };
+
+    /** A favourite added or removed that is not in the file yet. */
+    struct FavouriteChange
+    {
+        juce::String name;
+        bool favourite = true;
+    };
+
+    static void makeChange (std::vector<MasterPreset>& presets, const PresetChange& change);
+    static void makeChange (juce::StringArray& names, const FavouriteChange& change);
+    std::vector<MasterPreset> readUserPresets() const;
+    juce::StringArray readFavourites() const;
+
     juce::StringArray namesTakenByUserPresets (const std::vector<MasterPreset>& presets) const;
     void applyModuleEntries (const MasterPreset& preset);
     void applyStoredValues (const MasterPreset& preset);
-    Result storeUserPresets (std::vector<MasterPreset> fresh, const juce::String& name);
+    Result storeUserPresets (std::vector<MasterPreset> fresh, const juce::String& name, PresetChange change);
 
     juce::AudioProcessorValueTreeState& tree;
     MasterPreset defaultPreset;
     std::vector<MasterPreset> userPresets;
     juce::StringArray favourites;
+    std::vector<PresetChange> pendingPresetChanges;
+    std::vector<FavouriteChange> pendingFavouriteChanges;
     juce::String currentName;
     std::array<std::vector<ModulePreset>, 4> moduleTables;
 

@@ -7,9 +7,9 @@
 
 namespace PresetFiles
 {
-    juce::var readPresetFile (const juce::File& file)
+    juce::var readPresetFile (const juce::File& file, JsonReadProblem* problem)
     {
-        return readJsonFile (file, maxPresetFileBytes, maxJsonDepth);
+        return readJsonFile (file, maxPresetFileBytes, maxJsonDepth, problem);
     }
 
     juce::var readStoreFile (const juce::File& file)

@@ -22,8 +22,8 @@ namespace PresetFiles
     inline constexpr int maxJsonDepth = 8;
 
     /** Parses a single preset file; a void var when it is missing, not an ordinary
-        file, too large, too deep or not JSON. */
-    juce::var readPresetFile (const juce::File& file);
+        file, too large, too deep or not JSON, with the reason in problem if given. */
+    juce::var readPresetFile (const juce::File& file, JsonReadProblem* problem = nullptr);
 
     /** Parses a store file under the same rules with the store's size limit. */
     juce::var readStoreFile (const juce::File& file);

@@ -17,4 +17,5 @@ struct PresetStoreResult
     PresetStoreOutcome outcome = PresetStoreOutcome::nothingToDo;
     juce::String name;  // the name stored (made unique) or removed
     juce::File file;    // the store that could not be written
+    juce::String limit; // for an import refused by a limit: which one, as a short phrase
 };

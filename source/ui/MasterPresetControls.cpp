@@ -217,7 +217,9 @@ void MasterPresetControls::importFile (const juce::File& file)
     const auto outcome = library.importFile (file);
     refreshButtons();
 
-    if (outcome.outcome == PresetStoreOutcome::rejected)
+    if (outcome.outcome == PresetStoreOutcome::rejected && outcome.limit.isNotEmpty())
+        messageBox.show ("Import Failed", "\"" + file.getFileName() + "\" wasn't imported: " + outcome.limit + ".");
+    else if (outcome.outcome == PresetStoreOutcome::rejected)
         messageBox.show ("Import Failed", "\"" + file.getFileName() + "\" isn't a valid ZORVIK preset file.");
     else
         report (outcome, true);
@@ -272,7 +274,40 @@ void MasterPresetControls::finishExportAuthor (int result, juce::AlertWindow* di
                               });
 }
 
-void MasterPresetControls::exportTo (const MasterPreset& preset, const juce::String& author, const juce::File& file)
+void MasterPresetControls::exportTo (const MasterPreset& preset, const juce::String& author, const juce::File& chosen)
+{
+    const auto file = MasterPresetLibrary::withPresetExtension (chosen);
+
+    if (file == chosen || ! file.exists())
+    {
+        writeExport (preset, author, file);
+        return;
+    }
+
+    replaceDialog = std::make_unique<juce::AlertWindow> ("Replace File?",
+                                                         "\"" + file.getFileName() + "\" already exists. Replace it?",
+                                                         juce::MessageBoxIconType::WarningIcon);
+    replaceDialog->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    replaceDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::WeakReference<MasterPresetControls> weak (this);
+    auto* dialog = replaceDialog.get();
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([weak, dialog, preset, author, file] (int result)
+                                                                        {
+                                                                            auto* self = weak.get();
+
+                                                                            if (self == nullptr || dialog != self->replaceDialog.get())
+                                                                                return;
+
+                                                                            self->replaceDialog.reset();
+
+                                                                            if (result == 1)
+                                                                                self->writeExport (preset, author, file);
+                                                                        }),
+                             false);
+}
+
+void MasterPresetControls::writeExport (const MasterPreset& preset, const juce::String& author, const juce::File& file)
 {
     if (! MasterPresetLibrary::exportPreset (preset, author, file))
         messageBox.show ("Export Failed", "Couldn't write to \"" + file.getFullPathName() + "\".");

@@ -48,8 +48,11 @@ public:
 
     /** "Export Selected Preset...": the author dialog for the current user preset. */
     void startExport();
-    /** Writes the preset to the chosen file, reporting a failure. */
-    void exportTo (const MasterPreset& preset, const juce::String& author, const juce::File& file);
+    /** Writes the preset to the chosen file, with ".zvpreset" added when its name lacks
+        it; a file of that other name that exists already is replaced only after the
+        user confirms, as the chooser asks for the name it was given. A failure is
+        reported. */
+    void exportTo (const MasterPreset& preset, const juce::String& author, const juce::File& chosen);
 
     /** Name button text, DELETE visibility and the favourite button's state. Until a
         preset has been applied or saved the name button keeps the text it was built
@@ -58,6 +61,7 @@ public:
 
     juce::AlertWindow* getSaveDialog() const noexcept    { return saveDialog.get(); }
     juce::AlertWindow* getExportDialog() const noexcept  { return exportDialog.get(); }
+    juce::AlertWindow* getReplaceDialog() const noexcept { return replaceDialog.get(); }
     juce::AlertWindow* getMessageBox() const noexcept    { return messageBox.get(); }
     const juce::String& getMessageText() const noexcept  { return messageBox.getMessage(); }
     juce::FileChooser* getFileChooser() const noexcept   { return fileChooser.get(); }
@@ -67,6 +71,7 @@ public:
 private:
     void finishSave (int result, juce::AlertWindow* dialog);
     void finishExportAuthor (int result, juce::AlertWindow* dialog, const MasterPreset& preset);
+    void writeExport (const MasterPreset& preset, const juce::String& author, const juce::File& file);
     void report (const PresetStoreResult& result, bool importing);
 
     TopBar& topBar;
@@ -74,6 +79,7 @@ private:
 
     std::unique_ptr<juce::AlertWindow> saveDialog;
     std::unique_ptr<juce::AlertWindow> exportDialog;
+    std::unique_ptr<juce::AlertWindow> replaceDialog;
     OwnedMessageBox messageBox;
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool hasShownAPreset = false;
