@@ -85,6 +85,76 @@ TEST (UpdateDialog, MessageKeepsItsButtonsOnScreen)
     EXPECT_TRUE (longNotes.endsWith ("..."));
 }
 
+namespace
+{
+    /** An update reply whose download address is the given JSON member (or none). */
+    juce::String replyWithDownload (const juce::String& member)
+    {
+        return R"({"success": true, "latest_version": "0.4.0")" + (member.isEmpty() ? juce::String() : ", " + member) + "}";
+    }
+
+    /** Download addresses the check will not hand to the browser, and what the user is told. */
+    const struct { const char* name; juce::String member; const char* because; } refusedDownloads[] = {
+        { "plain http", R"("download_url": "http://zorvikaudio.com/d")",                  "isn't a secure (https) address" },
+        { "shell text", R"json("download_url": "https://zorvikaudio.com/$(reboot)")json", "aren't safe to hand to the browser" },
+        { "no address", {},                                                                "sent no address" },
+    };
+} // namespace
+
+TEST (UpdateDialog, ADownloadAddressThatIsNotOpenedIsExplained)
+{
+    for (const auto& c : refusedDownloads)
+    {
+        SCOPED_TRACE (c.name);
+        LocalHttpServer server (testsupport::serveUpdateReply (200, replyWithDownload (c.member)));
+        ScopedServiceUrl url (server.getBaseUrl().toRawUTF8());
+
+        EditorHarness harness;
+        harness.showOnDesktop();
+        ASSERT_TRUE (waitForCheck (harness.processor()));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return harness.editor().getUpdateDialog() != nullptr; }));
+
+        auto* dialog = harness.editor().getUpdateDialog();
+        auto* download = testsupport::findButtonWithText (*dialog, "Download Update");
+        ASSERT_NE (download, nullptr);
+        testsupport::Input::click (*download);
+        pumpMessages (100);
+
+        EXPECT_EQ (harness.editor().getUpdateDialog(), nullptr);
+        const auto& message = harness.editor().getDownloadMessage();
+        ASSERT_NE (message.get(), nullptr) << "the dialog closed without a word";
+        EXPECT_EQ (message.get()->getName(), "Download Not Opened");
+        EXPECT_TRUE (message.getMessage().startsWith ("The download page wasn't opened: ")) << message.getMessage();
+        EXPECT_TRUE (message.getMessage().contains (c.because)) << message.getMessage();
+    }
+}
+
+TEST (AboutPage, ADownloadAddressThatIsNotOpenedIsExplained)
+{
+    testsupport::claimDesktop();
+
+    for (const auto& c : refusedDownloads)
+    {
+        SCOPED_TRACE (c.name);
+        LocalHttpServer server (testsupport::serveUpdateReply (200, replyWithDownload (c.member)));
+        ScopedServiceUrl url (server.getBaseUrl().toRawUTF8());
+
+        ZorvikAudioProcessor processor;
+        ASSERT_TRUE (waitForCheck (processor));
+
+        AboutSettingsPage page (processor);
+        page.setSize (360, 464);
+        ASSERT_TRUE (page.downloadButton.isVisible());
+        page.downloadButton.triggerClick();
+        pumpMessages();
+
+        const auto& message = page.getDownloadMessage();
+        ASSERT_NE (message.get(), nullptr) << "the button did nothing without a word";
+        EXPECT_EQ (message.getMessage(), processor.updateChecker.getDownloadRefusal());
+        EXPECT_TRUE (message.getMessage().contains (c.because)) << message.getMessage();
+    }
+}
+
 TEST (AboutPage, ShowsWhatTheCheckFound)
 {
     const struct { const char* name; int status; juce::String body; bool answers; juce::String shown; } cases[] = {

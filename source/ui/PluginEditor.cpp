@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "Themes.h"
+#include "UpdateDownload.h"
 #include "engine/PluginProcessor.h"
 #include "widgets/FocusRules.h"
 
@@ -125,13 +126,10 @@ void ZorvikAudioProcessorEditor::showUpdateAvailableDialog()
 
 void ZorvikAudioProcessorEditor::onUpdateDialogResult (int result)
 {
-    // Only an address the check accepted as safe for the browser launcher is opened.
-    const auto url = audioProcessor.updateChecker.getDownloadUrl();
-
-    if (result == 1 && url.isNotEmpty() && UpdateChecker::isSafeDownloadUrl (url))
-        juce::URL (url).launchInDefaultBrowser();
-
     updateDialog.reset();
+
+    if (result == 1)
+        openUpdateDownloadPage (audioProcessor.updateChecker, downloadMessage);
 }
 
 void ZorvikAudioProcessorEditor::visibilityChanged()

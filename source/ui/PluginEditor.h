@@ -4,6 +4,7 @@
 
 #include "MainView.h"
 #include "ZorvikLookAndFeel.h"
+#include "widgets/OwnedMessageBox.h"
 
 class ZorvikAudioProcessor;
 
@@ -41,6 +42,8 @@ public:
     static constexpr int maxDialogNotesLength = 600;
 
     juce::AlertWindow* getUpdateDialog() const noexcept    { return updateDialog.get(); }
+    /** The line that says why "Download Update" opened nothing, while it is shown. */
+    const OwnedMessageBox& getDownloadMessage() const noexcept { return downloadMessage; }
 
 private:
     void globalFocusChanged (juce::Component* focusedComponent) override;
@@ -55,6 +58,7 @@ private:
     ZorvikLookAndFeel lookAndFeel;
     MainView mainView;
     std::unique_ptr<juce::AlertWindow> updateDialog;
+    OwnedMessageBox downloadMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorvikAudioProcessorEditor)
 };

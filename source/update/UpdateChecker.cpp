@@ -102,6 +102,12 @@ juce::String UpdateChecker::getReleaseNotes() const
     return releaseNotes;
 }
 
+juce::String UpdateChecker::getDownloadRefusal() const
+{
+    const juce::ScopedLock sl (lock);
+    return downloadUrlProblem.isEmpty() ? juce::String() : "The download page wasn't opened: " + downloadUrlProblem + ".";
+}
+
 juce::String UpdateChecker::getCurrentVersion()
 {
     return JucePlugin_VersionString;
@@ -150,18 +156,32 @@ bool UpdateChecker::isNewerVersion (const juce::String& a, const juce::String& b
 
 bool UpdateChecker::isSafeDownloadUrl (const juce::String& url)
 {
-    if (url.length() > maxDownloadUrlLength || ! url.startsWithIgnoreCase ("https://"))
-        return false;
+    return describeDownloadUrlProblem (url).isEmpty();
+}
+
+juce::String UpdateChecker::describeDownloadUrlProblem (const juce::String& url)
+{
+    if (url.isEmpty())
+        return "the update service sent no address for it";
+
+    if (url.length() > maxDownloadUrlLength)
+        return "its address is longer than " + juce::String (maxDownloadUrlLength) + " characters";
+
+    if (! url.startsWithIgnoreCase ("https://"))
+        return "its address isn't a secure (https) address";
 
     if (! juce::CharacterFunctions::isLetterOrDigit (url[8]))
-        return false; // no host
+        return "its address names no web site";
 
     // Every character an address may hold, except '$': the browser is started through
     // a shell with the address inside double quotes, where only $, backquote,
     // backslash and the double quote itself have a meaning (none of the others is an
     // address character, nor are blanks and control characters).
-    return url.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-                             "-._~:/?#[]@!&'()*+,;=%");
+    if (! url.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                            "-._~:/?#[]@!&'()*+,;=%"))
+        return "its address holds characters that aren't safe to hand to the browser";
+
+    return {};
 }
 
 juce::String UpdateChecker::getServiceBaseUrl()
@@ -261,8 +281,9 @@ void UpdateChecker::checkForUpdate()
         return;
 
     auto url = memberText (*object, "download_url");
+    const auto urlProblem = describeDownloadUrlProblem (url);
 
-    if (! isSafeDownloadUrl (url))
+    if (urlProblem.isNotEmpty())
         url = {};
 
     const auto notes = memberText (*object, "release_notes").substring (0, maxReleaseNotesLength);
@@ -271,6 +292,7 @@ void UpdateChecker::checkForUpdate()
         const juce::ScopedLock sl (lock);
         latestVersion = version;
         downloadUrl = url;
+        downloadUrlProblem = urlProblem;
         releaseNotes = notes;
     }
 

@@ -63,6 +63,11 @@ public:
     juce::String getDownloadUrl() const;
     juce::String getReleaseNotes() const;
 
+    /** When an update was found but its download address will not be opened (the
+        service sent none, or one that isSafeDownloadUrl refuses), one line that tells
+        the user so and why; empty text otherwise. */
+    juce::String getDownloadRefusal() const;
+
     //==============================================================================
     /** The running version, the one the build was given. */
     static juce::String getCurrentVersion();
@@ -85,6 +90,10 @@ public:
         backslashes), blanks and control characters keep an address from being opened. */
     static bool isSafeDownloadUrl (const juce::String& url);
 
+    /** Why isSafeDownloadUrl refuses the address, as a short phrase about "its
+        address"; empty text for an address it accepts. */
+    static juce::String describeDownloadUrlProblem (const juce::String& url);
+
     /** The service base: ZORVIK_UPDATE_URL when it is set and not empty, else the
         default. A set value that is not an http or https address gives an empty text,
         so a mistyped override never falls back to the real service. */
@@ -103,6 +112,7 @@ private:
     juce::String latestVersion;
     juce::String downloadUrl;
     juce::String releaseNotes;
+    juce::String downloadUrlProblem;
 
     const juce::String serviceBaseUrl;
     const int deadlineMs;

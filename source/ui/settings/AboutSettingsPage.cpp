@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "ui/Themes.h"
+#include "ui/UpdateDownload.h"
 
 AboutSettingsPage::AboutSettingsPage (ZorvikAudioProcessor& processorToUse)
     : processor (processorToUse)
@@ -102,12 +103,7 @@ void AboutSettingsPage::refreshUpdateStatus()
 
 void AboutSettingsPage::openDownloadPage()
 {
-    // The check keeps only an address it found safe to hand to the browser launcher;
-    // an empty one opens nothing.
-    const auto url = processor.updateChecker.getDownloadUrl();
-
-    if (url.isNotEmpty() && UpdateChecker::isSafeDownloadUrl (url))
-        juce::URL (url).launchInDefaultBrowser();
+    openUpdateDownloadPage (processor.updateChecker, downloadMessage);
 }
 
 void AboutSettingsPage::paint (juce::Graphics& g)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/widgets/OwnedMessageBox.h"
+
 class ZorvikAudioProcessor;
 
 /** The About page of the settings window: the running version, the build and the
@@ -18,8 +20,12 @@ public:
     /** Brings the status row, the download button and the notes up to date. */
     void refreshUpdateStatus();
 
-    /** Opens the download address the update check accepted, if there is one. */
+    /** Opens the download address the update check accepted; when there is none, says
+        so and why in a message box. */
     void openDownloadPage();
+
+    /** The line that says why the download button opened nothing, while it is shown. */
+    const OwnedMessageBox& getDownloadMessage() const noexcept { return downloadMessage; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -43,6 +49,7 @@ private:
 
     ZorvikAudioProcessor& processor;
     bool updateShown = false;
+    OwnedMessageBox downloadMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutSettingsPage)
 };
