@@ -114,6 +114,100 @@ TEST_F (PresetControls, AStoreThatCannotBeWrittenIsReported)
     EXPECT_EQ (bar().presetNameButton.getButtonText(), "Lost") << "kept in memory, still exportable";
 }
 
+TEST_F (PresetControls, APresetWhoseWriteFailedIsWrittenByTheNextSave)
+{
+    {
+        testsupport::ScopedFileSizeLimit fullDisk (16);
+        saveAs ("Lost");
+    }
+
+    ASSERT_NE (controls().getMessageBox(), nullptr);
+    EXPECT_TRUE (controls().getMessageText().contains ("kept"));
+    controls().getMessageBox()->exitModalState (0);
+    pumpMessages();
+
+    saveAs ("Next");
+    EXPECT_EQ (controls().getMessageBox(), nullptr) << "the second save succeeded";
+
+    juce::StringArray stored;
+    for (const auto& preset : loadUserPresets())
+        stored.add (preset.name);
+
+    EXPECT_EQ (stored, juce::StringArray ({ "Lost", "Next" }));
+}
+
+TEST_F (PresetControls, AnImportRefusedByALimitSaysWhichOne)
+{
+    const auto file = testsupport::settingsFolder().getSiblingFile ("exports").getChildFile ("deep.zvpreset");
+    testsupport::writeFile (file, R"({ "name": "Deep", "values": [ [[[[[[[[1]]]]]]]] ] })");
+
+    controls().importFile (file);
+
+    ASSERT_NE (controls().getMessageBox(), nullptr);
+    EXPECT_EQ (controls().getMessageBox()->getName(), "Import Failed");
+    EXPECT_EQ (controls().getMessageText(), "\"deep.zvpreset\" wasn't imported: it is nested more than 8 levels deep.");
+}
+
+TEST_F (PresetControls, AnExportTypedWithoutTheExtensionGetsIt)
+{
+    harness.showOnDesktop();
+    saveAs ("Song");
+
+    const auto folder = testsupport::settingsFolder().getSiblingFile ("exports");
+    const auto taken = folder.getChildFile ("taken.zvpreset");
+    testsupport::writeFile (taken, "an older file");
+
+    const struct { const char* typed; const char* written; bool asksFirst; } cases[] = {
+        { "song",          "song.zvpreset",      false },
+        { "song.json",     "song.json.zvpreset", false },
+        { "Loud.ZVPRESET", "Loud.ZVPRESET",      false },
+        { "taken",         "taken.zvpreset",     true },   // the chooser asked about "taken" only
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+
+        // "Export Selected Preset...", an author, then the chooser as the user fills it in.
+        controls().startExport();
+        auto* authorDialog = controls().getExportDialog();
+        ASSERT_NE (authorDialog, nullptr);
+        authorDialog->getTextEditor ("author")->setText ("Me");
+        authorDialog->exitModalState (1);
+
+        juce::Component::SafePointer<juce::FileChooserDialogBox> chooser;
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&chooser]
+        {
+            chooser = testsupport::findDesktopWindow<juce::FileChooserDialogBox>();
+            return chooser != nullptr;
+        }));
+
+        auto* browser = testsupport::findComponent<juce::FileBrowserComponent> (*chooser);
+        ASSERT_NE (browser, nullptr);
+        browser->setRoot (folder);
+        browser->setFileName (c.typed);
+        testsupport::Input::click (*testsupport::findButtonWithText (*chooser, "Save"));
+        pumpMessages (100);
+
+        if (c.asksFirst)
+        {
+            auto* question = controls().getReplaceDialog();
+            ASSERT_NE (question, nullptr);
+            EXPECT_EQ (taken.loadFileAsString(), "an older file") << "nothing replaced before the answer";
+            question->exitModalState (1);
+            pumpMessages();
+        }
+
+        MasterPreset written;
+        ASSERT_TRUE (readMasterPresetFile (folder.getChildFile (c.written), written));
+        EXPECT_EQ (written.name, "Song");
+        EXPECT_EQ (written.author, "Me");
+
+        if (juce::String (c.typed) != c.written)
+            EXPECT_FALSE (folder.getChildFile (c.typed).exists());
+    }
+}
+
 TEST_F (PresetControls, AReplacedDialogsCallbackLeavesItsSuccessorAlone)
 {
     controls().startSave();

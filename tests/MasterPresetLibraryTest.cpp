@@ -5,11 +5,13 @@
 #include "presets/InstrumentEqPresetLibrary.h"
 #include "presets/MasterPresetLibrary.h"
 #include "presets/MasterPresetStores.h"
+#include "presets/PresetFiles.h"
 #include "presets/PresetNames.h"
 #include "presets/PresetParameters.h"
 #include "support/ParameterHost.h"
 #include "support/TestSupport.h"
 
+#include <functional>
 #include <random>
 
 // The preset library is what a performer trusts between songs: a saved sound must come
@@ -260,23 +262,82 @@ TEST_F (PresetLibrary, ImportRefusesWhatCouldNotBeAPreset)
         manyValues << (i > 0 ? "," : "") << "{ \"id\": \"power_amount\", \"v\": 1 }";
     manyValues << "] }";
 
-    const std::pair<const char*, juce::String> cases[] {
-        { "too many values", manyValues },
-        { "empty name",      R"({ "name": "", "values": [] })" },
-        { "blank name",      R"({ "name": "   ", "values": [] })" },
-        { "no values",       R"({ "name": "X" })" },
-        { "not json",        "name=X" },
+    const auto oversized = R"({ "name": "Big", "values": [] })" + juce::String::repeatedString (" ", (int) PresetFiles::maxPresetFileBytes);
+    const auto tooDeep = R"({ "name": "Deep", "values": [ [[[[[[[[1]]]]]]]] ] })";
+
+    // A file refused by one of the reader's limits names it; anything else is just not a preset.
+    const struct { const char* label; juce::String json; const char* limit; } cases[] {
+        { "too many values", manyValues, "it holds 257 values, more than the 256 a preset may hold" },
+        { "too large",       oversized,  "it is larger than 1 MB, the most a preset file may be" },
+        { "too deep",        tooDeep,    "it is nested more than 8 levels deep" },
+        { "empty name",      R"({ "name": "", "values": [] })", "" },
+        { "blank name",      R"({ "name": "   ", "values": [] })", "" },
+        { "no values",       R"({ "name": "X" })", "" },
+        { "not json",        "name=X", "" },
+        { "cut off",         R"({ "name": "X", "values": [)", "" },
     };
 
     MasterPresetLibrary library (host.apvts);
 
-    for (const auto& [label, json] : cases)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (label);
-        EXPECT_EQ (library.importFile (writePresetFile ("bad.zvpreset", json)).outcome, PresetStoreOutcome::rejected);
+        SCOPED_TRACE (c.label);
+        const auto result = library.importFile (writePresetFile ("bad.zvpreset", c.json));
+        EXPECT_EQ (result.outcome, PresetStoreOutcome::rejected);
+        EXPECT_EQ (result.limit, c.limit);
     }
 
     EXPECT_FALSE (getUserPresetsFile().exists());
+}
+
+TEST_F (PresetLibrary, AChangeWhoseWriteFailedIsWrittenWithTheNextWrite)
+{
+    const auto importable = writePresetFile ("in.zvpreset", R"({ "name": "Imported", "values": [] })");
+
+    // Each change fails to reach the disk; another instance then saves "Other"; this
+    // library's next save must write the failed change as well as its own.
+    const struct { const char* label; std::function<void (MasterPresetLibrary&)> change; juce::StringArray expected; } cases[] {
+        { "save",   [] (MasterPresetLibrary& l) { l.saveCurrentAs ("Lost"); },                         { "Kept", "Other", "Lost", "Next" } },
+        { "import", [&] (MasterPresetLibrary& l) { l.importFile (importable); },                       { "Kept", "Other", "Imported", "Next" } },
+        { "delete", [] (MasterPresetLibrary& l) { l.applyByName ("Kept"); l.deleteCurrent(); },        { "Other", "Next" } },
+        { "saved then deleted", [] (MasterPresetLibrary& l) { l.saveCurrentAs ("Brief"); l.deleteCurrent(); }, { "Kept", "Other", "Next" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        testsupport::clearSettingsFolder();
+        testsupport::writeFile (getUserPresetsFile(), R"([ { "name": "Kept", "values": [] } ])");
+        MasterPresetLibrary library (host.apvts), other (host.apvts);
+
+        {
+            testsupport::ScopedFileSizeLimit fullDisk (1);   // even "[]" fails
+            c.change (library);
+        }
+
+        EXPECT_TRUE (library.hasPendingChanges());
+        other.saveCurrentAs ("Other");
+
+        EXPECT_EQ (library.saveCurrentAs ("Next").outcome, PresetStoreOutcome::changed);
+        EXPECT_EQ (namesOf (loadUserPresets()), c.expected);
+        EXPECT_EQ (namesOf (library.getUserPresets()), c.expected);
+        EXPECT_FALSE (library.hasPendingChanges());
+    }
+}
+
+TEST_F (PresetLibrary, AFavouriteWhoseWriteFailedIsWrittenWithTheNextWrite)
+{
+    MasterPresetLibrary library (host.apvts);
+    ASSERT_TRUE (library.applyByName (getFactoryPresets()[0].name));
+    {
+        testsupport::ScopedFileSizeLimit fullDisk (4);
+        EXPECT_EQ (library.toggleFavouriteForCurrent().outcome, PresetStoreOutcome::writeFailed);
+    }
+    EXPECT_TRUE (loadFavoritePresets().isEmpty());
+
+    ASSERT_TRUE (library.applyByName (getFactoryPresets()[1].name));
+    EXPECT_EQ (library.toggleFavouriteForCurrent().outcome, PresetStoreOutcome::changed);
+    EXPECT_EQ (loadFavoritePresets(), juce::StringArray (getFactoryPresets()[0].name, getFactoryPresets()[1].name));
 }
 
 TEST_F (PresetLibrary, ExportThenImportKeepsEveryValueAndBoundsTheAuthor)
