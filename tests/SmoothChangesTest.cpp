@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/PluginProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/AudioProbe.h"
 #include "support/StepRatio.h"
 
@@ -27,6 +28,12 @@ namespace
             set (p, id, 12.0f);
     };
     const Setup airOn = [] (ZorvikAudioProcessor& p) { set (p, "character_air_gain", 100.0f); };
+    const Setup compressing = [] (ZorvikAudioProcessor& p) { set (p, "control_compressor_macro", 80.0f); };
+    const Setup studioMidBoosted = [] (ZorvikAudioProcessor& p)
+    {
+        p.setQualityMode (1);
+        set (p, "character_mid_gain", 6.0f);
+    };
 
     struct JumpCase
     {
@@ -52,6 +59,9 @@ namespace
         const auto ratio = stepratio::measure (c.setup, c.id, c.first, c.second, settings);
         RecordProperty ("stepRatio", std::to_string (ratio));
         EXPECT_LE (ratio, 2.0f) << c.id << " " << c.first << " <-> " << c.second;
+
+        // The mode is a saved setting: later tests in this process start from normal.
+        ZorvikAudioProcessor().setQualityMode (0);
     }
 
     INSTANTIATE_TEST_SUITE_P (GainsMuteAndCharacter, ParameterJump, ::testing::Values (
@@ -69,6 +79,8 @@ namespace
         JumpCase { "EqCurve",           "character_eq_curve",      0.0f,  7.0f, bandsBoosted },
         JumpCase { "EqCurveUndriven",   "character_eq_curve",      2.0f,  4.0f, bandsBoosted },
         JumpCase { "CharacterActive",   "character_active",        0.0f,  1.0f, midBoosted },
+        JumpCase { "CharacterActiveStudio", "character_active",    0.0f,  1.0f, studioMidBoosted },
+        JumpCase { "ControlActive",     "control_active",          0.0f,  1.0f, compressing },
         JumpCase { "AirAmount",         "character_air_gain",      0.0f, 100.0f, asItComes },
         JumpCase { "AirVintage",        "character_air_vintage",   0.0f,  1.0f, airOn }),
         [] (const auto& test) { return std::string (test.param.name); });
@@ -140,7 +152,7 @@ namespace
     //==============================================================================
     // Studio Mode rendered offline: the equaliser's design follows the automation on
     // the audio thread, so a render does not depend on how fast it runs.
-    juce::AudioBuffer<float> renderStudioOffline (int changeAtBlock)
+    juce::AudioBuffer<float> renderStudioOffline (int changeAtBlock, size_t& allocations)
     {
         constexpr double rate = 48000.0;
         constexpr int blockSize = 512;
@@ -160,7 +172,9 @@ namespace
                 set (processor, "character_low_gain", 12.0f);
 
             juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, n * blockSize, blockSize);
+            const testsupport::ScopedAllocationCount count;
             processor.processBlock (block, midi);
+            allocations += count.get();
         }
 
         processor.setQualityMode (0);
@@ -180,11 +194,13 @@ namespace
     TEST (StudioModeOffline, RendersAlikeAndPlacesTheChangeWhereItWasWritten)
     {
         constexpr int changeAtBlock = 60;
-        const auto flat = renderStudioOffline (-1);
-        const auto first = renderStudioOffline (changeAtBlock);
-        const auto second = renderStudioOffline (changeAtBlock);
+        size_t allocations = 0;
+        const auto flat = renderStudioOffline (-1, allocations);
+        const auto first = renderStudioOffline (changeAtBlock, allocations);
+        const auto second = renderStudioOffline (changeAtBlock, allocations);
 
         EXPECT_EQ (firstDifference (first, second), -1);
+        EXPECT_EQ (allocations, 0u) << "the design on the audio thread allocates nothing";
 
         const auto written = changeAtBlock * 512;
         const auto heard = firstDifference (flat, first);
