@@ -112,7 +112,7 @@ void CharacterEq::prepare (double sampleRate)
     running = design;
 
     for (auto& ramp : ramps)
-        ramp.reset (sampleRate / updateInterval, rampSeconds);
+        ramp.reset (sampleRate, rampSeconds);
 
     curveFade.prepare (sampleRate, curveFadeSeconds);
     reset();
@@ -137,7 +137,6 @@ void CharacterEq::settle() noexcept
     for (size_t s = 0; s < ramps.size(); ++s)
         ramps[s].setCurrentAndTargetValue (rampTargetFor ((Section) s));
 
-    samplesToNextUpdate = 0;
     curveFade.reset (true);
     updateLowBand();
     updateMidBand();
@@ -254,11 +253,6 @@ void CharacterEq::moveSection (Section s) noexcept
         return;
     }
 
-    // The redesigns keep their own rhythm once started, so where they fall does not
-    // depend on how the host cuts the audio into blocks.
-    if (! isRamping())
-        samplesToNextUpdate = 0;
-
     ramp.setTargetValue (rampTargetFor (s));
 }
 
@@ -269,11 +263,6 @@ bool CharacterEq::isRamping() const noexcept
             return true;
 
     return false;
-}
-
-bool CharacterEq::isMoving() const noexcept
-{
-    return isRamping() || ! curveFade.isSettled() || running.curve != design.curve;
 }
 
 void CharacterEq::advanceRamps() noexcept
@@ -351,25 +340,18 @@ void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
 
 void CharacterEq::processCurrent (float* left, float* right, int numSamples) noexcept
 {
-    for (int done = 0; done < numSamples;)
+    // While a setting glides, its filter takes a new design for every sample: coarser
+    // steps of a cut sweeping the range would be heard as a zip.
+    auto done = 0;
+
+    for (; done < numSamples && isRamping(); ++done)
     {
-        auto length = numSamples - done;
-
-        if (isRamping())
-        {
-            if (samplesToNextUpdate <= 0)
-            {
-                advanceRamps();
-                samplesToNextUpdate = updateInterval;
-            }
-
-            length = juce::jmin (length, samplesToNextUpdate);
-            samplesToNextUpdate -= length;
-        }
-
-        filter (left + done, right != nullptr ? right + done : nullptr, length);
-        done += length;
+        advanceRamps();
+        filter (left + done, right != nullptr ? right + done : nullptr, 1);
     }
+
+    if (done < numSamples)
+        filter (left + done, right != nullptr ? right + done : nullptr, numSamples - done);
 
     const auto drive = getCurveSettings (running.curve).drive;
     applyDrive (drive, left, numSamples);

@@ -13,7 +13,7 @@
     scales their gains; two curves add a soft tanh drive after the filters.
 
     A gain or cut that moves while the equaliser plays glides there over rampSeconds,
-    its filter redesigned every updateInterval samples on the way; a new curve fades in
+    its filter redesigned for every sample on the way; a new curve fades in
     over curveFadeSeconds while the previous one fades out. Until the filters have played
     anything after prepare() or reset(), every change lands at once.
 
@@ -49,8 +49,6 @@ public:
 
     static constexpr double rampSeconds = 0.02;
     static constexpr double curveFadeSeconds = 0.01;
-    /** Samples between two redesigns of a filter whose setting is moving. */
-    static constexpr int updateInterval = 1;
 
     /** The row of a curve; any number outside 1-7 gives curve 0, "Natural Balance". */
     static CurveSettings getCurveSettings (int curve) noexcept;
@@ -80,9 +78,6 @@ public:
     /** Channels 0 and 1 in place: low cut, high cut, then the three bands, then the
         curve's drive. Further channels are left alone. */
     void process (juce::AudioBuffer<float>& block) noexcept;
-
-    /** True while a setting is still gliding or a curve is still fading in. */
-    bool isMoving() const noexcept;
 
     //==============================================================================
     /** The design the settings are heading for, for the thread that calls the setters. */
@@ -119,7 +114,7 @@ private:
         nothing has been heard. */
     void moveSection (Section section) noexcept;
     bool isRamping() const noexcept;
-    /** One step of every moving ramp, each moved filter redesigned. */
+    /** One sample's step of every moving ramp, each moved filter redesigned. */
     void advanceRamps() noexcept;
     /** Lands every setting and the curve on the target design. */
     void settle() noexcept;
@@ -145,8 +140,7 @@ private:
     std::array<int, numSections> ringOutRemaining {};
     TripleBuffer<Design> published;
 
-    std::array<juce::SmoothedValue<float>, numSections> ramps;   // one step per updateInterval samples
-    int samplesToNextUpdate = 0;
+    std::array<juce::SmoothedValue<float>, numSections> ramps;
     bool heard = false;   // the filters have played something since the last reset
 
     std::array<StereoBiquad, numSections> fadingSections;   // the previous curve, while it fades out
