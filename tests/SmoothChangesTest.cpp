@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/PluginProcessor.h"
+#include "engine/effects/AirExciter.h"
+#include "engine/effects/CharacterEq.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioProbe.h"
 #include "support/StepRatio.h"
@@ -149,6 +151,74 @@ namespace
                                                                                   { set (p, "control_deesser_amount", 100.0f); } }),
         [] (const auto& test) { return std::string (test.param.name); });
 
+    int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            for (int ch = 0; ch < a.getNumChannels(); ++ch)
+                if (a.getSample (ch, i) != b.getSample (ch, i))
+                    return i;
+
+        return -1;
+    }
+
+    //==============================================================================
+    // The glides and fades run sample by sample, so how the host cuts the audio into
+    // blocks changes nothing: the same changes at the same samples give the same output
+    // in 512-sample blocks and in an uneven pattern (two curves within one fade, too).
+    struct TimedChange { int at; std::function<void()> apply; };
+
+    template <typename Unit>
+    juce::AudioBuffer<float> runInBlocks (Unit& unit, const std::vector<TimedChange>& changes, std::vector<int> pattern)
+    {
+        auto audio = audioprobe::noise (2, 48000, 0.3f, 3);
+        size_t next = 0, part = 0;
+
+        for (int start = 0; start < audio.getNumSamples();)
+        {
+            while (next < changes.size() && changes[next].at == start)
+                changes[next++].apply();
+
+            auto length = juce::jmin (pattern[part++ % pattern.size()], audio.getNumSamples() - start);
+
+            if (next < changes.size())
+                length = juce::jmin (length, changes[next].at - start);
+
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, length);
+            unit.process (block);
+            start += length;
+        }
+
+        return audio;
+    }
+
+    TEST (SmoothChanges, DoNotDependOnTheBlockSize)
+    {
+        const std::vector<int> even { 512 }, uneven { 1, 333, 64, 7, 500, 129 };
+
+        const auto eqRun = [] (const std::vector<int>& pattern)
+        {
+            CharacterEq eq;
+            eq.prepare (48000.0);
+            return runInBlocks (eq, { { 4000,  [&] { eq.setLowGain (9.0f); eq.setHighCut (0.3f); } },
+                                      { 9000,  [&] { eq.setCurve (7); eq.setMidGain (-8.0f); } },
+                                      { 9200,  [&] { eq.setCurve (3); } },
+                                      { 20000, [&] { eq.setLowCut (0.6f); eq.setHighCut (1.0f); } } }, pattern);
+        };
+
+        const auto airRun = [] (const std::vector<int>& pattern)
+        {
+            AirExciter air;
+            air.prepare (48000.0);
+            return runInBlocks (air, { { 3000,  [&] { air.setAmount (100.0f); } },
+                                       { 9000,  [&] { air.setVintage (true); } },
+                                       { 9100,  [&] { air.setVintage (false); air.setAmount (30.0f); } },
+                                       { 30000, [&] { air.setAmount (0.0f); } } }, pattern);
+        };
+
+        EXPECT_EQ (firstDifference (eqRun (even), eqRun (uneven)), -1);
+        EXPECT_EQ (firstDifference (airRun (even), airRun (uneven)), -1);
+    }
+
     //==============================================================================
     // Studio Mode rendered offline: the equaliser's design follows the automation on
     // the audio thread, so a render does not depend on how fast it runs.
@@ -179,16 +249,6 @@ namespace
 
         processor.setQualityMode (0);
         return output;
-    }
-
-    int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            for (int ch = 0; ch < a.getNumChannels(); ++ch)
-                if (a.getSample (ch, i) != b.getSample (ch, i))
-                    return i;
-
-        return -1;
     }
 
     TEST (StudioModeOffline, RendersAlikeAndPlacesTheChangeWhereItWasWritten)

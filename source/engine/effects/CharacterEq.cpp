@@ -332,7 +332,10 @@ void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
             return;
         }
 
-        const auto length = juce::jmin (fadePiece, numSamples - start);
+        // A piece ends no later than the fade, so a curve chosen during the fade starts
+        // its own at the same sample whatever the block sizes.
+        const auto fadeLeft = (int) ((1.0f - curveFade.getShare()) * (float) (curveFadeSeconds * design.sampleRate));
+        const auto length = juce::jlimit (1, juce::jmin (fadePiece, numSamples - start), fadeLeft);
         processCurveFade (left + start, right != nullptr ? right + start : nullptr, length);
         start += length;
     }
