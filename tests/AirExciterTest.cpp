@@ -38,12 +38,15 @@ TEST (AirExciter, AtZeroLeavesTheAudioBitForBit)
     AirExciter air;
     air.prepare (rate);
 
-    // Also after it has run and been switched around: 0 means untouched.
+    // Also after it has run and been switched around: 0 means untouched, once the
+    // amount has glided down.
     air.setAmount (80.0f);
     auto warmUp = noise (4096, 1);
     air.process (warmUp);
     air.setVintage (true);
     air.setAmount (0.0f);
+    auto glide = noise ((int) (AirExciter::rampSeconds * rate) + 1, 7);
+    air.process (glide);
 
     const auto input = noise (4096, 2);
     auto output = input;

@@ -324,9 +324,11 @@ TEST (CharacterEq, RedesignsWithoutAllocating)
 
 //==============================================================================
 // The equaliser against the plain model, five sections per channel in a row: the same
-// samples while the design changes, in stereo and in mono, and when a band goes to
-// 0 dB while it rings (it then sits out) and comes back. The only difference allowed is
-// the rounding noise a flat band adds in the model (about -100 dB here).
+// samples once each change of design has glided in and the glide has rung out, in
+// stereo and in mono, and when a band goes to 0 dB while it rings (it then sits out)
+// and comes back. The only difference allowed is rounding: the two reach a design by
+// different roads, and a low cut near 20 Hz holds its rounding noise for long (below
+// -60 dB of the signal here).
 namespace
 {
     using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
@@ -370,6 +372,9 @@ TEST (CharacterEq, GivesWhatFiveSectionsPerChannelGive)
         { "another curve, bands again", { 4, -5.0f, 6.0f, 2.0f, 0.4f, 0.7f  }, 40 },
     };
 
+    // The glide, then the low cut's memory of it.
+    const auto settlingBlocks = (int) ((CharacterEq::rampSeconds + 0.2) * rate / 97.0) + 1;
+
     for (const auto numChannels : { 2, 1 })
     {
         CharacterEq eq;
@@ -386,7 +391,7 @@ TEST (CharacterEq, GivesWhatFiveSectionsPerChannelGive)
             for (auto& channel : model)
                 channel.design (eq.getDesign());
 
-            for (int b = 0; b < step.blocks; ++b)
+            for (int b = 0; b < settlingBlocks + step.blocks; ++b)
             {
                 for (int ch = 0; ch < numChannels; ++ch)
                     for (int i = 0; i < block.getNumSamples(); ++i)
@@ -395,9 +400,18 @@ TEST (CharacterEq, GivesWhatFiveSectionsPerChannelGive)
                 juce::AudioBuffer<float> input (block);
                 eq.process (block);
 
+                if (b < settlingBlocks)
+                {
+                    for (int ch = 0; ch < numChannels; ++ch)
+                        for (int i = 0; i < block.getNumSamples(); ++i)
+                            model[(size_t) ch].process (input.getSample (ch, i));
+
+                    continue;
+                }
+
                 for (int ch = 0; ch < numChannels; ++ch)
                     for (int i = 0; i < block.getNumSamples(); ++i)
-                        ASSERT_NEAR (block.getSample (ch, i), model[(size_t) ch].process (input.getSample (ch, i)), 3.0e-5f)
+                        ASSERT_NEAR (block.getSample (ch, i), model[(size_t) ch].process (input.getSample (ch, i)), 5.0e-4f)
                             << "block " << b << ", channel " << ch << ", sample " << i;
             }
         }

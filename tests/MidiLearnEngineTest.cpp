@@ -665,7 +665,8 @@ TEST (MidiLearnInProcessor, BindingsFromTheFileActWithinTheSameBlock)
         processor.prepareToPlay (44100.0, 256);
         ASSERT_TRUE (processor.soundboardEngine.loadPad (0, writeTestSample ("processor.wav")));
 
-        // A voice at the input; the returned peak is the block's output.
+        // A voice at the input; the returned peak is that of the block's last 32 samples
+        // out (the mute fades the voice within a few milliseconds, well inside a block).
         juce::AudioBuffer<float> block (2, 256);
         auto run = [&] (std::initializer_list<Message> messages)
         {
@@ -676,7 +677,7 @@ TEST (MidiLearnInProcessor, BindingsFromTheFileActWithinTheSameBlock)
             auto midi = midiOf (messages);
             processor.processBlock (block, midi);
             EXPECT_TRUE (midi.isEmpty()) << "the plug-in outputs no MIDI";
-            return block.getMagnitude (0, block.getNumSamples());
+            return block.getMagnitude (0, block.getNumSamples() - 32, 32);
         };
 
         EXPECT_GT (run ({}), 0.01f);

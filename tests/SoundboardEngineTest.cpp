@@ -1025,8 +1025,13 @@ TEST_F (Soundboard, PadsAreMixedAfterVoiceMuteAndOutputGain)
     EXPECT_NEAR (block.getSample (0, 10), 0.25f, 1.0e-4f);
     EXPECT_NEAR (block.getSample (1, 63), 0.25f, 1.0e-4f);
 
-    // Muted voice with a loud input: only the pad comes out.
+    // Muted voice with a loud input: only the pad comes out, once the voice has faded
+    // out (a few milliseconds).
     setPlain (ParamIDs::global_voice_mute, 1.0f);
+
+    for (int i = 0; i < 8; ++i)
+        processor.processBlock (block, midi);
+
     engine.triggerPad (0);
 
     for (int i = 0; i < 4; ++i)

@@ -225,10 +225,26 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     controlFadeStep = (float) (1.0 / (controlFadeSeconds * sampleRate));
     controlShare = ParameterRead::isOn (params.controlActive) ? 1.0f : 0.0f;
 
+    // The gains start where their parameters are.
+    for (auto* smoothedGain : { &inputGain, &controlGain, &characterGain, &outputGain })
+        smoothedGain->reset (sampleRate, gainRampSeconds);
+
+    inputGain.setCurrentAndTargetValue (ParameterRead::gain (params.globalInputGainDb));
+    controlGain.setCurrentAndTargetValue (ParameterRead::gain (params.controlGainDb));
+    characterGain.setCurrentAndTargetValue (ParameterRead::gain (params.characterGainDb));
+    outputGain.setCurrentAndTargetValue (ParameterRead::gain (params.globalOutputGainDb));
+    voiceFade.prepare (sampleRate, muteFadeSeconds);
+    voiceFade.reset (! ParameterRead::isOn (params.globalVoiceMute));
+
     // Character equaliser, already following the parameters, so the first linear-phase
     // design below is the one that will play.
     characterEq.prepare (sampleRate);
     updateCharacterEq();
+    characterFade.prepare (sampleRate);
+    characterFade.reset (ParameterRead::isOn (params.characterActive));
+    characterDry.setSize (2, preparedBlockSize, false, true, false);
+    characterRested = false;
+    minimumPhaseEqRested = false;
 
     // Output limiter.
     limiter.prepare (sampleRate);
@@ -400,7 +416,8 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     replaceNonFiniteSamples (block);
 
     // Input gain and input meter.
-    block.applyGain (gain (params.globalInputGainDb));
+    inputGain.setTargetValue (gain (params.globalInputGainDb));
+    inputGain.applyGain (block, numSamples);
     sliceInputLevelDb = juce::jmax (sliceInputLevelDb, peakLevelDb (block));
 
     // Control: gate, compressor and de-esser at twice the host rate.
@@ -445,12 +462,12 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
         block.clear();
     }
 
-    // Output gain, then voice mute: the mute silences the voice and the instrument,
+    // Output gain, with the voice mute: the mute silences the voice and the instrument,
     // never the pads mixed in after it.
-    block.applyGain (gain (params.globalOutputGainDb));
-
-    if (isOn (params.globalVoiceMute))
-        block.clear();
+    outputGain.setTargetValue (gain (params.globalOutputGainDb));
+    outputGain.applyGain (block, numSamples);
+    voiceFade.setTarget (! isOn (params.globalVoiceMute));
+    voiceFade.applyTo (block);
 
     // Soundboard pads.
     soundboardEngine.mixInto (block);
@@ -496,9 +513,12 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
         }
 
         controlBypassDelay.process (block);
+        controlGain.setTargetValue (gain (params.controlGainDb));
 
         if (active)
-            block.applyGain (gain (params.controlGainDb));
+            controlGain.applyGain (block, block.getNumSamples());
+        else
+            controlGain.setCurrentAndTargetValue (controlGain.getTargetValue());
 
         controlShare = target;
         return;
@@ -512,11 +532,19 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     {
         rememberControlInput (block);
         controlBypassDelay.process (block);
+        controlGain.setCurrentAndTargetValue (gain (params.controlGainDb));
         return;
     }
 
+    // Back on after a rest: the units start clean, so nothing they held from before
+    // the rest comes out.
     if (active && controlShare <= 0.0f)
+    {
+        gate.reset();
+        compressor.reset();
+        deEsser.reset();
         primeControlOversampler();
+    }
 
     // Settled on.
     if (active && controlShare >= 1.0f)
@@ -600,7 +628,8 @@ void ZorvikAudioProcessor::processControlUnits (juce::AudioBuffer<float>& block)
     deEsser.process (upsampledBuffer);
 
     oversampler.processSamplesDown (stereo);
-    block.applyGain (ParameterRead::gain (params.controlGainDb));
+    controlGain.setTargetValue (ParameterRead::gain (params.controlGainDb));
+    controlGain.applyGain (block, block.getNumSamples());
 }
 
 //==============================================================================

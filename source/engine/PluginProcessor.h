@@ -30,6 +30,7 @@
 #include "effects/AirExciter.h"
 #include "effects/CharacterEq.h"
 #include "effects/LinearPhaseEqualizer.h"
+#include "effects/SwitchFade.h"
 
 #include <atomic>
 
@@ -194,11 +195,22 @@ private:
     float controlFadeStep = 0.0f;
     float controlShare = 1.0f;                    // 0 bypassed .. 1 processed; moves only while switching
 
+    // The gains of the chain glide to a new value over gainRampSeconds, sample by
+    // sample; the voice mute fades the voice out and in over muteFadeSeconds.
+    static constexpr double gainRampSeconds = 0.02;
+    static constexpr double muteFadeSeconds = 0.005;
+    juce::SmoothedValue<float> inputGain, controlGain, characterGain, outputGain;
+    SwitchFade voiceFade;   // the voice's share: 0 muted
+
     // Character: the minimum-phase equaliser, its linear-phase twin for Studio Mode
     // (which follows the equaliser's design), and Air+.
     CharacterEq characterEq;
     LinearPhaseEqualizer linearPhaseEq;
     AirExciter airExciter;
+    SwitchFade characterFade;                      // the processed voice's share
+    juce::AudioBuffer<float> characterDry;         // scratch: the voice around the module while it switches
+    bool characterRested = false;                  // the module sat out a whole block
+    bool minimumPhaseEqRested = false;             // the minimum-phase equaliser sat out a block
 
     // Atmosphere: the reverb and the tempo delay, each with its wet filter and its
     // ducker, fed through their own send buffers.

@@ -59,8 +59,10 @@ TEST (HostedMidiBindings, BoundControllersAndNotesActInTheirOwnBlock)
             for (const auto& message : messages)
                 midi.addEvent (message, 0);
 
+            // The mute fades the voice out within a few milliseconds, inside the block:
+            // its last samples tell.
             plugin->processBlock (block, midi);
-            return block.getMagnitude (0, blockSize);
+            return block.getMagnitude (0, blockSize - 8, 8);
         };
 
         EXPECT_GT (run ({}), 0.01f);

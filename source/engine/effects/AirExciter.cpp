@@ -9,21 +9,32 @@ AirExciter::AirExciter()
 void AirExciter::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    updateFilter();
-    updateTimes();
+    lanes[0].prepare (modernConstants, sampleRate);
+    lanes[1].prepare (vintageConstants, sampleRate);
+    amount.reset (sampleRate, rampSeconds);
+    vintageFade.prepare (sampleRate, fadeSeconds);
     reset();
 }
 
 void AirExciter::reset() noexcept
 {
-    envelopeDb = dynamics::silenceDb;
-    reductionDb = 0.0f;
-    highPass.reset();
+    for (auto& lane : lanes)
+        lane.reset();
+
+    amount.setCurrentAndTargetValue (amount.getTargetValue());
+    vintageFade.reset (vintage);
+    heard = false;
+    rested = false;
 }
 
 void AirExciter::setAmount (float percent) noexcept
 {
-    amount = std::isfinite (percent) ? juce::jlimit (0.0f, 100.0f, percent) / 50.0f : 0.0f;
+    const auto target = std::isfinite (percent) ? juce::jlimit (0.0f, 100.0f, percent) / 50.0f : 0.0f;
+
+    if (heard)
+        amount.setTargetValue (target);
+    else
+        amount.setCurrentAndTargetValue (target);
 }
 
 void AirExciter::setVintage (bool shouldBeVintage) noexcept
@@ -32,68 +43,153 @@ void AirExciter::setVintage (bool shouldBeVintage) noexcept
         return;
 
     vintage = shouldBeVintage;
-    constants = vintage ? vintageConstants : modernConstants;
-    updateFilter();
-    updateTimes();
+
+    if (! heard)
+    {
+        vintageFade.reset (vintage);
+        chosenLane().takeStateFrom (lanes[vintage ? 0 : 1]);
+        return;
+    }
+
+    // A lane that sat idle takes over where the playing one is; one that is still
+    // fading out simply turns round.
+    if (vintageFade.isSettled())
+        chosenLane().takeStateFrom (lanes[vintage ? 0 : 1]);
+
+    vintageFade.setTarget (vintage);
 }
 
-void AirExciter::updateFilter() noexcept
+bool AirExciter::isResting() const noexcept
 {
+    return amount.getTargetValue() <= 0.0f && ! amount.isSmoothing();
+}
+
+//==============================================================================
+void AirExciter::Lane::prepare (const Constants& constantsToUse, double rate) noexcept
+{
+    constants = constantsToUse;
+
     // The split stays below the Nyquist frequency at low rates.
-    const auto splitHz = juce::jmin (constants.splitHz, 0.45f * (float) sampleRate);
-    const auto coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, splitHz, 0.707f);
-    highPass.setCoefficients (coefficients);
+    const auto splitHz = juce::jmin (constants.splitHz, 0.45f * (float) rate);
+    highPassDesign = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (rate, splitHz, 0.707f);
+    highPass.setCoefficients (highPassDesign);
+
+    attackCoefficient  = dynamics::onePoleCoefficient (constants.attackMs * 0.001f, rate);
+    releaseCoefficient = dynamics::onePoleCoefficient (constants.releaseMs * 0.001f, rate);
 }
 
-void AirExciter::updateTimes() noexcept
+void AirExciter::Lane::reset() noexcept
 {
-    attackCoefficient  = dynamics::onePoleCoefficient (constants.attackMs * 0.001f, sampleRate);
-    releaseCoefficient = dynamics::onePoleCoefficient (constants.releaseMs * 0.001f, sampleRate);
+    envelopeDb = dynamics::silenceDb;
+    reductionDb = 0.0f;
+    highPass.reset();
 }
 
+void AirExciter::Lane::takeStateFrom (const Lane& other) noexcept
+{
+    highPass = other.highPass;
+    highPass.setCoefficients (highPassDesign);
+    envelopeDb = other.envelopeDb;
+    reductionDb = other.reductionDb;
+}
+
+void AirExciter::Lane::computeBand (const float* left, const float* right, float* bandLeft, float* bandRight,
+                                    float* gain, int numSamples) noexcept
+{
+    // One channel uses its own band for both sides.
+    std::copy (left, left + numSamples, bandLeft);
+    std::copy (right, right + numSamples, bandRight);
+
+    auto* const highPassStage = &highPass;
+    StereoBiquad::processCascade (&highPassStage, 1, bandLeft, bandRight, numSamples);
+
+    // The detector's level of each sample, then the envelope one sample after the other.
+    dynamics::fastStereoLevelsDb (bandLeft, bandRight, gain, numSamples);
+    const auto slope = 1.0f - 1.0f / constants.ratio;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto levelDb = gain[i];
+        envelopeDb = dynamics::smooth (envelopeDb, levelDb, levelDb > envelopeDb ? attackCoefficient : releaseCoefficient);
+
+        const auto targetDb = envelopeDb > constants.thresholdDb ? slope * (envelopeDb - constants.thresholdDb) : 0.0f;
+        reductionDb = dynamics::smooth (reductionDb, targetDb, targetDb > reductionDb ? attackCoefficient : releaseCoefficient);
+        gain[i] = constants.makeupDb - reductionDb;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        gain[i] = dynamics::fastDbToGain (gain[i]);
+}
+
+//==============================================================================
 void AirExciter::process (juce::AudioBuffer<float>& block) noexcept
 {
     const auto numChannels = juce::jmin (2, block.getNumChannels());
 
-    if (amount <= 0.0f || numChannels == 0)
+    if (numChannels == 0)
         return;
 
+    if (isResting())
+    {
+        rested = true;
+        return;
+    }
+
+    // Back from a rest: what the bands held from before is gone, and the amount rises
+    // from 0.
+    if (rested)
+    {
+        for (auto& lane : lanes)
+            lane.reset();
+
+        vintageFade.reset (vintage);
+        rested = false;
+    }
+
+    heard = true;
     auto* left  = block.getWritePointer (0);
     auto* right = numChannels > 1 ? block.getWritePointer (1) : nullptr;
-    const auto slope = 1.0f - 1.0f / constants.ratio;
 
-    // In pieces: the band of both channels, the detector's level of each sample, then
-    // the envelope one sample after the other, then the band added at its gain.
-    constexpr int piece = 64;
-    float bandLeft[piece], bandRight[piece], gainDb[piece];
-    auto* const highPassStage = &highPass;
+    // In pieces: the band and its gain for each lane that plays, then the bands added
+    // at their weights (the amount, shared out between the lanes while they fade).
+    float bandLeft[2][piece], bandRight[2][piece], gain[2][piece], weight[2][piece];
 
     for (int start = 0; start < block.getNumSamples(); start += piece)
     {
         const auto numSamples = juce::jmin (piece, block.getNumSamples() - start);
-
-        // One channel uses its own band for both sides.
-        std::copy (left + start, left + start + numSamples, bandLeft);
-        std::copy ((right != nullptr ? right : left) + start, (right != nullptr ? right : left) + start + numSamples, bandRight);
-        StereoBiquad::processCascade (&highPassStage, 1, bandLeft, bandRight, numSamples);
-
-        dynamics::fastStereoLevelsDb (bandLeft, bandRight, gainDb, numSamples);
+        const auto* dryRight = (right != nullptr ? right : left) + start;
+        const auto fading = ! vintageFade.isSettled();
+        const auto chosen = vintage ? 1 : 0;
 
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto levelDb = gainDb[i];
-            envelopeDb = dynamics::smooth (envelopeDb, levelDb, levelDb > envelopeDb ? attackCoefficient : releaseCoefficient);
+            weight[chosen][i] = amount.getNextValue();
 
-            const auto targetDb = envelopeDb > constants.thresholdDb ? slope * (envelopeDb - constants.thresholdDb) : 0.0f;
-            reductionDb = dynamics::smooth (reductionDb, targetDb, targetDb > reductionDb ? attackCoefficient : releaseCoefficient);
-            gainDb[i] = constants.makeupDb - reductionDb;
+        if (fading)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto vintageShare = vintageFade.getNextShare();
+                const auto share = vintage ? vintageShare : 1.0f - vintageShare;
+                weight[1 - chosen][i] = weight[chosen][i] * (1.0f - share);
+                weight[chosen][i] *= share;
+            }
         }
 
-        for (int i = 0; i < numSamples; ++i)
-            left[start + i] += dynamics::fastDbToGain (gainDb[i]) * amount * bandLeft[i];
+        for (int k = 0; k < 2; ++k)
+            if (k == chosen || fading)
+                lanes[(size_t) k].computeBand (left + start, dryRight, bandLeft[k], bandRight[k], gain[k], numSamples);
 
-        if (right != nullptr)
+        for (int k = 0; k < 2; ++k)
+        {
+            if (k != chosen && ! fading)
+                continue;
+
             for (int i = 0; i < numSamples; ++i)
-                right[start + i] += dynamics::fastDbToGain (gainDb[i]) * amount * bandRight[i];
+                left[start + i] += gain[k][i] * weight[k][i] * bandLeft[k][i];
+
+            if (right != nullptr)
+                for (int i = 0; i < numSamples; ++i)
+                    right[start + i] += gain[k][i] * weight[k][i] * bandRight[k][i];
+        }
     }
 }

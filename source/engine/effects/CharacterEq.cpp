@@ -109,21 +109,40 @@ CharacterEq::CharacterEq()
 void CharacterEq::prepare (double sampleRate)
 {
     design.sampleRate = sampleRate;
-    updateLowBand();
-    updateMidBand();
-    updateHighBand();
-    updateLowCut();
-    updateHighCut();
+    running = design;
+
+    for (auto& ramp : ramps)
+        ramp.reset (sampleRate, rampSeconds);
+
+    curveFade.prepare (sampleRate, curveFadeSeconds);
     reset();
     publish();
 }
 
 void CharacterEq::reset() noexcept
 {
+    settle();
+
     for (auto& section : sections)
         section.reset();
 
     ringOutRemaining.fill (0);
+    heard = false;
+}
+
+void CharacterEq::settle() noexcept
+{
+    running = design;
+
+    for (size_t s = 0; s < ramps.size(); ++s)
+        ramps[s].setCurrentAndTargetValue (rampTargetFor ((Section) s));
+
+    curveFade.reset (true);
+    updateLowBand();
+    updateMidBand();
+    updateHighBand();
+    updateLowCut();
+    updateHighCut();
 }
 
 //==============================================================================
@@ -133,9 +152,17 @@ bool CharacterEq::setCurve (int curve) noexcept
         return false;
 
     design.curve = curve;
-    updateLowBand();
-    updateMidBand();
-    updateHighBand();
+
+    // While the equaliser plays, process() fades the new curve in (after the fade
+    // under way, if any); before that there is nothing to fade from.
+    if (! heard)
+    {
+        running.curve = curve;
+        updateLowBand();
+        updateMidBand();
+        updateHighBand();
+    }
+
     publish();
     return true;
 }
@@ -146,7 +173,7 @@ bool CharacterEq::setLowGain (float db) noexcept
         return false;
 
     design.lowGainDb = db;
-    updateLowBand();
+    moveSection (lowBandSection);
     publish();
     return true;
 }
@@ -157,7 +184,7 @@ bool CharacterEq::setMidGain (float db) noexcept
         return false;
 
     design.midGainDb = db;
-    updateMidBand();
+    moveSection (midBandSection);
     publish();
     return true;
 }
@@ -168,7 +195,7 @@ bool CharacterEq::setHighGain (float db) noexcept
         return false;
 
     design.highGainDb = db;
-    updateHighBand();
+    moveSection (highBandSection);
     publish();
     return true;
 }
@@ -181,7 +208,7 @@ bool CharacterEq::setLowCut (float normalised) noexcept
         return false;
 
     design.lowCutHz = hz;
-    updateLowCut();
+    moveSection (lowCutSection);
     publish();
     return true;
 }
@@ -194,9 +221,90 @@ bool CharacterEq::setHighCut (float normalised) noexcept
         return false;
 
     design.highCutHz = hz;
-    updateHighCut();
+    moveSection (highCutSection);
     publish();
     return true;
+}
+
+//==============================================================================
+float CharacterEq::rampTargetFor (Section s) const noexcept
+{
+    switch (s)
+    {
+        case lowCutSection:   return std::log (design.lowCutHz);
+        case highCutSection:  return std::log (design.highCutHz);
+        case lowBandSection:  return design.lowGainDb;
+        case midBandSection:  return design.midGainDb;
+        case highBandSection: return design.highGainDb;
+        case numSections:     break;
+    }
+
+    return 0.0f;
+}
+
+void CharacterEq::moveSection (Section s) noexcept
+{
+    auto& ramp = ramps[(size_t) s];
+
+    if (! heard)
+    {
+        ramp.setCurrentAndTargetValue (rampTargetFor (s));
+        updateSection (s);
+        return;
+    }
+
+    ramp.setTargetValue (rampTargetFor (s));
+}
+
+bool CharacterEq::isRamping() const noexcept
+{
+    for (const auto& ramp : ramps)
+        if (ramp.isSmoothing())
+            return true;
+
+    return false;
+}
+
+void CharacterEq::advanceRamps() noexcept
+{
+    for (size_t s = 0; s < ramps.size(); ++s)
+        if (ramps[s].isSmoothing())
+            updateSection ((Section) s);
+}
+
+void CharacterEq::updateSection (Section s) noexcept
+{
+    // A ramp that has arrived gives the target's own value, so a settled filter is
+    // exactly the one the design describes.
+    auto& ramp = ramps[(size_t) s];
+    const auto value = ramp.getNextValue();
+    const auto arrived = ! ramp.isSmoothing();
+
+    switch (s)
+    {
+        case lowCutSection:
+            running.lowCutHz = arrived ? design.lowCutHz : std::exp (value);
+            updateLowCut();
+            break;
+        case highCutSection:
+            running.highCutHz = arrived ? design.highCutHz : std::exp (value);
+            updateHighCut();
+            break;
+        case lowBandSection:
+            running.lowGainDb = arrived ? design.lowGainDb : value;
+            updateLowBand();
+            break;
+        case midBandSection:
+            running.midGainDb = arrived ? design.midGainDb : value;
+            updateMidBand();
+            break;
+        case highBandSection:
+            running.highGainDb = arrived ? design.highGainDb : value;
+            updateHighBand();
+            break;
+        case numSections:
+            break;
+    }
 }
 
 //==============================================================================
@@ -210,14 +318,104 @@ void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
 
     // A mono block runs through the left lane; the right lane repeats it and is dropped.
     auto* left = block.getWritePointer (0);
-    filter (left, numChannels > 1 ? block.getWritePointer (1) : nullptr, numSamples);
+    auto* right = numChannels > 1 ? block.getWritePointer (1) : nullptr;
+    heard = true;
 
-    const auto drive = getCurveSettings (design.curve).drive;
+    for (int start = 0; start < numSamples;)
+    {
+        if (curveFade.isSettled() && running.curve != design.curve)
+            startCurveFade();
 
+        if (curveFade.isSettled())
+        {
+            processCurrent (left + start, right != nullptr ? right + start : nullptr, numSamples - start);
+            return;
+        }
+
+        // A piece ends no later than the fade, so a curve chosen during the fade starts
+        // its own at the same sample whatever the block sizes.
+        const auto fadeLeft = (int) ((1.0f - curveFade.getShare()) * (float) (curveFadeSeconds * design.sampleRate));
+        const auto length = juce::jlimit (1, juce::jmin (fadePiece, numSamples - start), fadeLeft);
+        processCurveFade (left + start, right != nullptr ? right + start : nullptr, length);
+        start += length;
+    }
+}
+
+void CharacterEq::processCurrent (float* left, float* right, int numSamples) noexcept
+{
+    // While a setting glides, its filter takes a new design for every sample: coarser
+    // steps of a cut sweeping the range would be heard as a zip.
+    auto done = 0;
+
+    for (; done < numSamples && isRamping(); ++done)
+    {
+        advanceRamps();
+        filter (left + done, right != nullptr ? right + done : nullptr, 1);
+    }
+
+    if (done < numSamples)
+        filter (left + done, right != nullptr ? right + done : nullptr, numSamples - done);
+
+    const auto drive = getCurveSettings (running.curve).drive;
+    applyDrive (drive, left, numSamples);
+
+    if (right != nullptr)
+        applyDrive (drive, right, numSamples);
+}
+
+void CharacterEq::applyDrive (float drive, float* samples, int numSamples) noexcept
+{
     if (drive > 0.0f)
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (auto* sample = block.getWritePointer (ch), *end = sample + numSamples; sample != end; ++sample)
-                *sample = std::tanh (*sample * drive) / drive;
+        for (auto* sample = samples, *end = samples + numSamples; sample != end; ++sample)
+            *sample = std::tanh (*sample * drive) / drive;
+}
+
+void CharacterEq::startCurveFade() noexcept
+{
+    fadingSections = sections;
+    fadingDrive = getCurveSettings (running.curve).drive;
+
+    running.curve = design.curve;
+    updateLowBand();
+    updateMidBand();
+    updateHighBand();
+
+    curveFade.reset (false);
+    curveFade.setTarget (true);
+}
+
+void CharacterEq::processCurveFade (float* left, float* right, int numSamples) noexcept
+{
+    jassert (numSamples <= fadePiece);
+
+    float previousLeft[fadePiece], previousRight[fadePiece];
+    std::copy (left, left + numSamples, previousLeft);
+
+    if (right != nullptr)
+        std::copy (right, right + numSamples, previousRight);
+
+    std::array<StereoBiquad*, numSections> previous {};
+
+    for (size_t s = 0; s < previous.size(); ++s)
+        previous[s] = &fadingSections[s];
+
+    StereoBiquad::processCascade (previous.data(), previous.size(), previousLeft,
+                                  right != nullptr ? previousRight : nullptr, numSamples);
+    applyDrive (fadingDrive, previousLeft, numSamples);
+
+    if (right != nullptr)
+        applyDrive (fadingDrive, previousRight, numSamples);
+
+    processCurrent (left, right, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto share = curveFade.getNextShare();
+        left[i] = previousLeft[i] + share * (left[i] - previousLeft[i]);
+
+        if (right != nullptr)
+            right[i] = previousRight[i] + share * (right[i] - previousRight[i]);
+    }
 }
 
 void CharacterEq::filter (float* left, float* right, int numSamples) noexcept
@@ -267,11 +465,11 @@ double CharacterEq::getMagnitudeAt (const Design& d, double frequencyHz) noexcep
 }
 
 //==============================================================================
-void CharacterEq::updateLowBand() noexcept   { assign (lowBandSection,  designLowBand (design)); }
-void CharacterEq::updateMidBand() noexcept   { assign (midBandSection,  designMidBand (design)); }
-void CharacterEq::updateHighBand() noexcept  { assign (highBandSection, designHighBand (design)); }
-void CharacterEq::updateLowCut() noexcept    { assign (lowCutSection,   designLowCut (design)); }
-void CharacterEq::updateHighCut() noexcept   { assign (highCutSection,  designHighCut (design)); }
+void CharacterEq::updateLowBand() noexcept   { assign (lowBandSection,  designLowBand (running)); }
+void CharacterEq::updateMidBand() noexcept   { assign (midBandSection,  designMidBand (running)); }
+void CharacterEq::updateHighBand() noexcept  { assign (highBandSection, designHighBand (running)); }
+void CharacterEq::updateLowCut() noexcept    { assign (lowCutSection,   designLowCut (running)); }
+void CharacterEq::updateHighCut() noexcept   { assign (highCutSection,  designHighCut (running)); }
 
 void CharacterEq::assign (Section s, const std::array<float, 6>& coefficients) noexcept
 {

@@ -3,7 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "StereoBiquad.h"
-
+#include "SwitchFade.h"
 #include "TripleBuffer.h"
 
 #include <array>
@@ -11,6 +11,11 @@
 /** The Character module's tone shaper: a low cut, a high cut and three peak bands per
     channel, minimum phase. One of eight curves places the bands, sets their widths and
     scales their gains; two curves add a soft tanh drive after the filters.
+
+    A gain or cut that moves while the equaliser plays glides there over rampSeconds,
+    its filter redesigned for every sample on the way; a new curve fades in
+    over curveFadeSeconds while the previous one fades out. Until the filters have played
+    anything after prepare() or reset(), every change lands at once.
 
     The setters and process() belong to the audio thread. Each change is also published
     as a Design, so the linear-phase equaliser can rebuild the same response on the
@@ -42,6 +47,9 @@ public:
     static constexpr float minCutHz = 20.0f;
     static constexpr float maxCutHz = 20000.0f;
 
+    static constexpr double rampSeconds = 0.02;
+    static constexpr double curveFadeSeconds = 0.01;
+
     /** The row of a curve; any number outside 1-7 gives curve 0, "Natural Balance". */
     static CurveSettings getCurveSettings (int curve) noexcept;
 
@@ -53,7 +61,8 @@ public:
 
     /** Stores the rate, designs every filter and clears their states. */
     void prepare (double sampleRate);
-    /** Clears every filter state. */
+    /** Clears every filter state and settles every setting where it is going, so the
+        equaliser starts clean. */
     void reset() noexcept;
 
     // Each setter redesigns only what it changes and returns whether it changed
@@ -71,7 +80,7 @@ public:
     void process (juce::AudioBuffer<float>& block) noexcept;
 
     //==============================================================================
-    /** The current design, for the thread that calls the setters. */
+    /** The design the settings are heading for, for the thread that calls the setters. */
     const Design& getDesign() const noexcept   { return design; }
 
     /** The newest design that the setters published, for one other thread at a time. */
@@ -93,9 +102,31 @@ private:
     void updateHighBand() noexcept;
     void updateLowCut() noexcept;
     void updateHighCut() noexcept;
+    void updateSection (Section section) noexcept;
 
     /** Gives one section a new design; its state stays. */
     void assign (Section section, const std::array<float, 6>& coefficients) noexcept;
+
+    /** Where a section's ramp heads: the cuts as the natural log of their Hz, the bands
+        in dB, both from the target design. */
+    float rampTargetFor (Section section) const noexcept;
+    /** Starts a section's ramp towards the target design, or lands there at once while
+        nothing has been heard. */
+    void moveSection (Section section) noexcept;
+    bool isRamping() const noexcept;
+    /** One sample's step of every moving ramp, each moved filter redesigned. */
+    void advanceRamps() noexcept;
+    /** Lands every setting and the curve on the target design. */
+    void settle() noexcept;
+
+    /** The current curve: the filters with their ramps, then the drive. */
+    void processCurrent (float* left, float* right, int numSamples) noexcept;
+    /** A curve change: the previous curve's filters keep running on their own and fade
+        out while the new curve fades in. */
+    void startCurveFade() noexcept;
+    void processCurveFade (float* left, float* right, int numSamples) noexcept;
+    static void applyDrive (float drive, float* samples, int numSamples) noexcept;
+    static constexpr int fadePiece = 64;
 
     /** Runs the sections that shape the sound. A band at 0 dB passes its input
         unchanged, so once it has rung out it is left out: the same samples, without
@@ -103,8 +134,16 @@ private:
     void filter (float* left, float* right, int numSamples) noexcept;
     void publish() noexcept;
 
-    Design design;
+    Design design;        // where the settings are heading
+    Design running;       // what the filters are designed from now
     std::array<StereoBiquad, numSections> sections;
     std::array<int, numSections> ringOutRemaining {};
     TripleBuffer<Design> published;
+
+    std::array<juce::SmoothedValue<float>, numSections> ramps;
+    bool heard = false;   // the filters have played something since the last reset
+
+    std::array<StereoBiquad, numSections> fadingSections;   // the previous curve, while it fades out
+    float fadingDrive = 0.0f;
+    SwitchFade curveFade;                                    // the current curve's share
 };

@@ -69,7 +69,7 @@ void LinearPhaseEqualizer::reset()
 
 void LinearPhaseEqualizer::timerCallback()
 {
-    if (dirty.exchange (false))
+    if (! offline.load() && dirty.exchange (false))
         rebuild();
 }
 
@@ -96,14 +96,45 @@ void LinearPhaseEqualizer::setActive (bool isInUse) noexcept
     active = isInUse;
 }
 
+void LinearPhaseEqualizer::setNonRealtime (bool isOffline) noexcept
+{
+    if (isOffline == offline.load (std::memory_order_relaxed))
+        return;
+
+    // Going offline, the audio thread designs the current response before the next
+    // block; back in real time, the timer designs it at its next tick.
+    offline.store (isOffline);
+    offlineDesignDue = isOffline;
+
+    if (! isOffline)
+        markDirty();
+}
+
 void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& block) noexcept
 {
     if (! enabled.load (std::memory_order_relaxed))
         return;
 
-    loadNewestImpulseResponse();
+    followDesign();
     dryDelay.push (block);
     convolve (block, block.getNumSamples());
+}
+
+void LinearPhaseEqualizer::processWithDelayedDry (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& delayedDry) noexcept
+{
+    const auto numChannels = juce::jmin (2, block.getNumChannels(), delayedDry.getNumChannels());
+    const auto numSamples = juce::jmin (block.getNumSamples(), delayedDry.getNumSamples());
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        delayedDry.copyFrom (ch, 0, block, ch, 0, numSamples);
+
+    if (! enabled.load (std::memory_order_relaxed))
+        return;
+
+    followDesign();
+    juce::AudioBuffer<float> dry (delayedDry.getArrayOfWritePointers(), numChannels, numSamples);
+    dryDelay.process (dry);
+    convolve (block, numSamples);
 }
 
 void LinearPhaseEqualizer::processBypassed (juce::AudioBuffer<float>& block) noexcept
@@ -111,7 +142,7 @@ void LinearPhaseEqualizer::processBypassed (juce::AudioBuffer<float>& block) noe
     if (! enabled.load (std::memory_order_relaxed))
         return;
 
-    loadNewestImpulseResponse();
+    followDesign();
 
     const auto numChannels = juce::jmin (block.getNumChannels(), scratch.getNumChannels());
     const auto numSamples = juce::jmin (block.getNumSamples(), scratch.getNumSamples());
@@ -121,6 +152,28 @@ void LinearPhaseEqualizer::processBypassed (juce::AudioBuffer<float>& block) noe
 
     convolve (scratch, numSamples);
     dryDelay.process (block);
+}
+
+void LinearPhaseEqualizer::followDesign() noexcept
+{
+    if (! offline.load (std::memory_order_relaxed))
+    {
+        loadNewestImpulseResponse();
+        return;
+    }
+
+    // Offline: a change waits only for the fade under way, exactly as long in every
+    // render. The equaliser's setters run on this thread, so its design is read directly.
+    if (dirty.exchange (false))
+        offlineDesignDue = true;
+
+    if (! offlineDesignDue || convolver.isCrossfading() || equaliser == nullptr)
+        return;
+
+    design (equaliser->getDesign(), sampleRate, offlineSpace);
+    convolver.crossfadeTo (offlineSpace.taps.data(), numTaps);
+    offlineDesignDue = false;
+    ++designCount;
 }
 
 void LinearPhaseEqualizer::loadNewestImpulseResponse() noexcept
@@ -148,39 +201,54 @@ void LinearPhaseEqualizer::convolve (juce::AudioBuffer<float>& buffer, int numSa
 }
 
 //==============================================================================
-juce::AudioBuffer<float> LinearPhaseEqualizer::designImpulseResponse (const CharacterEq::Design& design, double rate)
+LinearPhaseEqualizer::DesignSpace::DesignSpace()
+    : fft (fftOrder),
+      real ((size_t) fft.getSize()),
+      imag ((size_t) fft.getSize()),
+      taps ((size_t) numTaps)
 {
-    constexpr int fftSize = 1 << fftOrder;
-    constexpr int half = fftSize / 2;
+}
+
+juce::AudioBuffer<float> LinearPhaseEqualizer::designImpulseResponse (const CharacterEq::Design& d, double rate)
+{
+    DesignSpace space;
+    design (d, rate, space);
+
+    juce::AudioBuffer<float> taps (1, numTaps);
+    taps.copyFrom (0, 0, space.taps.data(), numTaps);
+    return taps;
+}
+
+void LinearPhaseEqualizer::design (const CharacterEq::Design& d, double rate, DesignSpace& space) noexcept
+{
+    const auto fftSize = space.fft.getSize();
+    const auto half = fftSize / 2;
 
     // The magnitude on every bin, mirrored: a real, even spectrum whose inverse is a
-    // real impulse centred on sample 0 (and wrapping round to the end).
-    std::vector<juce::dsp::Complex<float>> spectrum ((size_t) fftSize), impulse ((size_t) fftSize);
+    // real impulse centred on sample 0 (and wrapping round to the end). The inverse
+    // transform takes its bins in bit-reversed order and does not scale.
+    std::fill (space.imag.begin(), space.imag.end(), 0.0f);
 
     for (int bin = 0; bin <= half; ++bin)
     {
         const auto hz = juce::jlimit (1.0, rate * 0.5 - 1.0, rate * bin / fftSize);
-        const auto magnitude = (float) CharacterEq::getMagnitudeAt (design, hz);
-        spectrum[(size_t) bin] = { magnitude, 0.0f };
+        const auto magnitude = (float) CharacterEq::getMagnitudeAt (d, hz) / (float) fftSize;
+        space.real[(size_t) space.fft.binPosition (bin)] = magnitude;
 
         if (bin > 0 && bin < half)
-            spectrum[(size_t) (fftSize - bin)] = { magnitude, 0.0f };
+            space.real[(size_t) space.fft.binPosition (fftSize - bin)] = magnitude;
     }
 
-    juce::dsp::FFT (fftOrder).perform (spectrum.data(), impulse.data(), true);
+    space.fft.inverse (space.real.data(), space.imag.data());
 
     // Tap j takes the impulse at j - latency, so its peak lands on the centre tap, and
     // a four-term Blackman-Harris window symmetric about that tap ends it smoothly.
-    juce::AudioBuffer<float> taps (1, numTaps);
-
     for (int j = 0; j < numTaps; ++j)
     {
         const auto phase = juce::MathConstants<float>::twoPi * (float) j / (float) (numTaps - 1);
         const auto window = 0.35875f - 0.48829f * std::cos (phase) + 0.14128f * std::cos (2.0f * phase)
                           - 0.01168f * std::cos (3.0f * phase);
         const auto index = (j - latencySamples + fftSize) % fftSize;
-        taps.setSample (0, j, window * impulse[(size_t) index].real());
+        space.taps[(size_t) j] = window * space.real[(size_t) index];
     }
-
-    return taps;
 }

@@ -4,12 +4,14 @@
 #include <juce_events/juce_events.h>
 
 #include "CharacterEq.h"
+#include "ComplexFft.h"
 #include "LatencyDelay.h"
 #include "PartitionedConvolver.h"
 #include "TripleBuffer.h"
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 /** Studio Mode's Character equaliser: the magnitude response of the CharacterEq's cuts
     and bands (without its drive) as a symmetric, linear-phase FIR, run by a
@@ -26,7 +28,11 @@
       to them. Nothing on the audio thread locks, waits or allocates.
     - prepare() and reset() run on the host's thread while no audio is processed;
       prepare() installs the first FIR directly, so playback starts with the right
-      response. */
+      response.
+    - Rendering offline, the host runs faster than real time and the timer's pace
+      would put a change anywhere: there the audio thread designs the FIR itself at
+      the start of the block that hears the change (or at the end of a fade under way),
+      in memory set aside beforehand, so every render places it alike. */
 class LinearPhaseEqualizer  : public juce::Timer
 {
 public:
@@ -67,6 +73,13 @@ public:
         its history is cleared, so no audio from long ago is heard again. */
     void setActive (bool isInUse) noexcept;
 
+    /** Called every block with whether the host renders offline. Audio thread. */
+    void setNonRealtime (bool isOffline) noexcept;
+
+    /** Equalises the block's first two channels in place, and leaves in `delayedDry`
+        the same channels only delayed by the latency, for a crossfade between the two. */
+    void processWithDelayedDry (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& delayedDry) noexcept;
+
     int getLatencySamples() const noexcept     { return latencySamples; }
     bool isEnabled() const noexcept            { return enabled.load(); }
 
@@ -77,6 +90,22 @@ public:
     static juce::AudioBuffer<float> designImpulseResponse (const CharacterEq::Design& design, double sampleRate);
 
 private:
+    /** What one design works in, set aside once so that designing allocates nothing. */
+    struct DesignSpace
+    {
+        DesignSpace();
+
+        ComplexFft fft;
+        std::vector<float> real, imag;
+        std::vector<float> taps;
+    };
+
+    /** Designs the FIR for a design at a rate into the space's taps. */
+    static void design (const CharacterEq::Design& design, double sampleRate, DesignSpace& space) noexcept;
+    /** The FIR for the block about to play: the newest from the timer, or offline one
+        designed here. */
+    void followDesign() noexcept;
+
     void timerCallback() override;
     void stopTimerSafely();
     void loadNewestImpulseResponse() noexcept;
@@ -89,6 +118,7 @@ private:
 
     std::atomic<bool> enabled { false };
     std::atomic<bool> dirty { true };
+    std::atomic<bool> offline { false };        // the timer leaves the design to the audio thread
     std::atomic<int> designCount { 0 };
 
     TripleBuffer<juce::AudioBuffer<float>> newestTaps;
@@ -98,6 +128,8 @@ private:
     LatencyDelay dryDelay;
     juce::AudioBuffer<float> scratch;
     bool active = false;
+    bool offlineDesignDue = false;
+    DesignSpace offlineSpace;
 
     JUCE_DECLARE_NON_COPYABLE (LinearPhaseEqualizer)
 };
