@@ -3,6 +3,7 @@
 #include "support/EditorHarness.h"
 #include "support/TestSupport.h"
 #include "engine/ParamIDs.h"
+#include "ui/MainView.h"
 #include "ui/Themes.h"
 
 #include <set>
@@ -126,6 +127,148 @@ TEST (EditorWindow, ButtonThatTakesTheFocusLaterHandsItBack)
 
     EXPECT_TRUE (editor.hasKeyboardFocus (false));
     EXPECT_FALSE (late.getWantsKeyboardFocus());
+}
+
+TEST (EditorWindow, HotkeysWorkAtOnceInAWindowThatTakesTheFocusItself)
+{
+    bindKeyAToTheControlSwitch();
+    EditorHarness harness;
+    auto& editor = harness.editor();
+
+    // As the standalone's window holds the editor: a top-level window that wants the
+    // focus, and gets it from the window system when it comes to the front.
+    juce::Component window;
+    window.setWantsKeyboardFocus (true);
+    window.setSize (editor.getWidth(), editor.getHeight());
+    window.addAndMakeVisible (editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&window] { return window.isShowing(); }));
+    focusWindowOf (window);
+
+    EXPECT_TRUE (editor.hasKeyboardFocus (false));
+    const float before = harness.normalisedValue (toggledParam);
+    EXPECT_TRUE (Input::key (editor, juce::KeyPress ('a', {}, 'a')));
+    EXPECT_NE (harness.normalisedValue (toggledParam), before);
+
+    // The window system hands the focus to the window again (back from another
+    // application): the editor takes it over.
+    window.grabKeyboardFocus();
+    pumpMessages (30);
+    EXPECT_TRUE (editor.hasKeyboardFocus (false));
+
+    harness.closeEditor();
+}
+
+TEST (EditorWindow, HotkeysWorkAtOnceAfterARightClickPopupClosesAndLearnWritesTheBinding)
+{
+    bindKeyAToTheControlSwitch();
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto& editor = harness.editor();
+    auto* view = findComponent<MainView> (editor);
+    ASSERT_NE (view, nullptr);
+    auto& learnTarget = view->characterFrame.bypassButton;   // learn and reset rows for character_active
+
+    const auto clickRow = [] (const juce::String& text)
+    {
+        auto* box = findDesktopWindow<juce::CallOutBox>();
+        auto* row = box != nullptr ? findButtonWithText (*box, text) : nullptr;
+        ASSERT_NE (row, nullptr) << text;
+        Input::click (*row);
+    };
+
+    struct Case { const char* how; std::function<void()> close; };
+    const Case cases[] {
+        { "Escape",            [&editor] { Input::key (editor, juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "a click outside",   [view] { Input::click (*view, juce::Point<float> (6.0f, 270.0f)); } },
+        { "RESET",             [&clickRow] { clickRow ("RESET"); } },
+        { "Hotkey Learn",      [&clickRow] { clickRow ("Hotkey Learn"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        Input::rightClick (learnTarget);
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::CallOutBox>() != nullptr; }));
+        pumpMessages (250);   // long enough for the box to have taken the focus
+        c.close();
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::CallOutBox>() == nullptr; }));
+        pumpMessages (30);
+
+        EXPECT_TRUE (editor.hasKeyboardFocus (false));
+        EXPECT_TRUE (editor.getPeer()->isFocused()) << "the window has the focus at the window system too";
+
+        // After "Hotkey Learn" the next key becomes the binding, written at once;
+        // after the others the bound key acts.
+        const bool learning = harness.processor().hotkeyLearnEngine.isLearning();
+        const juce::String paramID = learning ? ParamIDs::character_active : toggledParam;
+        const auto key = learning ? juce::KeyPress ('q', {}, 'q') : juce::KeyPress ('a', {}, 'a');
+        EXPECT_EQ (learning, juce::String (c.how) == "Hotkey Learn");
+
+        if (learning)
+        {
+            EXPECT_TRUE (Input::key (editor, key));
+            EXPECT_TRUE (settingsFolder().getChildFile ("hotkeyBindings.json").loadFileAsString().contains (paramID));
+        }
+
+        const float before = harness.normalisedValue (paramID);
+        EXPECT_TRUE (Input::key (editor, key));
+        EXPECT_NE (harness.normalisedValue (paramID), before);
+    }
+}
+
+TEST (EditorWindow, TypedTempoCommitsOnAClickAnywhereElseAndHotkeysWorkAtOnce)
+{
+    bindKeyAToTheControlSwitch();
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto& editor = harness.editor();
+    auto* view = findComponent<MainView> (editor);
+    ASSERT_NE (view, nullptr);
+    auto& bpmBox = view->topBar.bpmBox;
+
+    struct Case { const char* where; juce::Component* component; std::optional<juce::Point<float>> at; };
+    const Case cases[] {
+        { "the background", view, juce::Point<float> (6.0f, 270.0f) },
+        { "a frame", &view->controlFrame, juce::Point<float> (4.0f, (float) view->controlFrame.getHeight() / 2.0f) },
+        { "the logo", &view->bottomBar, view->bottomBar.getLogoArea().getCentre().toFloat() },
+        { "a knob", &view->controlFrame.gainKnob.slider, {} },
+        { "Stage", &view->topBar.stageButton, {} },
+        { "THEMES", &view->topBar.themesButton, {} },
+    };
+
+    int tempo = 150;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        Input::doubleClick (bpmBox);
+        pumpMessages (20);
+        ASSERT_TRUE (bpmBox.isEditingText());
+
+        for (auto digit : juce::String (tempo))
+            Input::key (editor, juce::KeyPress (digit, {}, digit));
+
+        Input::click (*c.component, c.at);
+        pumpMessages (40);
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages (40);
+
+        EXPECT_FALSE (bpmBox.isEditingText());
+        EXPECT_FLOAT_EQ (harness.plainValue (ParamIDs::atmosphere_bpm), (float) tempo);
+        EXPECT_TRUE (editor.hasKeyboardFocus (false));
+
+        const float before = harness.normalisedValue (toggledParam);
+        EXPECT_TRUE (Input::key (editor, juce::KeyPress ('a', {}, 'a')));
+        EXPECT_NE (harness.normalisedValue (toggledParam), before);
+
+        if (view->isInStageMode())
+            Input::click (view->topBar.stageButton);
+
+        ++tempo;
+    }
 }
 
 TEST (EditorWindow, PaintsTheThemeColourOrItsPictureAndFollowsChanges)

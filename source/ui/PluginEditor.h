@@ -4,6 +4,7 @@
 
 #include "MainView.h"
 #include "ZorvikLookAndFeel.h"
+#include "widgets/FocusRules.h"
 
 class ZorvikAudioProcessor;
 
@@ -13,8 +14,7 @@ class ZorvikAudioProcessor;
     changes. It holds references only and may be built and destroyed any number of times. */
 class ZorvikAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::ChangeListener,
-                                   public juce::Timer,
-                                   private juce::FocusChangeListener
+                                   public juce::Timer
 {
 public:
     explicit ZorvikAudioProcessorEditor (ZorvikAudioProcessor&);
@@ -43,17 +43,13 @@ public:
     juce::AlertWindow* getUpdateDialog() const noexcept    { return updateDialog.get(); }
 
 private:
-    void globalFocusChanged (juce::Component* focusedComponent) override;
     void showUpdateAvailableDialog();
     void onUpdateDialogResult (int result);
-
-    /** Takes the keyboard focus once the editor is on screen, unless something inside
-        it (a text editor) already has it. */
-    void takeFocusWhenShowing();
 
     ZorvikAudioProcessor& audioProcessor;
     ZorvikLookAndFeel lookAndFeel;
     MainView mainView;
+    EditorFocusKeeper focusKeeper { *this };
     std::unique_ptr<juce::AlertWindow> updateDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorvikAudioProcessorEditor)
