@@ -21,6 +21,28 @@ namespace
                    R"([{"type":"parameter","keyCode":65,"modifiers":0,"paramID":"control_active","padIndex":-1}])");
     }
 
+    /** An editor on the desktop, made after the Control switch was bound to A. */
+    struct EditorWithBoundKey
+    {
+        EditorWithBoundKey()
+        {
+            harness.showOnDesktop();
+            view = findComponent<MainView> (harness.editor());
+        }
+
+        struct Binding { Binding() { bindKeyAToTheControlSwitch(); } } binding;
+        EditorHarness harness;
+        MainView* view = nullptr;
+    };
+
+    /** A pressed through the window toggles the Control switch. */
+    void expectBoundKeyActs (EditorHarness& harness, juce::Component& window)
+    {
+        const float before = harness.normalisedValue (toggledParam);
+        EXPECT_TRUE (Input::key (window, juce::KeyPress ('a', {}, 'a')));
+        EXPECT_NE (harness.normalisedValue (toggledParam), before);
+    }
+
     bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
     {
         return std::abs (a.getRed() - b.getRed()) <= tolerance
@@ -147,27 +169,25 @@ TEST (EditorWindow, HotkeysWorkAtOnceInAWindowThatTakesTheFocusItself)
     ASSERT_TRUE (runMessageLoopUntil ([&window] { return window.isShowing(); }));
     focusWindowOf (window);
 
-    EXPECT_TRUE (editor.hasKeyboardFocus (false));
-    const float before = harness.normalisedValue (toggledParam);
-    EXPECT_TRUE (Input::key (editor, juce::KeyPress ('a', {}, 'a')));
-    EXPECT_NE (harness.normalisedValue (toggledParam), before);
+    // JUCE gives the focus to the window itself; the editor takes it over.
+    const auto editorHasFocus = [&editor] { return editor.hasKeyboardFocus (false); };
+    EXPECT_TRUE (runMessageLoopUntil (editorHasFocus));
+    expectBoundKeyActs (harness, editor);
 
     // The window system hands the focus to the window again (back from another
     // application): the editor takes it over.
     window.grabKeyboardFocus();
-    pumpMessages (30);
-    EXPECT_TRUE (editor.hasKeyboardFocus (false));
+    EXPECT_TRUE (runMessageLoopUntil (editorHasFocus));
 
     harness.closeEditor();
 }
 
 TEST (EditorWindow, HotkeysWorkAtOnceAfterARightClickPopupClosesAndLearnWritesTheBinding)
 {
-    bindKeyAToTheControlSwitch();
-    EditorHarness harness;
-    harness.showOnDesktop();
+    EditorWithBoundKey shown;
+    auto& harness = shown.harness;
     auto& editor = harness.editor();
-    auto* view = findComponent<MainView> (editor);
+    auto* view = shown.view;
     ASSERT_NE (view, nullptr);
     auto& learnTarget = view->characterFrame.bypassButton;   // learn and reset rows for character_active
 
@@ -200,32 +220,32 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterARightClickPopupClosesAndLearnWritesTh
         EXPECT_TRUE (editor.hasKeyboardFocus (false));
         EXPECT_TRUE (editor.getPeer()->isFocused()) << "the window has the focus at the window system too";
 
-        // After "Hotkey Learn" the next key becomes the binding, written at once;
-        // after the others the bound key acts.
+        // After "Hotkey Learn" the next key becomes the binding, written at once, and
+        // then acts; after the others the bound key acts.
         const bool learning = harness.processor().hotkeyLearnEngine.isLearning();
-        const juce::String paramID = learning ? ParamIDs::character_active : toggledParam;
-        const auto key = learning ? juce::KeyPress ('q', {}, 'q') : juce::KeyPress ('a', {}, 'a');
         EXPECT_EQ (learning, juce::String (c.how) == "Hotkey Learn");
 
         if (learning)
         {
+            const auto key = juce::KeyPress ('q', {}, 'q');
             EXPECT_TRUE (Input::key (editor, key));
-            EXPECT_TRUE (settingsFolder().getChildFile ("hotkeyBindings.json").loadFileAsString().contains (paramID));
+            EXPECT_TRUE (settingsFolder().getChildFile ("hotkeyBindings.json").loadFileAsString().contains (ParamIDs::character_active));
+
+            const float before = harness.normalisedValue (ParamIDs::character_active);
+            EXPECT_TRUE (Input::key (editor, key));
+            EXPECT_NE (harness.normalisedValue (ParamIDs::character_active), before);
         }
 
-        const float before = harness.normalisedValue (paramID);
-        EXPECT_TRUE (Input::key (editor, key));
-        EXPECT_NE (harness.normalisedValue (paramID), before);
+        expectBoundKeyActs (harness, editor);
     }
 }
 
 TEST (EditorWindow, TypedTempoCommitsOnAClickAnywhereElseAndHotkeysWorkAtOnce)
 {
-    bindKeyAToTheControlSwitch();
-    EditorHarness harness;
-    harness.showOnDesktop();
+    EditorWithBoundKey shown;
+    auto& harness = shown.harness;
     auto& editor = harness.editor();
-    auto* view = findComponent<MainView> (editor);
+    auto* view = shown.view;
     ASSERT_NE (view, nullptr);
     auto& bpmBox = view->topBar.bpmBox;
 
@@ -252,17 +272,16 @@ TEST (EditorWindow, TypedTempoCommitsOnAClickAnywhereElseAndHotkeysWorkAtOnce)
             Input::key (editor, juce::KeyPress (digit, {}, digit));
 
         Input::click (*c.component, c.at);
-        pumpMessages (40);
+        EXPECT_TRUE (runMessageLoopUntil ([&bpmBox] { return ! bpmBox.isEditingText(); }));
         juce::PopupMenu::dismissAllActiveMenus();
         pumpMessages (40);
 
-        EXPECT_FALSE (bpmBox.isEditingText());
         EXPECT_FLOAT_EQ (harness.plainValue (ParamIDs::atmosphere_bpm), (float) tempo);
-        EXPECT_TRUE (editor.hasKeyboardFocus (false));
 
-        const float before = harness.normalisedValue (toggledParam);
-        EXPECT_TRUE (Input::key (editor, juce::KeyPress ('a', {}, 'a')));
-        EXPECT_NE (harness.normalisedValue (toggledParam), before);
+        if (c.component == view)
+            writeSnapshot (snapshot (view->topBar), "top-bar-after-typed-tempo");
+        EXPECT_TRUE (editor.hasKeyboardFocus (false));
+        expectBoundKeyActs (harness, editor);
 
         if (view->isInStageMode())
             Input::click (view->topBar.stageButton);

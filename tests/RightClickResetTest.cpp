@@ -505,10 +505,10 @@ TEST (RightClickReset, RightPressAndEscapeOnEveryControlOfEveryViewChangeNothing
             Input::release (*control);
             pumpMessages (30);
             Input::key (editor, juce::KeyPress (juce::KeyPress::escapeKey));
-            pumpMessages (40);
+            EXPECT_TRUE (runMessageLoopUntil ([] { return desktopWindows().size() == 1; })) << what << " left a window open";
+            pumpMessages (20);
 
             EXPECT_EQ (writes.count, 0) << what;
-            EXPECT_EQ (desktopWindows().size(), 1u) << what << " left a window open";
             EXPECT_EQ (describeView(), viewBefore) << what;
 
             for (auto* window : desktopWindows())
