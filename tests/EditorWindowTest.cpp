@@ -3,6 +3,7 @@
 #include "support/EditorHarness.h"
 #include "support/TestSupport.h"
 #include "engine/ParamIDs.h"
+#include "ui/MainView.h"
 #include "ui/Themes.h"
 
 #include <set>
@@ -18,6 +19,28 @@ namespace
         clearSettingsFolder();
         writeFile (settingsFolder().getChildFile ("hotkeyBindings.json"),
                    R"([{"type":"parameter","keyCode":65,"modifiers":0,"paramID":"control_active","padIndex":-1}])");
+    }
+
+    /** An editor on the desktop, made after the Control switch was bound to A. */
+    struct EditorWithBoundKey
+    {
+        EditorWithBoundKey()
+        {
+            harness.showOnDesktop();
+            view = findComponent<MainView> (harness.editor());
+        }
+
+        struct Binding { Binding() { bindKeyAToTheControlSwitch(); } } binding;
+        EditorHarness harness;
+        MainView* view = nullptr;
+    };
+
+    /** A pressed through the window toggles the Control switch. */
+    void expectBoundKeyActs (EditorHarness& harness, juce::Component& window)
+    {
+        const float before = harness.normalisedValue (toggledParam);
+        EXPECT_TRUE (Input::key (window, juce::KeyPress ('a', {}, 'a')));
+        EXPECT_NE (harness.normalisedValue (toggledParam), before);
     }
 
     bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
@@ -126,6 +149,145 @@ TEST (EditorWindow, ButtonThatTakesTheFocusLaterHandsItBack)
 
     EXPECT_TRUE (editor.hasKeyboardFocus (false));
     EXPECT_FALSE (late.getWantsKeyboardFocus());
+}
+
+TEST (EditorWindow, HotkeysWorkAtOnceInAWindowThatTakesTheFocusItself)
+{
+    bindKeyAToTheControlSwitch();
+    EditorHarness harness;
+    auto& editor = harness.editor();
+
+    // As the standalone's window holds the editor: a top-level window that wants the
+    // focus, and gets it from the window system when it comes to the front.
+    juce::Component window;
+    window.setWantsKeyboardFocus (true);
+    window.setSize (editor.getWidth(), editor.getHeight());
+    window.addAndMakeVisible (editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&window] { return window.isShowing(); }));
+    focusWindowOf (window);
+
+    // JUCE gives the focus to the window itself; the editor takes it over.
+    const auto editorHasFocus = [&editor] { return editor.hasKeyboardFocus (false); };
+    EXPECT_TRUE (runMessageLoopUntil (editorHasFocus));
+    expectBoundKeyActs (harness, editor);
+
+    // The window system hands the focus to the window again (back from another
+    // application): the editor takes it over.
+    window.grabKeyboardFocus();
+    EXPECT_TRUE (runMessageLoopUntil (editorHasFocus));
+
+    harness.closeEditor();
+}
+
+TEST (EditorWindow, HotkeysWorkAtOnceAfterARightClickPopupClosesAndLearnWritesTheBinding)
+{
+    EditorWithBoundKey shown;
+    auto& harness = shown.harness;
+    auto& editor = harness.editor();
+    auto* view = shown.view;
+    ASSERT_NE (view, nullptr);
+    auto& learnTarget = view->characterFrame.bypassButton;   // learn and reset rows for character_active
+
+    const auto clickRow = [] (const juce::String& text)
+    {
+        auto* box = findDesktopWindow<juce::CallOutBox>();
+        auto* row = box != nullptr ? findButtonWithText (*box, text) : nullptr;
+        ASSERT_NE (row, nullptr) << text;
+        Input::click (*row);
+    };
+
+    struct Case { const char* how; std::function<void()> close; };
+    const Case cases[] {
+        { "Escape",            [&editor] { Input::key (editor, juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "a click outside",   [view] { Input::click (*view, juce::Point<float> (6.0f, 270.0f)); } },
+        { "RESET",             [&clickRow] { clickRow ("RESET"); } },
+        { "Hotkey Learn",      [&clickRow] { clickRow ("Hotkey Learn"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        Input::rightClick (learnTarget);
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::CallOutBox>() != nullptr; }));
+        pumpMessages (250);   // long enough for the box to have taken the focus
+        c.close();
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::CallOutBox>() == nullptr; }));
+        pumpMessages (30);
+
+        EXPECT_TRUE (editor.hasKeyboardFocus (false));
+        EXPECT_TRUE (editor.getPeer()->isFocused()) << "the window has the focus at the window system too";
+
+        // After "Hotkey Learn" the next key becomes the binding, written at once, and
+        // then acts; after the others the bound key acts.
+        const bool learning = harness.processor().hotkeyLearnEngine.isLearning();
+        EXPECT_EQ (learning, juce::String (c.how) == "Hotkey Learn");
+
+        if (learning)
+        {
+            const auto key = juce::KeyPress ('q', {}, 'q');
+            EXPECT_TRUE (Input::key (editor, key));
+            EXPECT_TRUE (settingsFolder().getChildFile ("hotkeyBindings.json").loadFileAsString().contains (ParamIDs::character_active));
+
+            const float before = harness.normalisedValue (ParamIDs::character_active);
+            EXPECT_TRUE (Input::key (editor, key));
+            EXPECT_NE (harness.normalisedValue (ParamIDs::character_active), before);
+        }
+
+        expectBoundKeyActs (harness, editor);
+    }
+}
+
+TEST (EditorWindow, TypedTempoCommitsOnAClickAnywhereElseAndHotkeysWorkAtOnce)
+{
+    EditorWithBoundKey shown;
+    auto& harness = shown.harness;
+    auto& editor = harness.editor();
+    auto* view = shown.view;
+    ASSERT_NE (view, nullptr);
+    auto& bpmBox = view->topBar.bpmBox;
+
+    struct Case { const char* where; juce::Component* component; std::optional<juce::Point<float>> at; };
+    const Case cases[] {
+        { "the background", view, juce::Point<float> (6.0f, 270.0f) },
+        { "a frame", &view->controlFrame, juce::Point<float> (4.0f, (float) view->controlFrame.getHeight() / 2.0f) },
+        { "the logo", &view->bottomBar, view->bottomBar.getLogoArea().getCentre().toFloat() },
+        { "a knob", &view->controlFrame.gainKnob.slider, {} },
+        { "Stage", &view->topBar.stageButton, {} },
+        { "THEMES", &view->topBar.themesButton, {} },
+    };
+
+    int tempo = 150;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        Input::doubleClick (bpmBox);
+        pumpMessages (20);
+        ASSERT_TRUE (bpmBox.isEditingText());
+
+        for (auto digit : juce::String (tempo))
+            Input::key (editor, juce::KeyPress (digit, {}, digit));
+
+        Input::click (*c.component, c.at);
+        EXPECT_TRUE (runMessageLoopUntil ([&bpmBox] { return ! bpmBox.isEditingText(); }));
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages (40);
+
+        EXPECT_FLOAT_EQ (harness.plainValue (ParamIDs::atmosphere_bpm), (float) tempo);
+
+        if (c.component == view)
+            writeSnapshot (snapshot (view->topBar), "top-bar-after-typed-tempo");
+        EXPECT_TRUE (editor.hasKeyboardFocus (false));
+        expectBoundKeyActs (harness, editor);
+
+        if (view->isInStageMode())
+            Input::click (view->topBar.stageButton);
+
+        ++tempo;
+    }
 }
 
 TEST (EditorWindow, PaintsTheThemeColourOrItsPictureAndFollowsChanges)

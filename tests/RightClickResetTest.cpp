@@ -3,9 +3,11 @@
 #include "support/EditorHarness.h"
 #include "support/TestSupport.h"
 #include "engine/ParamIDs.h"
+#include "ui/MainView.h"
 #include "ui/widgets/AirCharacterSwitch.h"
+#include "ui/widgets/ControlButton.h"
 #include "ui/widgets/ControlSlider.h"
-#include "ui/widgets/ControlToggleButton.h"
+#include "ui/widgets/DragValueBox.h"
 #include "ui/widgets/HoverInfoAttachment.h"
 #include "ui/widgets/PowerButton.h"
 #include "ui/widgets/RangeSliderRightClickReset.h"
@@ -385,7 +387,7 @@ TEST (RightClickReset, RightClicksNeverToggleASwitch)
     auto& editor = shown.harness.editor();
     PowerButton power;
     AirCharacterSwitch air;
-    ControlToggleButton toggle ("On");
+    ControlButton toggle ("On");
     toggle.setClickingTogglesState (true);
 
     struct Case { const char* what; juce::Button* button; juce::String paramID; };
@@ -440,28 +442,81 @@ TEST (RightClickReset, RightClicksNeverToggleASwitch)
     }
 }
 
-// The editor's own power buttons, reached through the window like a user's right clicks.
-TEST (RightClickReset, RightClicksOnTheEditorsPowerButtonsChangeNoParameter)
+// Every slider, button and value box of the editor's three views, reached through the
+// window as a user's right press followed by Escape: no parameter, view, preset or
+// stored file changes, and whatever opened is closed again.
+TEST (RightClickReset, RightPressAndEscapeOnEveryControlOfEveryViewChangeNothing)
 {
     ShownEditor shown;
     auto& processor = shown.harness.processor();
-    const auto powerButtons = findComponents (shown.harness.editor(), [] (juce::Component& c)
-                                              { return dynamic_cast<PowerButton*> (&c) != nullptr && c.isShowing(); });
-    ASSERT_FALSE (powerButtons.empty());
-    const auto stateBefore = processor.apvts.copyState().toXmlString();
-    HostWrites writes (processor);
+    auto& editor = shown.harness.editor();
+    auto* view = findComponent<MainView> (editor);
+    ASSERT_NE (view, nullptr);
 
-    for (auto* button : powerButtons)
+    const auto describeView = [view]
     {
-        Input::rightClick (*button);
-        pumpMessages (40);
+        return juce::String (view->isInStageMode() ? "stage" : "modules")
+             + (view->instrumentEqView.isVisible() ? " + instrument EQ" : "")
+             + ", stage button \"" + view->topBar.stageButton.getButtonText() + "\""
+             + (view->topBar.stageButton.getToggleState() ? " on" : " off")
+             + ", preset \"" + view->topBar.presetNameButton.getButtonText() + "\"";
+    };
 
-        if (auto* box = findDesktopWindow<juce::CallOutBox>())
-            box->dismiss();
+    const auto storedFiles = []
+    {
+        juce::String all;
 
-        pumpMessages (40);
+        for (const auto& file : settingsFolder().findChildFiles (juce::File::findFiles, true))
+            all << file.getFullPathName() << "\n" << file.loadFileAsString() << "\n";
+
+        return all;
+    };
+
+    struct ViewCase { const char* name; std::function<void()> open; };
+    const ViewCase views[] {
+        { "modules", [] {} },
+        { "stage", [view] { Input::click (view->topBar.stageButton); } },
+        { "instrument EQ", [view] { Input::click (view->stageView.instrumentContent.eqButton); } },
+    };
+
+    for (const auto& v : views)
+    {
+        v.open();
+        pumpMessages (60);
+
+        const auto controls = findComponents (editor, [] (juce::Component& c)
+        {
+            return c.isShowing() && (dynamic_cast<juce::Slider*> (&c) != nullptr || dynamic_cast<juce::Button*> (&c) != nullptr
+                                     || dynamic_cast<DragValueBox*> (&c) != nullptr);
+        });
+        ASSERT_GT (controls.size(), 8u) << v.name;
+
+        const auto stateBefore = processor.apvts.copyState().toXmlString();
+        const auto viewBefore = describeView();
+        const auto filesBefore = storedFiles();
+        HostWrites writes (processor);
+
+        for (auto* control : controls)
+        {
+            const auto what = juce::String (v.name) + ": " + typeid (*control).name() + " \"" + control->getName()
+                            + (dynamic_cast<juce::Button*> (control) != nullptr ? static_cast<juce::Button*> (control)->getButtonText() : juce::String())
+                            + "\" at " + control->getScreenBounds().toString();
+            Input::press (*control, juce::ModifierKeys::rightButtonModifier);
+            Input::release (*control);
+            pumpMessages (30);
+            Input::key (editor, juce::KeyPress (juce::KeyPress::escapeKey));
+            EXPECT_TRUE (runMessageLoopUntil ([] { return desktopWindows().size() == 1; })) << what << " left a window open";
+            pumpMessages (20);
+
+            EXPECT_EQ (writes.count, 0) << what;
+            EXPECT_EQ (describeView(), viewBefore) << what;
+
+            for (auto* window : desktopWindows())
+                if (window != &editor)
+                    window->setVisible (false);
+        }
+
+        EXPECT_EQ (processor.apvts.copyState().toXmlString(), stateBefore) << v.name;
+        EXPECT_EQ (storedFiles(), filesBefore) << v.name;
     }
-
-    EXPECT_EQ (writes.count, 0);
-    EXPECT_EQ (processor.apvts.copyState().toXmlString(), stateBefore);
 }

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
+#include "ui/widgets/PercentagePopup.h"
 
 // The stage view and the instrument-EQ view inside a real editor, driven by real
 // mouse input: pads played and set up, and an editor closed with its boxes open.
@@ -134,4 +135,48 @@ TEST (StageInEditor, PadsStillPlayAfterTheOptionsBoxClosedOverAnOpenHoldQuestion
 
     Input::click (view.stageView.getPad (5));
     EXPECT_TRUE (soundboard.isPadPlaying (5));
+}
+
+TEST (StageInEditor, StageSlidersShowTheirDragPopupsAsPercentages)
+{
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto& view = mainViewOf (harness);
+    Input::click (view.topBar.stageButton);
+    pumpMessages (60);
+
+    std::vector<juce::Slider*> sliders;
+
+    for (juce::Component* page : { static_cast<juce::Component*> (&view.stageView.vocalEffectsContent),
+                                   static_cast<juce::Component*> (&view.stageView.instrumentContent) })
+        for (auto* c : findComponents (*page, [] (juce::Component& c) { return dynamic_cast<juce::Slider*> (&c) != nullptr; }))
+            sliders.push_back (static_cast<juce::Slider*> (c));
+
+    ASSERT_EQ (sliders.size(), 9u) << "eight effect amounts and the instrument reverb";
+
+    for (size_t i = 0; i < sliders.size(); ++i)
+    {
+        auto& slider = *sliders[i];
+        const auto range = slider.getRange();
+
+        // A press shows the popup with the value the press jumped to: a fraction of the
+        // range, which the popup gives as a whole percentage.
+        Input::press (slider, juce::ModifierKeys::leftButtonModifier, juce::Point<float> ((float) slider.getWidth() * 0.4f, 6.0f));
+        pumpMessages (20);
+        auto* popup = findDesktopWindow<juce::BubbleComponent>();
+        ASSERT_NE (popup, nullptr) << "slider " << i;
+
+        const auto text = slider.getTextFromValue (slider.getValue());
+        EXPECT_EQ (text, percentageText (slider.getValue(), range)) << "slider " << i;
+        EXPECT_TRUE (text.matchesWildcard ("*%", false) && text.dropLastCharacters (1).containsOnly ("0123456789")) << text;
+
+        if (i == 4)
+            writeSnapshot (snapshot (*popup), "stage-slider-popup");
+
+        Input::release (slider);
+        pumpMessages (20);
+    }
+
+    // The value the fault showed raw ("39.5604401") reads as its percentage.
+    EXPECT_EQ (sliders[0]->getTextFromValue (39.5604401), "40%");
 }

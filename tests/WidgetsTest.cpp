@@ -102,12 +102,6 @@ TEST (RotaryKnob, ValuePopupShowsThePositionInTheRangeEvenWhenAttached)
     const auto range = knob.slider.getRange();
     const auto middle = (range.getStart() + range.getEnd()) * 0.5;
     EXPECT_EQ (knob.slider.getTextFromValue (middle), "50%");
-
-    // A plain slider gets the same text through its text function.
-    juce::Slider plain;
-    plain.setRange (0.0, 10.0);
-    enablePercentagePopup (plain);
-    EXPECT_EQ (plain.getTextFromValue (2.5), "25%");
 }
 
 TEST (PowerButton, RingAndSymbolUseFixedColours)

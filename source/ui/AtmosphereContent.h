@@ -6,7 +6,7 @@
 #include "PageSliderBinding.h"
 #include "ValueBoxBinding.h"
 #include "widgets/ControlSlider.h"
-#include "widgets/ControlToggleButton.h"
+#include "widgets/ControlButton.h"
 #include "widgets/DragValueBox.h"
 #include "widgets/RangeSliderRightClickReset.h"
 #include "widgets/RotaryKnob.h"
@@ -26,14 +26,14 @@ public:
 
     void resized() override;
 
-    ControlToggleButton reverbOnButton { "On" };
+    ControlButton reverbOnButton { "On" };
     RotaryKnob reverbKnob { "Reverb", true };
     DragValueBox decayBox { false };
     ControlSlider reverbDuckingSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
-    ControlToggleButton delayOnButton { "On" };
+    ControlButton delayOnButton { "On" };
     RotaryKnob delayKnob { "Delay", true };
     DragValueBox rateBox { true };
-    ControlToggleButton stereoButton { "St" };
+    ControlButton stereoButton { "St" };
     ControlSlider delayDuckingSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
     ControlSlider cutSlider { juce::Slider::TwoValueHorizontal, juce::Slider::NoTextBox };
     juce::Label reverbDuckingCaption, delayDuckingCaption;

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "widgets/ControlToggleButton.h"
+#include "widgets/ControlButton.h"
 #include "widgets/HoverInfoAttachment.h"
 #include "widgets/RightClickReset.h"
 #include "widgets/LevelMeter.h"
@@ -43,7 +43,7 @@ public:
 
     RotaryKnob inputKnob { "Input", false };
     RotaryKnob outputKnob { "Output", false };
-    ControlToggleButton muteButton { "MUTE" };
+    ControlButton muteButton { "MUTE" };
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

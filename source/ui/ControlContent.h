@@ -5,7 +5,7 @@
 #include "PageSliderBinding.h"
 #include "ValueBoxBinding.h"
 #include "widgets/ControlSlider.h"
-#include "widgets/ControlToggleButton.h"
+#include "widgets/ControlButton.h"
 #include "widgets/DragValueBox.h"
 #include "widgets/RotaryKnob.h"
 
@@ -27,7 +27,7 @@ public:
     DragValueBox colorBox { false };
     RotaryKnob deesserKnob { "De-esser", false };
     DragValueBox freqBox { false };
-    ControlToggleButton listenButton { "L" };
+    ControlButton listenButton { "L" };
     juce::Label gateCaption { {}, "Gate" };
 
 private:

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "widgets/ControlButton.h"
+#include "widgets/ControlSlider.h"
+
 class HoverInfoTarget;
 class HoverInfoAttachment;
 class RightClickReset;
@@ -20,8 +23,8 @@ public:
 
     void resized() override;
 
-    juce::TextButton eqButton { "EQ" };
-    juce::Slider reverbSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
+    ControlButton eqButton { "EQ" };
+    ControlSlider reverbSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
     juce::Label reverbCaption;
 
     const juce::OwnedArray<RightClickReset>& getRightClickResets() const noexcept  { return rightClickResets; }

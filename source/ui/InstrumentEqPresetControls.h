@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "presets/InstrumentEqPresetLibrary.h"
+#include "widgets/ControlButton.h"
 #include "widgets/OwnedMessageBox.h"
 
 #include <functional>
@@ -46,8 +47,8 @@ public:
     void resized() override;
 
     juce::ComboBox presetSelector;
-    juce::TextButton saveButton { "+" };
-    juce::TextButton deleteButton { "DELETE" };
+    ControlButton saveButton { "+" };
+    ControlButton deleteButton { "DELETE" };
 
     juce::AlertWindow* getSaveDialog() const noexcept   { return saveDialog.get(); }
     juce::AlertWindow* getMessageBox() const noexcept   { return messageBox.get(); }

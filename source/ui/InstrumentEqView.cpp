@@ -203,7 +203,7 @@ void InstrumentEqView::rebuildForCategory (int row)
 
     for (int band = 0; band < numBands; ++band)
     {
-        auto* slider = bandSliders.add (new juce::Slider());
+        auto* slider = bandSliders.add (new ControlSlider());
         setUpGainSlider (*slider);
         addAndMakeVisible (slider);
 

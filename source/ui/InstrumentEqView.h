@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "widgets/ControlSlider.h"
+
 #include <array>
 
 class RightClickReset;
@@ -44,9 +46,9 @@ public:
     void followCategoryParameter();
 
     juce::ComboBox categorySelector;
-    juce::OwnedArray<juce::Slider> bandSliders;
+    juce::OwnedArray<ControlSlider> bandSliders;
     juce::OwnedArray<juce::Label> bandLabels;
-    juce::Slider outputVolumeSlider { juce::Slider::LinearVertical, juce::Slider::NoTextBox };
+    ControlSlider outputVolumeSlider { juce::Slider::LinearVertical, juce::Slider::NoTextBox };
     juce::Label outputVolumeLabel;
 
     /** Where the preset controls of the top row go: the right end, 360 px wide at

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/ControlButton.h"
 #include "widgets/PowerButton.h"
 #include "widgets/RotaryKnob.h"
 
@@ -37,8 +38,8 @@ public:
     void resized() override;
 
     juce::ComboBox presetSelector;
-    juce::TextButton previousPresetButton { "<" };
-    juce::TextButton nextPresetButton { ">" };
+    ControlButton previousPresetButton { "<" };
+    ControlButton nextPresetButton { ">" };
     PowerButton bypassButton;
     RotaryKnob gainKnob { "Gain", false };
     juce::Label titleLabel;

@@ -3,7 +3,6 @@
 #include "Themes.h"
 #include "UpdateDownload.h"
 #include "engine/PluginProcessor.h"
-#include "widgets/FocusRules.h"
 
 ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
@@ -16,11 +15,10 @@ ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& ow
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (mainView);
     addThemeListener (this);
-    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     keepControlsOffKeyboardFocus (*this);
     setWantsKeyboardFocus (true);
-    grabKeyboardFocus();   // does nothing until the editor is on screen; see takeFocusWhenShowing
+    grabKeyboardFocus();   // does nothing until the editor is on screen; the focus keeper takes it then
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
@@ -31,7 +29,6 @@ ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& ow
 
 ZorvikAudioProcessorEditor::~ZorvikAudioProcessorEditor()
 {
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeThemeListener (this);
     setLookAndFeel (nullptr);
     updateDialog.reset();
@@ -134,36 +131,10 @@ void ZorvikAudioProcessorEditor::onUpdateDialogResult (int result)
 
 void ZorvikAudioProcessorEditor::visibilityChanged()
 {
-    takeFocusWhenShowing();
+    focusKeeper.takeFocusWhenShowing();
 }
 
 void ZorvikAudioProcessorEditor::parentHierarchyChanged()
 {
-    takeFocusWhenShowing();
-}
-
-void ZorvikAudioProcessorEditor::takeFocusWhenShowing()
-{
-    if (! isShowing() || hasKeyboardFocus (true))
-        return;
-
-    keepControlsOffKeyboardFocus (*this);
-    grabKeyboardFocus();
-}
-
-void ZorvikAudioProcessorEditor::globalFocusChanged (juce::Component* focused)
-{
-    // A button or combo box added after the editor's own pass may still take the
-    // focus; hand it back to the editor, so Return and the arrow keys keep reaching
-    // the hot-keys instead of clicking that button or stepping that list.
-    if (focused == nullptr || focused == this || ! isParentOf (focused))
-        return;
-
-    if (dynamic_cast<juce::Button*> (focused) == nullptr && dynamic_cast<juce::ComboBox*> (focused) == nullptr)
-        return;
-
-    keepOffKeyboardFocus (*focused);
-
-    if (isShowing())
-        grabKeyboardFocus();
+    focusKeeper.takeFocusWhenShowing();
 }

@@ -4,6 +4,7 @@
 
 #include "MainView.h"
 #include "ZorvikLookAndFeel.h"
+#include "widgets/FocusRules.h"
 #include "widgets/OwnedMessageBox.h"
 
 class ZorvikAudioProcessor;
@@ -14,8 +15,7 @@ class ZorvikAudioProcessor;
     changes. It holds references only and may be built and destroyed any number of times. */
 class ZorvikAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::ChangeListener,
-                                   public juce::Timer,
-                                   private juce::FocusChangeListener
+                                   public juce::Timer
 {
 public:
     explicit ZorvikAudioProcessorEditor (ZorvikAudioProcessor&);
@@ -46,17 +46,13 @@ public:
     const OwnedMessageBox& getDownloadMessage() const noexcept { return downloadMessage; }
 
 private:
-    void globalFocusChanged (juce::Component* focusedComponent) override;
     void showUpdateAvailableDialog();
     void onUpdateDialogResult (int result);
-
-    /** Takes the keyboard focus once the editor is on screen, unless something inside
-        it (a text editor) already has it. */
-    void takeFocusWhenShowing();
 
     ZorvikAudioProcessor& audioProcessor;
     ZorvikLookAndFeel lookAndFeel;
     MainView mainView;
+    EditorFocusKeeper focusKeeper { *this };
     std::unique_ptr<juce::AlertWindow> updateDialog;
     OwnedMessageBox downloadMessage;
 

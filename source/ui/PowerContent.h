@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "PageSliderBinding.h"
-#include "widgets/ControlToggleButton.h"
+#include "widgets/ControlButton.h"
 #include "widgets/RotaryKnob.h"
 
 /** The page of the Texture module: one Amount knob, whose meaning depends on the
@@ -19,8 +19,8 @@ public:
     void resized() override;
 
     RotaryKnob amountKnob { "Amount", true };
-    ControlToggleButton preButton { "Pre atmosphere" };
-    ControlToggleButton postButton { "Post atmosphere" };
+    ControlButton preButton { "Pre atmosphere" };
+    ControlButton postButton { "Post atmosphere" };
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

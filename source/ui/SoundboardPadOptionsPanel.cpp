@@ -33,7 +33,7 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
 
     for (int mode = 0; mode < PlaybackMode::count; ++mode)
     {
-        auto* button = modeButtons.add (new ControlToggleButton (padOptionLabels[(size_t) mode]));
+        auto* button = modeButtons.add (new ControlButton (padOptionLabels[(size_t) mode]));
         button->setClickingTogglesState (true);
         button->setRadioGroupId (1);
         button->onClick = [this, mode] { modeChosen (mode); };
@@ -44,7 +44,7 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
 
     for (int option = 0; option < RetriggerBehavior::count; ++option)
     {
-        auto* button = retriggerButtons.add (new ControlToggleButton (padOptionLabels[(size_t) (PlaybackMode::count + option)]));
+        auto* button = retriggerButtons.add (new ControlButton (padOptionLabels[(size_t) (PlaybackMode::count + option)]));
         button->setClickingTogglesState (true);
         button->setRadioGroupId (2);
         button->onClick = [this, option]

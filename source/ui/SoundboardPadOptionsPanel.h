@@ -2,7 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "widgets/ControlToggleButton.h"
+#include "widgets/ControlButton.h"
+#include "widgets/ControlSlider.h"
 
 class SoundboardEngine;
 class MidiLearnEngine;
@@ -42,22 +43,22 @@ public:
     // The controls, for the owner's layout checks and for tests.
     juce::Label titleLabel;
     juce::Label playbackCaption;
-    juce::OwnedArray<ControlToggleButton> modeButtons;
+    juce::OwnedArray<ControlButton> modeButtons;
     juce::Label retriggerCaption;
-    juce::OwnedArray<ControlToggleButton> retriggerButtons;
+    juce::OwnedArray<ControlButton> retriggerButtons;
     juce::Label retriggerNote;
     juce::Label volumeCaption;
-    juce::Slider volumeSlider;
+    ControlSlider volumeSlider;
     juce::Label midiCaption;
     juce::Label midiBindingLabel;
-    juce::TextButton midiLearnButton { "Learn MIDI Note" };
-    juce::TextButton midiClearButton { "Clear MIDI Binding" };
+    ControlButton midiLearnButton { "Learn MIDI Note" };
+    ControlButton midiClearButton { "Clear MIDI Binding" };
     juce::Label hotkeyCaption;
     juce::Label hotkeyBindingLabel;
-    juce::TextButton hotkeyLearnButton { "Learn Hotkey" };
-    juce::TextButton hotkeyClearButton { "Clear Hotkey Binding" };
-    juce::TextButton clearPadButton { "Clear Pad" };
-    juce::TextButton doneButton { "Done" };
+    ControlButton hotkeyLearnButton { "Learn Hotkey" };
+    ControlButton hotkeyClearButton { "Clear Hotkey Binding" };
+    ControlButton clearPadButton { "Clear Pad" };
+    ControlButton doneButton { "Done" };
 
     /** The "Hotkey + Hold Mode" question while it is open, else null. */
     juce::AlertWindow* getHoldWarning() const noexcept  { return holdWarning.get(); }

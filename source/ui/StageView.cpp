@@ -4,6 +4,7 @@
 #include "engine/bindings/HotkeyLearnEngine.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "engine/soundboard/SoundboardEngine.h"
+#include "widgets/FocusRules.h"
 #include "widgets/RightClickReset.h"
 
 namespace
@@ -244,6 +245,7 @@ void StageView::showPadOptions (int pad)
     // A desktop window of its own: it takes the editor's look-and-feel only when told.
     box.setLookAndFeel (&getLookAndFeel());
     openOptionsBox = &box;
+    returnFocusWhenClosed (box, *pads[pad]);
 }
 
 void StageView::closePadOptions()

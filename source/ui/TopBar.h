@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "widgets/ControlToggleButton.h"
+#include "widgets/ControlButton.h"
 #include "widgets/HoverInfoAttachment.h"
 #include "widgets/RightClickReset.h"
 #include "widgets/DragValueBox.h"
@@ -57,17 +57,17 @@ public:
     static juce::String getSettingsTooltip();
     static juce::String getSettingsUpdateTooltip();
 
-    juce::TextButton settingsButton;
-    juce::TextButton themesButton { "THEMES" };
-    ControlToggleButton presetNameButton { "Default" };   // a right click opens its reset, not the menu
-    juce::TextButton previousPresetButton { "<" };
-    juce::TextButton nextPresetButton { ">" };
-    juce::TextButton favoriteButton { "Favorite" };
-    juce::TextButton savePresetButton { "+" };
-    juce::TextButton deletePresetButton { "DELETE" };
+    ControlButton settingsButton;
+    ControlButton themesButton { "THEMES" };
+    ControlButton presetNameButton { "Default" };   // a right click opens its reset, not the menu
+    ControlButton previousPresetButton { "<" };
+    ControlButton nextPresetButton { ">" };
+    ControlButton favoriteButton { "Favorite" };
+    ControlButton savePresetButton { "+" };
+    ControlButton deletePresetButton { "DELETE" };
     DragValueBox bpmBox { false };
-    juce::TextButton tapButton { "Tap" };
-    juce::TextButton stageButton { "Stage" };
+    ControlButton tapButton { "Tap" };
+    ControlButton stageButton { "Stage" };
     juce::Label hoverLabel;
 
     bool isUpdateHintShown() const noexcept   { return lastUpdateAvailable; }

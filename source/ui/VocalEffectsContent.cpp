@@ -35,7 +35,7 @@ VocalEffectsContent::VocalEffectsContent (HoverInfoTarget& hoverTarget, juce::Au
 {
     for (const auto& row : rows)
     {
-        auto* button = buttons.add (new ControlToggleButton (row.name));
+        auto* button = buttons.add (new ControlButton (row.name));
         button->setClickingTogglesState (true);
         button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (effectOnColour));
         addAndMakeVisible (button);
@@ -49,7 +49,7 @@ VocalEffectsContent::VocalEffectsContent (HoverInfoTarget& hoverTarget, juce::Au
                 b->setToggleState (false, juce::sendNotificationAsync);
         }, &midiLearnEngine, &hotkeyLearnEngine, row.onParameter));
 
-        auto* slider = sliders.add (new juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox));
+        auto* slider = sliders.add (new ControlSlider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox));
         slider->setRange (0.0, 100.0);
         enablePercentagePopup (*slider);
         addAndMakeVisible (slider);

@@ -2,7 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "widgets/ControlToggleButton.h"
+#include "widgets/ControlButton.h"
+#include "widgets/ControlSlider.h"
 
 class HoverInfoTarget;
 class HoverInfoAttachment;
@@ -35,8 +36,8 @@ public:
 
     static const Row rows[numRows];
 
-    juce::OwnedArray<ControlToggleButton> buttons;
-    juce::OwnedArray<juce::Slider> sliders;
+    juce::OwnedArray<ControlButton> buttons;
+    juce::OwnedArray<ControlSlider> sliders;
 
     /** The right-click handlers, button and slider of each row in turn. */
     const juce::OwnedArray<RightClickReset>& getRightClickResets() const noexcept  { return rightClickResets; }

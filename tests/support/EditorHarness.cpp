@@ -3,6 +3,7 @@
 #include "ui/welcome/WelcomeScreen.h"
 
 #include "ui/Themes.h"
+#include "WindowSystemEvents.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -228,6 +229,24 @@ namespace testsupport
         peerOf (c).handleKeyUpOrDown (false);
     }
 
+    void focusWindowOf (juce::Component& component)
+    {
+        auto& peer = peerOf (component);
+
+        // The window system maps a window later than JUCE shows it, and refuses it the
+        // focus until then.
+        for (int i = 0; i < 200 && ! peer.isFocused(); ++i)
+        {
+            peer.grabFocus();
+            pumpMessages (5);
+        }
+
+        // Its note of the focus may wait in the X library's queue and reach JUCE only
+        // with the next event, in the middle of a test; have it handled now.
+        wakeWindowSystemEvents ((unsigned long) (juce::pointer_sized_uint) peer.getNativeHandle());
+        pumpMessages (30);
+    }
+
     //==============================================================================
     EditorHarness::EditorHarness()
         : audioProcessor (std::make_unique<ZorvikAudioProcessor>())
@@ -283,7 +302,9 @@ namespace testsupport
         for (int i = 0; i < 200 && ! e.isShowing(); ++i)
             pumpMessages (5);
 
-        pumpMessages (30);
+        // Focused now, so that the focus does not arrive in the middle of a test's first
+        // input (where it would end a typing the test just began).
+        focusWindowOf (e);
     }
 
     void EditorHarness::runAudioBlock (int numSamples)

@@ -66,6 +66,10 @@ namespace testsupport
         "ui-snapshots" in the working folder) and returns the file. */
     juce::File writeSnapshot (const juce::Image& image, const juce::String& name);
 
+    /** Gives the window that holds the component the focus, as a window manager does
+        when a window comes to the front, and waits until JUCE has heard of it. */
+    void focusWindowOf (juce::Component&);
+
     /** Real mouse and key input, delivered through the peer of the window that holds
         the component, as the windowing system would deliver it. The component must be
         on the desktop (EditorHarness::showOnDesktop). Positions are in the component's

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/widgets/ControlButton.h"
 #include "ui/widgets/OwnedMessageBox.h"
 
 class ZorvikAudioProcessor;
@@ -34,10 +35,10 @@ public:
     juce::Label buildKey { {}, "Build Number" }, buildValue { {}, "dev-build" };
     juce::Label libraryKey { {}, "JUCE Version" }, libraryValue;
     juce::Label statusKey { {}, "Update Status" }, statusValue { {}, "Checking..." };
-    juce::TextButton downloadButton { "Download Update" };
+    ControlButton downloadButton { "Download Update" };
     juce::Label notes;
-    juce::TextButton diagnosticsButton { "Run Diagnostics" };
-    juce::TextButton creditsButton { "Credits" };
+    ControlButton diagnosticsButton { "Run Diagnostics" };
+    ControlButton creditsButton { "Credits" };
 
     static constexpr int refreshIntervalMs = 2000;
     /** Release notes are cut to this many characters so the page stays readable. */

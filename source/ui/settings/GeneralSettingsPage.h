@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "PadBatchImport.h"
+#include "ui/widgets/ControlButton.h"
 
 class ZorvikAudioProcessor;
 class SoundboardEngine;
@@ -34,7 +35,7 @@ public:
     juce::Label instrumentLabel { {}, "Instrument Input" };
     juce::ComboBox instrumentBox;
     juce::Label soundboardLabel { {}, "Soundboard" };
-    juce::TextButton importButton { "Import 12 Pads..." };
+    ControlButton importButton { "Import 12 Pads..." };
     juce::Label importStatus;
     juce::Label processingLabel { {}, "Processing Mode" };
     juce::ToggleButton studioModeSwitch { "Studio Mode (adds latency)" };

@@ -85,7 +85,7 @@ SettingsWindow::Content::Content (juce::AudioProcessorValueTreeState& tree, Soun
 
 void SettingsWindow::Content::addTab (const juce::String& caption, juce::Component& page)
 {
-    auto* button = tabButtons.add (new juce::TextButton (caption));
+    auto* button = tabButtons.add (new ControlButton (caption));
     button->setClickingTogglesState (true);
     button->setRadioGroupId (1);
 

@@ -6,6 +6,7 @@
 #include "AboutSettingsPage.h"
 #include "GeneralSettingsPage.h"
 #include "ui/ZorvikLookAndFeel.h"
+#include "ui/widgets/ControlButton.h"
 
 class ZorvikAudioProcessor;
 class SoundboardEngine;
@@ -42,7 +43,7 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
 
-        juce::OwnedArray<juce::TextButton> tabButtons;
+        juce::OwnedArray<ControlButton> tabButtons;
         juce::Array<juce::Component*> pages;
         GeneralSettingsPage generalPage;
         AboutSettingsPage aboutPage;

@@ -19,7 +19,7 @@ WelcomeScreen::WelcomeScreen (ZorvikAudioProcessor& processorToUse)
 
     for (int theme = 0; theme < numThemes; ++theme)
     {
-        auto* button = themeButtons.add (new juce::TextButton (getThemeName (theme)));
+        auto* button = themeButtons.add (new ControlButton (getThemeName (theme)));
         button->setClickingTogglesState (true);
         button->setRadioGroupId (1001);
         button->onClick = [theme] { setCurrentTheme (theme); };

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ModuleTourPage.h"
+#include "ui/widgets/ControlButton.h"
 
 #include <functional>
 
@@ -35,8 +36,8 @@ public:
 
     juce::Label title, body, header;
     std::vector<std::unique_ptr<ModuleTourPage>> tourPages;
-    juce::OwnedArray<juce::TextButton> themeButtons;
-    juce::TextButton nextButton { "Next" }, backButton { "Back" }, skipButton { "Skip Tour" };
+    juce::OwnedArray<ControlButton> themeButtons;
+    ControlButton nextButton { "Next" }, backButton { "Back" }, skipButton { "Skip Tour" };
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

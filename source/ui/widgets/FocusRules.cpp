@@ -1,5 +1,15 @@
 #include "FocusRules.h"
 
+namespace
+{
+    /** Only a text editor uses the keys itself; everything else leaves them to the
+        editor's hot-keys. */
+    bool takesKeys (const juce::Component& component)
+    {
+        return dynamic_cast<const juce::TextEditor*> (&component) != nullptr;
+    }
+} // namespace
+
 void keepOffKeyboardFocus (juce::Component& control)
 {
     control.setWantsKeyboardFocus (false);
@@ -13,4 +23,105 @@ void keepControlsOffKeyboardFocus (juce::Component& root)
 
     for (auto* child : root.getChildren())
         keepControlsOffKeyboardFocus (*child);
+}
+
+void returnFocusWhenClosed (juce::Component& popup, juce::Component& control)
+{
+    // A popup that takes the focus leaves it nowhere when it closes: its window goes,
+    // and the window system gives ours nothing back.
+    juce::Component::SafePointer<juce::Component> safeControl (&control);
+
+    juce::ModalComponentManager::getInstance()->attachCallback (&popup, juce::ModalCallbackFunction::create ([safeControl] (int)
+    {
+        auto* component = safeControl.getComponent();
+
+        if (component == nullptr || ! component->isShowing() || ! juce::Process::isForegroundProcess()
+            || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+            return;
+
+        for (; component != nullptr; component = component->getParentComponent())
+        {
+            if (component->getWantsKeyboardFocus())
+            {
+                // The window system's focus too: the component may still hold ours
+                // while its window has lost the real one to the popup.
+                if (auto* peer = component->getPeer(); peer != nullptr && ! peer->isFocused())
+                    peer->grabFocus();
+
+                component->grabKeyboardFocus();
+                return;
+            }
+        }
+    }));
+}
+
+//==============================================================================
+EditorFocusKeeper::EditorFocusKeeper (juce::Component& editorToKeep)
+    : editor (editorToKeep)
+{
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    editor.addMouseListener (this, true);
+}
+
+EditorFocusKeeper::~EditorFocusKeeper()
+{
+    editor.removeMouseListener (this);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+void EditorFocusKeeper::takeFocusWhenShowing()
+{
+    if (! editor.isShowing() || editor.hasKeyboardFocus (true))
+        return;
+
+    keepControlsOffKeyboardFocus (editor);
+    editor.grabKeyboardFocus();
+}
+
+void EditorFocusKeeper::giveFocusToEditor()
+{
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
+}
+
+void EditorFocusKeeper::globalFocusChanged (juce::Component* focused)
+{
+    // No focus at all means another application or window has it: leave it there.
+    if (focused == nullptr || focused == &editor)
+        return;
+
+    // The window around the editor takes the focus when the window system gives it
+    // one (at start-up, back from another window); the keys belong to the editor.
+    if (focused->isParentOf (&editor))
+    {
+        giveFocusToEditor();
+        return;
+    }
+
+    if (! editor.isParentOf (focused) || takesKeys (*focused))
+        return;
+
+    // A button or combo box added after the editor's own pass may still take the
+    // focus; it never gets it again, so Return and the arrow keys keep reaching the
+    // hot-keys instead of clicking that button or stepping that list.
+    if (dynamic_cast<juce::Button*> (focused) != nullptr || dynamic_cast<juce::ComboBox*> (focused) != nullptr)
+        keepOffKeyboardFocus (*focused);
+
+    giveFocusToEditor();
+}
+
+void EditorFocusKeeper::mouseDown (const juce::MouseEvent& e)
+{
+    // A press outside the text editor that is being typed into ends the typing: the
+    // text editor commits when it loses the focus. Buttons and sliders take no focus
+    // of their own, so without this the typing would go on under them.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused == nullptr || focused == &editor || ! editor.isParentOf (focused))
+        return;
+
+    if (auto* pressed = e.originalComponent; pressed == focused || focused->isParentOf (pressed))
+        return;
+
+    giveFocusToEditor();
 }

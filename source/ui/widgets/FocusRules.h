@@ -10,3 +10,39 @@ void keepOffKeyboardFocus (juce::Component& control);
 /** Applies keepOffKeyboardFocus to every button and combo box inside root. Text
     editors, sliders and everything else are left alone. */
 void keepControlsOffKeyboardFocus (juce::Component& root);
+
+/** When the popup (a call-out box or another modal window) closes, the keyboard focus
+    goes back to the window the control sits in, to its innermost part that takes the
+    focus (the editor, whose hot-keys then work at once). Nothing is taken while this
+    application is in the background, nor while another modal window is open. */
+void returnFocusWhenClosed (juce::Component& popup, juce::Component& control);
+
+/**
+    Keeps the keyboard focus where the editor's hot-keys hear it.
+
+    Whenever the focus lands on the editor's window (the standalone's window, a
+    host's wrapper) or on a component inside the editor that does not take keys, it is
+    handed to the editor. Only a text editor keeps it, while the user types; a mouse
+    press anywhere else in the editor takes the focus from it, which makes it commit
+    what was typed and close.
+*/
+class EditorFocusKeeper : private juce::FocusChangeListener,
+                          private juce::MouseListener
+{
+public:
+    explicit EditorFocusKeeper (juce::Component& editor);
+    ~EditorFocusKeeper() override;
+
+    /** Takes the focus for the editor if it is on screen and nothing inside it (a text
+        editor) has the focus. */
+    void takeFocusWhenShowing();
+
+private:
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void giveFocusToEditor();
+
+    juce::Component& editor;
+
+    JUCE_DECLARE_NON_COPYABLE (EditorFocusKeeper)
+};

@@ -12,24 +12,14 @@ juce::String percentageText (double value, juce::Range<double> range)
     return juce::String (percent) + "%";
 }
 
-void enablePercentagePopup (juce::Slider& slider)
+void enablePercentagePopup (ControlSlider& slider)
 {
     slider.setPopupDisplayEnabled (true, false, nullptr, 2000);
     slider.setNumDecimalPlacesToDisplay (0);
 
     // The range is read at each call, so after an attachment has given the slider its
     // parameter's range the text is the position within that range. A parameter
-    // attachment replaces a slider's text function, so our own slider keeps the rule
-    // in itself instead.
-    if (auto* own = dynamic_cast<ControlSlider*> (&slider))
-    {
-        own->setShowsPercentage (true);
-        return;
-    }
-
-    juce::Component::SafePointer<juce::Slider> safe (&slider);
-    slider.textFromValueFunction = [safe] (double value)
-    {
-        return safe != nullptr ? percentageText (value, safe->getRange()) : juce::String();
-    };
+    // attachment replaces a slider's text function, so the slider keeps the rule in
+    // itself instead.
+    slider.setShowsPercentage (true);
 }

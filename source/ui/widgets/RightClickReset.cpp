@@ -1,6 +1,8 @@
 #include "RightClickReset.h"
 
+#include "ControlButton.h"
 #include "ControlSlider.h"
+#include "FocusRules.h"
 #include "../Themes.h"
 #include "engine/bindings/HotkeyLearnEngine.h"
 #include "engine/bindings/MidiLearnEngine.h"
@@ -125,11 +127,11 @@ namespace
                 box->dismiss();
         }
 
-        juce::TextButton resetButton { "RESET" };
+        ControlButton resetButton { "RESET" };
         juce::Label midiLabel;
-        juce::TextButton midiButton;
+        ControlButton midiButton;
         juce::Label hotkeyLabel;
-        juce::TextButton hotkeyButton;
+        ControlButton hotkeyButton;
         bool showMidi = false;
         bool showHotkey = false;
 
@@ -199,19 +201,10 @@ void RightClickReset::mouseDown (const juce::MouseEvent& e)
     if (! e.mods.isRightButtonDown())
         return;
 
-    // A plain slider may have moved under the right press; put it back where it was,
-    // through its listeners so an attached parameter follows. Our own slider ignores
-    // the press and needs nothing.
-    if (auto* slider = dynamic_cast<juce::Slider*> (target); slider != nullptr && dynamic_cast<ControlSlider*> (slider) == nullptr)
-    {
-        juce::Component::SafePointer<juce::Slider> safeSlider (slider);
-        const double valueBefore = slider->getValue();
-        juce::MessageManager::callAsync ([safeSlider, valueBefore]
-        {
-            if (safeSlider != nullptr && safeSlider->getValue() != valueBefore)
-                safeSlider->setValue (valueBefore, juce::sendNotificationSync);
-        });
-    }
+    // The press reaches this handler after the control's own handling: only our own
+    // slider type ignores it, where a plain slider would already have jumped to the
+    // mouse and written its parameter.
+    jassert (dynamic_cast<juce::Slider*> (target) == nullptr || dynamic_cast<ControlSlider*> (target) != nullptr);
 
     closePopup();
 
@@ -222,4 +215,8 @@ void RightClickReset::mouseDown (const juce::MouseEvent& e)
     // (the editor's theme colours) only when told to.
     box.setLookAndFeel (&target->getLookAndFeel());
     openPopup = &box;
+
+    // The box takes the focus; the editor gets it back when the box closes, so the
+    // hot-keys (and a key being learned) work at once.
+    returnFocusWhenClosed (box, *target);
 }

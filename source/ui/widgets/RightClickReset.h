@@ -11,7 +11,9 @@ class HotkeyLearnEngine;
     action, and for a control bound to a parameter the rows that arm or remove MIDI
     learn and hot-key learn for it. The popup is a call-out box on the desktop; it is
     closed when this handler goes, and its rows act only while the control exists.
-    The owner deletes the handler before the control. A knob is given its inner slider. */
+    The owner deletes the handler before the control. A knob is given its inner slider;
+    a slider must be a ControlSlider, which leaves the right press to this handler. When
+    the popup closes, the keyboard focus goes back to the editor. */
 class RightClickReset : public juce::MouseListener
 {
 public:
