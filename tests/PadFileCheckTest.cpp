@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/wait.h>
 #include <thread>
@@ -225,6 +226,57 @@ TEST_F (PadFiles, PadsListedAtStartLoadAroundTheOnesThatFail)
     loadedPads = report.loadFileAsString().getIntValue();
     report.deleteFile();
     EXPECT_EQ (loadedPads, expectedPads);
+}
+
+TEST_F (PadFiles, HeadersOutsideWhatThePadsPlayAreRefused)
+{
+    const auto pcm = pf::encodeFrames (2, 16, 16, false, false);
+    const auto aiffSound = pf::aiffSound (pf::encodeFrames (2, 16, 16, false, true));
+    const auto wav = [&] (const pf::Chunk& format) { return pf::riffFile ({ format, { "data", pcm } }); };
+    const auto aiff = [&] (const pf::Chunk& common) { return pf::formFile ("AIFC", { common, aiffSound }); };
+
+    auto zeroRate = pf::aiffCommon (2, 16, 16, 44100);
+    std::memset (static_cast<char*> (zeroRate.body.getData()) + 8, 0, 10);
+
+    juce::MemoryOutputStream offsetPastEnd;
+    offsetPastEnd.writeIntBigEndian (1000);
+    offsetPastEnd.writeIntBigEndian (0);
+
+    struct Case { const char* what; const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "WAV of no channels",                   "a.wav",  wav (pf::wavFormat (0, 16, 48000, false)) },
+        { "WAV of nine channels",                 "a.wav",  wav (pf::wavFormat (9, 16, 48000, false)) },
+        { "WAV of 12-bit samples",                "a.wav",  wav (pf::wavFormat (2, 12, 48000, false)) },
+        { "WAV of 64-bit float samples",          "a.wav",  wav (pf::wavFormat (2, 64, 48000, true)) },
+        { "WAV of 16-bit float samples",          "a.wav",  wav (pf::wavFormat (2, 16, 48000, true)) },
+        { "WAV at 0 Hz",                          "a.wav",  wav (pf::wavFormat (2, 16, 0, false)) },
+        { "WAV at 1 MHz",                         "a.wav",  wav (pf::wavFormat (2, 16, 1000000, false)) },
+        { "WAV without sample data",              "a.wav",  pf::riffFile ({ pf::wavFormat (2, 16, 48000, false) }) },
+        { "WAV without a format",                 "a.wav",  pf::riffFile ({ { "data", pcm } }) },
+        { "AIFF of no channels",                  "a.aif",  aiff (pf::aiffCommon (0, 16, 16, 44100)) },
+        { "AIFF of 12-bit samples",               "a.aif",  aiff (pf::aiffCommon (2, 16, 12, 44100)) },
+        { "AIFF at 0 Hz",                         "a.aif",  aiff (zeroRate) },
+        { "AIFC of a-law samples",                "a.aif",  aiff (pf::aiffCommon (2, 16, 16, 44100, "alaw")) },
+        { "AIFC of 16-bit float samples",         "a.aif",  aiff (pf::aiffCommon (2, 16, 16, 44100, "fl32")) },
+        { "AIFF whose frames begin past its end", "a.aif",  pf::formFile ("AIFF", { pf::aiffCommon (2, 16, 16, 44100),
+                                                                                   { "SSND", offsetPastEnd.getMemoryBlock() } }) },
+        { "AIFF with frames but no sound data",   "a.aif",  pf::formFile ("AIFF", { pf::aiffCommon (2, 16, 16, 44100) }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = writeSample (c.name, c.bytes);
+
+        const auto outcome = runInChild ([&file]
+        {
+            SoundboardEngine engine;
+            return engine.loadPad (0, file) ? (int) loaded : (int) refused;
+        }, loadDeadline);
+
+        EXPECT_TRUE (outcome.finished && outcome.signal == 0 && outcome.exitCode == refused)
+            << "finished " << outcome.finished << ", signal " << outcome.signal << ", exit code " << outcome.exitCode;
+    }
 }
 
 namespace

@@ -40,10 +40,10 @@ namespace
 
     bool isPlayable (const Layout& layout) noexcept
     {
-        return juce::isPositiveAndNotGreaterThan (layout.numChannels, maxChannels)
+        return layout.numChannels >= 1 && layout.numChannels <= maxChannels
             && isWholeByteDepth (layout.bitsPerSample)
             && (! layout.isFloat || layout.bitsPerSample == 32)
-            && juce::isPositiveAndNotGreaterThan (layout.sampleRate, maxSampleRate);
+            && layout.sampleRate >= 1 && layout.sampleRate <= maxSampleRate;
     }
 
     bool hasId (const juce::uint8* bytes, const char* id) noexcept
