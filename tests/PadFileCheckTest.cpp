@@ -281,7 +281,7 @@ TEST_F (PadFiles, HeadersOutsideWhatThePadsPlayAreRefused)
 
 namespace
 {
-    enum class Container { wav, wavExtensible, rf64, broadcastWave, aiff, aifc, aifcLittleEndian, aiffWithMetadata };
+    enum class Container { wav, wavExtensible, wavSizeFromByteRate, rf64, broadcastWave, aiff, aifc, aifcLittleEndian, aiffWithMetadata };
 
     struct Variant
     {
@@ -294,7 +294,7 @@ namespace
 
     juce::String describe (const Variant& v)
     {
-        static const char* names[] = { "WAV", "WAV extensible", "RF64", "BWF", "AIFF", "AIFC", "AIFC sowt", "AIFF with metadata" };
+        static const char* names[] = { "WAV", "WAV extensible", "WAV sized by its byte rate", "RF64", "BWF", "AIFF", "AIFC", "AIFC sowt", "AIFF with metadata" };
         return juce::String (names[(int) v.container]) + ", " + juce::String (v.bits) + (v.isFloat ? "-bit float, " : "-bit, ")
              + juce::String (v.channels) + " ch, " + juce::String (v.rate) + " Hz";
     }
@@ -315,6 +315,14 @@ namespace
 
             case Container::wavExtensible:
                 return { "v.wav", pf::riffFile ({ pf::wavFormat (v.channels, v.bits, v.rate, v.isFloat, true), data }) };
+
+            case Container::wavSizeFromByteRate:
+            {
+                // A sample size no format has: the frame size comes from the byte rate.
+                auto format = pf::wavFormat (v.channels, v.bits, v.rate, v.isFloat);
+                static_cast<juce::uint8*> (format.body.getData())[14] = 0xff;
+                return { "v.wav", pf::riffFile ({ format, data }) };
+            }
 
             case Container::rf64:
                 return { "v.wav", pf::riffFile ({ pf::wavFormat (v.channels, v.bits, v.rate, v.isFloat), data }, true) };
@@ -362,6 +370,7 @@ TEST_F (PadFiles, EveryLegalWavAndAiffLayoutPlaysSampleExact)
         { C::wav,              32, true,  2, 44100 },
         { C::wavExtensible,    24, false, 2, 48000 },
         { C::wavExtensible,    32, true,  1, 96000 },
+        { C::wavSizeFromByteRate, 16, false, 2, 48000 },
         { C::rf64,             16, false, 2, 44100 },
         { C::broadcastWave,    24, false, 1, 48000 },
         { C::aiff,             8,  false, 2, 48000 },

@@ -104,7 +104,10 @@ namespace
         // Some writers leave the sample size meaningless; JUCE then takes the frame
         // size from the byte rate, and so does this check.
         if (layout.bitsPerSample > 64 && rate > 0 && bytesPerSecond > 0 && layout.numChannels > 0)
-            layout.bitsPerSample = 8 * (bytesPerSecond / rate) / layout.numChannels;
+        {
+            const auto bytesPerFrame = bytesPerSecond / rate;
+            layout.bitsPerSample = bytesPerFrame <= maxChannels * 4 ? 8 * bytesPerFrame / layout.numChannels : 0;
+        }
 
         if (tag == 1)
             layout.isFloat = false;
