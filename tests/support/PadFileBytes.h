@@ -202,11 +202,11 @@ namespace testsupport::padfiles
         return file;
     }
 
-    /** An AIFF of 63,777 channels of 4 bits: a frame wider than JUCE's read buffer, so
-        its reader reads nothing, for ever. */
+    /** An AIFF of four frames of 63,777 channels of 4 bits, without sound data: a frame
+        wider than JUCE's read buffer, so its reader reads nothing, for ever. */
     inline juce::MemoryBlock aiffOfTooManyChannels()
     {
-        return formFile ("AIFF", { aiffCommon (63777, 4, 4, 44100), aiffSound (juce::MemoryBlock (64, true)) });
+        return formFile ("AIFF", { aiffCommon (63777, 4, 4, 44100) });
     }
 
     /** A valid 6 KB PCM WAV of 1,500 channels of 32 bits and one frame: the same. */
