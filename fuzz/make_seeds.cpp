@@ -1,11 +1,13 @@
 // Writes the fuzz targets' seed inputs with the project's own writers into the folder
-// given as the argument: seeds/state, seeds/json and seeds/mp3.
+// given as the argument: seeds/state, seeds/json, seeds/mp3 and seeds/pad.
 #include "FuzzTarget.h"
+#include "PadFileInput.h"
 #include "engine/DataFiles.h"
 #include "engine/PluginProcessor.h"
 #include "engine/ParamIDs.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "presets/PresetFiles.h"
+#include "support/PadFileBytes.h"
 
 namespace
 {
@@ -32,6 +34,38 @@ namespace
 
         return block;
     }
+
+    /** A pad-file input: the byte that picks the extension, then the file. */
+    void writePadSeed (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& file)
+    {
+        const auto extension = name.fromLastOccurrenceOf (".", true, false);
+        juce::MemoryBlock seed (1, true);
+        seed[0] = (char) padfileinput::selectorFor (extension);
+        seed.append (file.getData(), file.getSize());
+        folder.getChildFile (name).replaceWithData (seed.getData(), seed.getSize());
+    }
+
+    /** A short file of the test samples written by one of JUCE's writers (FLAC, Ogg). */
+    juce::MemoryBlock writtenBy (juce::AudioFormat& format, int channels, int bits)
+    {
+        constexpr int frames = 2000;
+        juce::AudioBuffer<float> samples (channels, frames);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                samples.setSample (ch, i, testsupport::padfiles::sampleValue (ch, i));
+
+        juce::MemoryBlock bytes;
+        {
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+                new juce::MemoryOutputStream (bytes, false), 44100.0, (unsigned int) channels, bits, {}, 0));
+
+            if (writer != nullptr)
+                writer->writeFromAudioSampleBuffer (samples, 0, frames);
+        }
+
+        return bytes;
+    }
 } // namespace
 
 int main (int argc, char** argv)
@@ -46,8 +80,9 @@ int main (int argc, char** argv)
     const auto stateFolder = out.getChildFile ("state");
     const auto jsonFolder = out.getChildFile ("json");
     const auto mp3Folder = out.getChildFile ("mp3");
+    const auto padFolder = out.getChildFile ("pad");
 
-    for (auto& folder : { stateFolder, jsonFolder, mp3Folder })
+    for (auto& folder : { stateFolder, jsonFolder, mp3Folder, padFolder })
         folder.createDirectory();
 
     {
@@ -88,5 +123,39 @@ int main (int argc, char** argv)
     }
 
     mp3Folder.getChildFile ("silence.mp3").replaceWithData (silentMp3 (8).getData(), (size_t) 417 * 8);
+
+    {
+        namespace pf = testsupport::padfiles;
+        const auto pcm = [] (int channels, int bits, bool bigEndian) { return pf::encodeFrames (channels, 64, bits, false, bigEndian, ! bigEndian); };
+
+        // Files JUCE's readers alone crash, hang or stall on.
+        writePadSeed (padFolder, "zero-bits.aif", pf::aiffWithoutSampleSize());
+        writePadSeed (padFolder, "wide.aiff", pf::aiffOfTooManyChannels());
+        writePadSeed (padFolder, "wide.wav", pf::wavOfTooManyChannels());
+        writePadSeed (padFolder, "one-comment.aiff", pf::aiffWithComments (1));
+        writePadSeed (padFolder, "four-comments.aiff", pf::aiffWithComments (4));
+        writePadSeed (padFolder, "comments.aiff", pf::aiffWithComments (1000));
+        writePadSeed (padFolder, "markers.aiff", pf::aiffWithMarkers());
+        writePadSeed (padFolder, "cut-list.wav", pf::wavWithCutCueList());
+        writePadSeed (padFolder, "non-finite.wav", pf::floatWavWithNonFinite());
+
+        // Legal files of every container.
+        writePadSeed (padFolder, "pcm8.wav", pf::riffFile ({ pf::wavFormat (1, 8, 44100, false), { "data", pcm (1, 8, false) } }));
+        writePadSeed (padFolder, "extensible.wav", pf::riffFile ({ pf::wavFormat (2, 24, 48000, false, true), { "data", pcm (2, 24, false) } }));
+        writePadSeed (padFolder, "rf64.wav", pf::riffFile ({ pf::wavFormat (2, 16, 48000, false), { "data", pcm (2, 16, false) } }, true));
+        writePadSeed (padFolder, "broadcast.bwf", pf::riffFile ({ { "bext", juce::MemoryBlock (602, true) }, pf::wavFormat (1, 16, 48000, false),
+                                                                 { "data", pcm (1, 16, false) } }));
+        writePadSeed (padFolder, "pcm24.aiff", pf::formFile ("AIFF", { pf::aiffCommon (2, 64, 24, 96000), pf::aiffSound (pcm (2, 24, true)) }));
+        writePadSeed (padFolder, "float.aif", pf::formFile ("AIFC", { pf::aiffCommon (1, 64, 32, 44100, "fl32"),
+                                                                       pf::aiffSound (pf::encodeFrames (1, 64, 32, true, true)) }));
+
+        juce::FlacAudioFormat flac;
+        juce::OggVorbisAudioFormat ogg;
+        writePadSeed (padFolder, "stereo16.flac", writtenBy (flac, 2, 16));
+        writePadSeed (padFolder, "mono24.flac", writtenBy (flac, 1, 24));
+        writePadSeed (padFolder, "stereo.ogg", writtenBy (ogg, 2, 16));
+        writePadSeed (padFolder, "silence.mp3", silentMp3 (8));
+    }
+
     return 0;
 }

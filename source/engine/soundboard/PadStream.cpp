@@ -37,6 +37,21 @@ namespace
                    : bytes * maxFramesPerCompressedByte;
     }
 
+    // Samples beyond this (+120 dBFS) are held there: no recording comes near it, and
+    // neither the rate conversion nor twelve pads at full gain can then overflow.
+    constexpr float maxSampleMagnitude = 1.0e6f;
+
+    /** Whatever a file holds, the pads play finite samples: NaN and infinity read as 0. */
+    void makeFinite (float* const* channels, int numChannels, int count) noexcept
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < count; ++i)
+            {
+                auto& sample = channels[ch][i];
+                sample = std::isfinite (sample) ? juce::jlimit (-maxSampleMagnitude, maxSampleMagnitude, sample) : 0.0f;
+            }
+    }
+
     std::uint32_t ringSizeFor (juce::int64 framesAfterHead, double fileRate)
     {
         const auto wanted = juce::jmax (minRingFrames, juce::jmin ((juce::int64) std::ceil (fileRate * ringSeconds),
@@ -77,6 +92,8 @@ std::unique_ptr<PadStream> PadStream::open (std::unique_ptr<juce::AudioFormatRea
     if (stream->headLength > 0
         && ! newReader->read (stream->head.getArrayOfWritePointers(), stream->numChannels, 0, (int) stream->headLength))
         return {};
+
+    makeFinite (stream->head.getArrayOfWritePointers(), stream->numChannels, (int) stream->headLength);
 
     // A sample that fits in its head needs no file any more.
     if (stream->ringSize > 0)
@@ -120,7 +137,9 @@ bool PadStream::readAhead()
         destination[ch] = ring.getWritePointer (ch, (int) start);
 
     // A read error leaves silence, as past the end of a file.
-    if (! reader->read (destination, numChannels, filePosition, count))
+    if (reader->read (destination, numChannels, filePosition, count))
+        makeFinite (destination, numChannels, count);
+    else
         for (int ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::clear (destination[ch], count);
 

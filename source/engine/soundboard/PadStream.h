@@ -14,6 +14,10 @@
     last frame the reader goes on with the first frame after the head, which is what a
     loop plays next, since the head itself is always in memory.
 
+    Every frame read from the file is made finite on its way in (NaN and infinity read
+    as silence, absurd levels are held at +120 dBFS), so what a pad plays never
+    depends on the reader's care.
+
     The renderer reads frames in order at the file's rate. Going back to the start costs
     nothing while the ring still holds what follows the head; otherwise the reader is
     told to start over, and the head gives it a second to do so. When the reader falls

@@ -1,6 +1,7 @@
 #include "SoundboardEngine.h"
 #include "../DataFiles.h"
 #include "Mpg123AudioFormat.h"
+#include "PadFileCheck.h"
 
 #include <cmath>
 #include <new>
@@ -109,8 +110,8 @@ bool SoundboardEngine::loadPad (int pad, const juce::File& file)
         return false;
 
     // Only the head of the sample is decoded here; the rest is read while it plays.
-    auto stream = PadStream::open (std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (file)),
-                                   file.getSize());
+    // WAV and AIFF headers are checked before any reader sees them.
+    auto stream = PadStream::open (PadFileCheck::createReaderFor (formatManager, file), file.getSize());
 
     if (stream == nullptr)
         return false;

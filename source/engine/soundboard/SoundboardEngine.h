@@ -77,7 +77,8 @@ public:
     /** Opens the file for the pad and decodes its first second; the pad is then
         stopped at its start, and mode, retrigger option and gain stay as they were.
         Returns false, leaving the pad as it was, when the number is out of range or
-        no reader opens the file. */
+        no reader opens the file; a WAV or AIFF file must first pass PadFileCheck, so
+        no header can make the load crash or take longer than the file's size explains. */
     bool loadPad (int pad, const juce::File& file);
 
     /** Stops and empties the pad; mode and gain go back to their defaults, the

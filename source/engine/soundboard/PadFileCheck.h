@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** The gate every pad file passes on its way to a reader.
+
+    JUCE's WAV and AIFF readers trust their headers: a frame of zero bits divides by
+    zero, a frame wider than the buffer they convert through reads nothing for ever,
+    and the metadata chunks they walk (AIFF comments and markers, WAV cue lists) can
+    claim far more entries than the file holds. So a WAV or AIFF pad file is read here
+    first: its format and sample-data chunks are found and checked (1 to 8 channels,
+    whole-byte integer samples of 8 to 32 bits or 32-bit float, a rate up to 768 kHz,
+    sample data inside the file), and JUCE's reader is then given a view of the file
+    holding a plain header written from what was checked and the file's sample data,
+    nothing more. It never sees the file's own header or any metadata, so opening a
+    file costs the same whatever its header claims, and reading it costs what its
+    samples cost.
+
+    Files of other formats go to their readers as they are. */
+class PadFileCheck
+{
+public:
+    /** A reader for the pad file from the first format that claims its extension and
+        opens it, as juce::AudioFormatManager would choose one; null when no format
+        can read the file safely. */
+    static std::unique_ptr<juce::AudioFormatReader> createReaderFor (juce::AudioFormatManager& formats,
+                                                                     const juce::File& file);
+};

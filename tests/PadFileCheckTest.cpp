@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include "engine/soundboard/SoundboardEngine.h"
+#include "support/PadFileBytes.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// Pad files as a user may have them: every legal WAV and AIFF layout plays exactly as
+// written, and files that JUCE's readers alone would crash, hang or stall on are
+// refused (or played without their metadata) at once, whether loaded one by one or
+// listed in "soundboard.json" when the soundboard is built.
+
+namespace pf = testsupport::padfiles;
+
+namespace
+{
+    juce::File writeSample (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("samples").getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    /** How a piece of work run in a child process ended. */
+    struct ChildOutcome
+    {
+        bool finished = false;    // false: still running at the deadline, and killed
+        int signal = 0;           // the signal that ended it, if any
+        int exitCode = -1;
+    };
+
+    /** Runs the work in a forked child, whose exit code it returns, so that a crash
+        or a hang ends the child and not the test. */
+    ChildOutcome runInChild (const std::function<int()>& work, std::chrono::milliseconds deadline)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto pid = ::fork();
+
+        if (pid == 0)
+            ::_exit (work());
+
+        ChildOutcome outcome;
+
+        if (pid < 0)
+            return outcome;
+
+        for (;;)
+        {
+            int status = 0;
+
+            if (::waitpid (pid, &status, WNOHANG) == pid)
+            {
+                outcome.finished = true;
+                outcome.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+                outcome.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+                return outcome;
+            }
+
+            if (std::chrono::steady_clock::now() - start > deadline)
+            {
+                ::kill (pid, SIGKILL);
+                ::waitpid (pid, &status, 0);
+                return outcome;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    // Every one of these loads or is refused in well under this.
+    constexpr std::chrono::milliseconds loadDeadline { 1000 };
+
+    constexpr int blockSize = 64;
+
+    /** Mixes the pad's first blocks; false if any sample is not finite. */
+    bool mixesOnlyFiniteSamples (SoundboardEngine& engine, int pad, int numBlocks)
+    {
+        engine.triggerPad (pad);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+            block.clear();
+            engine.mixInto (block);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (block.getSample (ch, i)))
+                        return false;
+        }
+
+        return true;
+    }
+
+    enum Result { refused = 0, loaded = 1, loadedButNotFinite = 2 };
+
+    struct FoundInput
+    {
+        const char* what;
+        const char* name;
+        juce::MemoryBlock bytes;
+        Result expected;
+    };
+
+    std::vector<FoundInput> foundInputs()
+    {
+        return {
+            { "AIFF of 0 bits per sample, without sound data",        "zero-bits.aif",      pf::aiffWithoutSampleSize(),  refused },
+            { "AIFF of 63,777 channels of 4 bits",                    "wide.aiff",          pf::aiffOfTooManyChannels(),  refused },
+            { "WAV of 1,500 channels of 32 bits, one frame",          "wide.wav",           pf::wavOfTooManyChannels(),   refused },
+            { "AIFF with one comment chunk claiming 65,535 notes",    "one-comment.aiff",   pf::aiffWithComments (1),     loaded },
+            { "AIFF with four such comment chunks",                   "four-comments.aif",  pf::aiffWithComments (4),     loaded },
+            { "AIFF of 10 KB with 1,000 such comment chunks",         "comments.aiff",      pf::aiffWithComments (1000),  loaded },
+            { "AIFF with a marker chunk claiming 65,535 markers",     "markers.aiff",       pf::aiffWithMarkers(),        loaded },
+            { "WAV cut short inside a cue-label list",                "cut-list.wav",       pf::wavWithCutCueList(),      loaded },
+            { "float WAV holding NaN and infinities",                 "non-finite.wav",     pf::floatWavWithNonFinite(),  loaded },
+        };
+    }
+
+    class PadFiles : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            testsupport::clearSettingsFolder();
+        }
+    };
+} // namespace
+
+//==============================================================================
+TEST_F (PadFiles, FilesThatJuceAloneChokesOnLoadOrAreRefusedAtOnce)
+{
+    for (const auto& input : foundInputs())
+    {
+        SCOPED_TRACE (input.what);
+        const auto file = writeSample (input.name, input.bytes);
+
+        const auto outcome = runInChild ([&file]
+        {
+            SoundboardEngine engine;
+            engine.prepareToPlay (48000.0, blockSize);
+
+            if (! engine.loadPad (0, file))
+                return (int) refused;
+
+            return (int) (mixesOnlyFiniteSamples (engine, 0, 4) ? loaded : loadedButNotFinite);
+        }, loadDeadline);
+
+        if (! outcome.finished)
+            ADD_FAILURE() << "still running after a second";
+        else if (outcome.signal != 0)
+            ADD_FAILURE() << "ended by signal " << outcome.signal;
+        else
+            EXPECT_EQ (outcome.exitCode, input.expected);
+    }
+}
+
+TEST_F (PadFiles, PadsListedAtStartLoadAroundTheOnesThatFail)
+{
+    // The found inputs in the first pads, a good file in the last: building the
+    // soundboard (as the processor does) loads what can be loaded, at once.
+    const auto inputs = foundInputs();
+    ASSERT_LT ((int) inputs.size(), SoundboardEngine::numPads);
+
+    auto records = juce::Array<juce::var>();
+    int expectedPads = 0;
+
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        auto record = std::make_unique<juce::DynamicObject>();
+        record->setProperty ("path", writeSample (inputs[i].name, inputs[i].bytes).getFullPathName());
+        records.add (juce::var (record.release()));
+
+        if (inputs[i].expected == loaded)
+            expectedPads |= 1 << i;
+    }
+
+    auto good = std::make_unique<juce::DynamicObject>();
+    const auto lastPad = SoundboardEngine::numPads - 1;
+    good->setProperty ("path", writeSample ("good.wav", pf::riffFile ({ pf::wavFormat (2, 16, 48000, false),
+                                                                        { "data", pf::encodeFrames (2, 100, 16, false, false) } }))
+                                   .getFullPathName());
+
+    while (records.size() < lastPad)
+        records.add (juce::var (new juce::DynamicObject()));
+
+    records.add (juce::var (good.release()));
+    expectedPads |= 1 << lastPad;
+    testsupport::writeFile (SoundboardEngine::getSettingsFile(), juce::JSON::toString (juce::var (records)));
+
+    // The child answers with a bit per pad that has a sample; 255 means a pad that
+    // loaded mixed something that is not finite.
+    int loadedPads = 0;
+    const auto report = juce::File::createTempFile ("pads");
+
+    const auto outcome = runInChild ([&report]
+    {
+        SoundboardEngine engine;
+        engine.prepareToPlay (48000.0, blockSize);
+        int pads = 0;
+
+        for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
+            if (engine.padHasSample (pad))
+            {
+                if (! mixesOnlyFiniteSamples (engine, pad, 4))
+                    return 255;
+
+                pads |= 1 << pad;
+            }
+
+        return report.replaceWithText (juce::String (pads)) ? 0 : 254;
+    }, loadDeadline);
+
+    ASSERT_TRUE (outcome.finished) << "the soundboard was not built within a second";
+    ASSERT_EQ (outcome.signal, 0);
+    ASSERT_EQ (outcome.exitCode, 0);
+    loadedPads = report.loadFileAsString().getIntValue();
+    report.deleteFile();
+    EXPECT_EQ (loadedPads, expectedPads);
+}
+
+TEST_F (PadFiles, HeadersOutsideWhatThePadsPlayAreRefused)
+{
+    const auto pcm = pf::encodeFrames (2, 16, 16, false, false);
+    const auto aiffSound = pf::aiffSound (pf::encodeFrames (2, 16, 16, false, true));
+    const auto wav = [&] (const pf::Chunk& format) { return pf::riffFile ({ format, { "data", pcm } }); };
+    const auto aiff = [&] (const pf::Chunk& common) { return pf::formFile ("AIFC", { common, aiffSound }); };
+
+    auto zeroRate = pf::aiffCommon (2, 16, 16, 44100);
+    std::memset (static_cast<char*> (zeroRate.body.getData()) + 8, 0, 10);
+
+    juce::MemoryOutputStream offsetPastEnd;
+    offsetPastEnd.writeIntBigEndian (1000);
+    offsetPastEnd.writeIntBigEndian (0);
+
+    struct Case { const char* what; const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "WAV of no channels",                   "a.wav",  wav (pf::wavFormat (0, 16, 48000, false)) },
+        { "WAV of nine channels",                 "a.wav",  wav (pf::wavFormat (9, 16, 48000, false)) },
+        { "WAV of 12-bit samples",                "a.wav",  wav (pf::wavFormat (2, 12, 48000, false)) },
+        { "WAV of 64-bit float samples",          "a.wav",  wav (pf::wavFormat (2, 64, 48000, true)) },
+        { "WAV of 16-bit float samples",          "a.wav",  wav (pf::wavFormat (2, 16, 48000, true)) },
+        { "WAV at 0 Hz",                          "a.wav",  wav (pf::wavFormat (2, 16, 0, false)) },
+        { "WAV at 1 MHz",                         "a.wav",  wav (pf::wavFormat (2, 16, 1000000, false)) },
+        { "WAV without sample data",              "a.wav",  pf::riffFile ({ pf::wavFormat (2, 16, 48000, false) }) },
+        { "WAV without a format",                 "a.wav",  pf::riffFile ({ { "data", pcm } }) },
+        { "AIFF of no channels",                  "a.aif",  aiff (pf::aiffCommon (0, 16, 16, 44100)) },
+        { "AIFF of 12-bit samples",               "a.aif",  aiff (pf::aiffCommon (2, 16, 12, 44100)) },
+        { "AIFF at 0 Hz",                         "a.aif",  aiff (zeroRate) },
+        { "AIFC of a-law samples",                "a.aif",  aiff (pf::aiffCommon (2, 16, 16, 44100, "alaw")) },
+        { "AIFC of 16-bit float samples",         "a.aif",  aiff (pf::aiffCommon (2, 16, 16, 44100, "fl32")) },
+        { "AIFF whose frames begin past its end", "a.aif",  pf::formFile ("AIFF", { pf::aiffCommon (2, 16, 16, 44100),
+                                                                                   { "SSND", offsetPastEnd.getMemoryBlock() } }) },
+        { "AIFF with frames but no sound data",   "a.aif",  pf::formFile ("AIFF", { pf::aiffCommon (2, 16, 16, 44100) }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = writeSample (c.name, c.bytes);
+
+        const auto outcome = runInChild ([&file]
+        {
+            SoundboardEngine engine;
+            return engine.loadPad (0, file) ? (int) loaded : (int) refused;
+        }, loadDeadline);
+
+        EXPECT_TRUE (outcome.finished && outcome.signal == 0 && outcome.exitCode == refused)
+            << "finished " << outcome.finished << ", signal " << outcome.signal << ", exit code " << outcome.exitCode;
+    }
+}
+
+namespace
+{
+    enum class Container { wav, wavExtensible, wavSizeFromByteRate, rf64, broadcastWave, aiff, aifc, aifcLittleEndian, aiffWithMetadata };
+
+    struct Variant
+    {
+        Container container;
+        int bits;
+        bool isFloat;
+        int channels;
+        int rate;
+    };
+
+    juce::String describe (const Variant& v)
+    {
+        static const char* names[] = { "WAV", "WAV extensible", "WAV sized by its byte rate", "RF64", "BWF", "AIFF", "AIFC", "AIFC sowt", "AIFF with metadata" };
+        return juce::String (names[(int) v.container]) + ", " + juce::String (v.bits) + (v.isFloat ? "-bit float, " : "-bit, ")
+             + juce::String (v.channels) + " ch, " + juce::String (v.rate) + " Hz";
+    }
+
+    /** The variant's file holding `frames` frames of sampleValue. */
+    std::pair<juce::String, juce::MemoryBlock> makeVariant (const Variant& v, int frames)
+    {
+        const auto isAiff = v.container >= Container::aiff;
+        const auto bigEndian = isAiff && v.container != Container::aifcLittleEndian;
+        const auto samples = pf::encodeFrames (v.channels, frames, v.bits, v.isFloat, bigEndian, ! isAiff);
+        const pf::Chunk data { "data", samples };
+        const auto list = pf::Chunk { "LIST", juce::MemoryBlock ("INFOINAM\x05\0\0\0take\0\0", 18) };
+
+        switch (v.container)
+        {
+            case Container::wav:
+                return { "v.wav", pf::riffFile ({ pf::wavFormat (v.channels, v.bits, v.rate, v.isFloat), data }) };
+
+            case Container::wavExtensible:
+                return { "v.wav", pf::riffFile ({ pf::wavFormat (v.channels, v.bits, v.rate, v.isFloat, true), data }) };
+
+            case Container::wavSizeFromByteRate:
+            {
+                // A sample size no format has: the frame size comes from the byte rate.
+                auto format = pf::wavFormat (v.channels, v.bits, v.rate, v.isFloat);
+                static_cast<juce::uint8*> (format.body.getData())[14] = 0xff;
+                return { "v.wav", pf::riffFile ({ format, data }) };
+            }
+
+            case Container::rf64:
+                return { "v.wav", pf::riffFile ({ pf::wavFormat (v.channels, v.bits, v.rate, v.isFloat), data }, true) };
+
+            case Container::broadcastWave:
+                return { "v.bwf", pf::riffFile ({ { "bext", juce::MemoryBlock (602, true) },
+                                                  pf::wavFormat (v.channels, v.bits, v.rate, v.isFloat), list, data }) };
+
+            case Container::aiff:
+                return { "v.aiff", pf::formFile ("AIFF", { pf::aiffCommon (v.channels, (juce::uint32) frames, v.bits, v.rate),
+                                                           pf::aiffSound (samples) }) };
+
+            case Container::aifc:
+            case Container::aifcLittleEndian:
+            {
+                const auto* type = v.isFloat ? "fl32" : (bigEndian ? "NONE" : "sowt");
+                return { "v.aif", pf::formFile ("AIFC", { pf::aiffCommon (v.channels, (juce::uint32) frames, v.bits, v.rate, type),
+                                                          pf::aiffSound (samples) }) };
+            }
+
+            case Container::aiffWithMetadata:
+            {
+                // Two comments and a marker, with their text, before the sound data.
+                const juce::uint8 comments[] = { 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 'h', 'i', 0, 0, 0, 2, 0, 0, 0, 1, 'a', 0 };
+                const juce::uint8 marker[] = { 0, 1, 0, 1, 0, 0, 0, 10, 3, 'c', 'u', 'e' };
+                return { "v.aiff", pf::formFile ("AIFF", { { "COMT", juce::MemoryBlock (comments, sizeof (comments)) },
+                                                           pf::aiffCommon (v.channels, (juce::uint32) frames, v.bits, v.rate),
+                                                           { "MARK", juce::MemoryBlock (marker, sizeof (marker)) },
+                                                           pf::aiffSound (samples) }) };
+            }
+        }
+
+        return {};
+    }
+} // namespace
+
+TEST_F (PadFiles, EveryLegalWavAndAiffLayoutPlaysSampleExact)
+{
+    using C = Container;
+    const Variant variants[] = {
+        { C::wav,              8,  false, 1, 44100 },
+        { C::wav,              16, false, 2, 48000 },
+        { C::wav,              24, false, 2, 96000 },
+        { C::wav,              32, false, 1, 48000 },
+        { C::wav,              32, true,  2, 44100 },
+        { C::wavExtensible,    24, false, 2, 48000 },
+        { C::wavExtensible,    32, true,  1, 96000 },
+        { C::wavSizeFromByteRate, 16, false, 2, 48000 },
+        { C::rf64,             16, false, 2, 44100 },
+        { C::broadcastWave,    24, false, 1, 48000 },
+        { C::aiff,             8,  false, 2, 48000 },
+        { C::aiff,             16, false, 1, 44100 },
+        { C::aiff,             24, false, 2, 96000 },
+        { C::aiff,             32, false, 2, 48000 },
+        { C::aifc,             16, false, 2, 48000 },
+        { C::aifc,             32, true,  2, 44100 },
+        { C::aifcLittleEndian, 16, false, 1, 96000 },
+        { C::aiffWithMetadata, 16, false, 2, 44100 },
+    };
+
+    constexpr int frames = 300;
+
+    for (const auto& v : variants)
+    {
+        SCOPED_TRACE (describe (v));
+        const auto [name, bytes] = makeVariant (v, frames);
+        const auto file = writeSample (name, bytes);
+
+        // Played at the file's own rate, every frame comes out as it was written.
+        SoundboardEngine engine;
+        engine.prepareToPlay (v.rate, blockSize);
+        ASSERT_TRUE (engine.loadPad (0, file));
+        engine.triggerPad (0);
+
+        int mismatches = 0;
+
+        for (int start = 0; start < frames + blockSize; start += blockSize)
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+            block.clear();
+            engine.mixInto (block);
+
+            for (int i = 0; i < blockSize; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto frame = start + i;
+                    const auto expected = frame < frames ? pf::sampleValue (juce::jmin (ch, v.channels - 1), frame) : 0.0f;
+
+                    if (block.getSample (ch, i) != expected && mismatches++ == 0)
+                        ADD_FAILURE() << "frame " << frame << ", channel " << ch << ": " << block.getSample (ch, i)
+                                      << " instead of " << expected;
+                }
+        }
+
+        EXPECT_FALSE (engine.isPadPlaying (0)) << "the pad plays past its last frame";
+    }
+}
+
+TEST_F (PadFiles, NonFiniteSamplesPlayAsSilence)
+{
+    // Longer than the second a pad keeps in memory, so the late ones come through the
+    // read-ahead.
+    constexpr int frames = 48000 + 4800;
+    const auto file = writeSample ("non-finite.wav", pf::floatWavWithNonFinite (frames));
+
+    SoundboardEngine engine;
+    engine.prepareToPlay (48000.0, 480);
+    ASSERT_TRUE (engine.loadPad (0, file));
+    engine.triggerPad (0);
+
+    // NaN, infinity and minus infinity read as 0; 1e30 is held at +120 dBFS.
+    const auto expected = [] (int ch, int frame)
+    {
+        const auto odd = ch == 0 ? frame - 3 : frame - (frames - 5);
+
+        if (juce::isPositiveAndBelow (odd, 3))
+            return 0.0f;
+
+        return odd == 3 ? 1.0e6f : pf::sampleValue (ch, frame);
+    };
+
+    int played = 0, mismatches = 0;
+
+    while (engine.isPadPlaying (0) && played < frames)
+    {
+        juce::AudioBuffer<float> block (2, 480);
+        block.clear();
+        engine.mixInto (block);
+
+        for (int i = 0; i < 480 && played + i < frames; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                if (block.getSample (ch, i) != expected (ch, played + i) && mismatches++ == 0)
+                    ADD_FAILURE() << "frame " << played + i << ", channel " << ch << ": " << block.getSample (ch, i);
+
+        played += 480;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    EXPECT_GE (played, frames) << "the pad stopped early";
+}

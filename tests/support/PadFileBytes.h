@@ -1,0 +1,276 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+/** WAV and AIFF files built byte by byte, for the pad tests and the pad-file fuzz
+    seeds: legal files in every layout the pads read, and the damaged ones that JUCE's
+    readers choke on. All are small enough to build at run time. */
+namespace testsupport::padfiles
+{
+    /** The value of every test sample: k/128 for a k in -127..127, which every depth
+        from 8 bits up and float hold exactly. */
+    inline int sampleStep (int channel, int frame)
+    {
+        return (frame * 37 + channel * 50) % 255 - 127;
+    }
+
+    inline float sampleValue (int channel, int frame)
+    {
+        return (float) sampleStep (channel, frame) / 128.0f;
+    }
+
+    struct Chunk
+    {
+        const char* id;
+        juce::MemoryBlock body;
+    };
+
+    /** A chunk: id, size in the file's byte order, body and a pad byte to an even size. */
+    inline void writeChunk (juce::MemoryOutputStream& out, const Chunk& chunk, bool bigEndian)
+    {
+        out.write (chunk.id, 4);
+        const auto size = (int) chunk.body.getSize();
+        bigEndian ? out.writeIntBigEndian (size) : out.writeInt (size);
+        out.write (chunk.body.getData(), chunk.body.getSize());
+
+        if ((size & 1) != 0)
+            out.writeByte (0);
+    }
+
+    /** "RIFF" (or "RF64" with its "ds64" chunk first) holding the chunks. */
+    inline juce::MemoryBlock riffFile (const std::vector<Chunk>& chunks, bool rf64 = false)
+    {
+        juce::MemoryOutputStream body;
+        body.write ("WAVE", 4);
+
+        juce::int64 dataBytes = 0;
+        for (const auto& chunk : chunks)
+            if (std::memcmp (chunk.id, "data", 4) == 0)
+                dataBytes = (juce::int64) chunk.body.getSize();
+
+        if (rf64)
+        {
+            juce::MemoryOutputStream ds64;
+            ds64.writeInt64 (0);   // filled in below
+            ds64.writeInt64 (dataBytes);
+            ds64.writeInt64 (0);
+            ds64.writeInt (0);
+            writeChunk (body, { "ds64", ds64.getMemoryBlock() }, false);
+        }
+
+        for (const auto& chunk : chunks)
+            writeChunk (body, chunk, false);
+
+        auto block = body.getMemoryBlock();
+
+        if (rf64)
+        {
+            const auto riffSize = (juce::int64) block.getSize();
+            block.copyFrom (&riffSize, 12, 8);
+        }
+
+        juce::MemoryOutputStream out;
+        out.write (rf64 ? "RF64" : "RIFF", 4);
+        out.writeInt (rf64 ? -1 : (int) block.getSize());
+        out << block;
+        return out.getMemoryBlock();
+    }
+
+    /** "FORM" of type "AIFF" or "AIFC" holding the chunks. */
+    inline juce::MemoryBlock formFile (const char* type, const std::vector<Chunk>& chunks)
+    {
+        juce::MemoryOutputStream body;
+        body.write (type, 4);
+
+        for (const auto& chunk : chunks)
+            writeChunk (body, chunk, true);
+
+        juce::MemoryOutputStream out;
+        out.write ("FORM", 4);
+        out.writeIntBigEndian ((int) body.getDataSize());
+        out << body.getMemoryBlock();
+        return out.getMemoryBlock();
+    }
+
+    /** A "fmt " chunk: PCM (1) or float (3), or WAVE_FORMAT_EXTENSIBLE over either. */
+    inline Chunk wavFormat (int channels, int bits, int rate, bool isFloat, bool extensible = false)
+    {
+        const auto bytesPerFrame = channels * bits / 8;
+        juce::MemoryOutputStream out;
+        out.writeShort ((short) (extensible ? 0xfffe : (isFloat ? 3 : 1)));
+        out.writeShort ((short) channels);
+        out.writeInt (rate);
+        out.writeInt (rate * bytesPerFrame);
+        out.writeShort ((short) bytesPerFrame);
+        out.writeShort ((short) bits);
+
+        if (extensible)
+        {
+            const juce::uint8 tail[] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+            out.writeShort (22);
+            out.writeShort ((short) bits);
+            out.writeInt (channels == 2 ? 3 : 4);   // front left and right, or centre
+            out.writeInt (isFloat ? 3 : 1);
+            out.write (tail, sizeof (tail));
+        }
+
+        return { "fmt ", out.getMemoryBlock() };
+    }
+
+    /** An AIFF "COMM" chunk; a compression type makes it the longer AIFC form. */
+    inline Chunk aiffCommon (int channels, juce::uint32 frames, int bits, int rate, const char* compression = nullptr)
+    {
+        juce::MemoryOutputStream out;
+        out.writeShortBigEndian ((short) channels);
+        out.writeIntBigEndian ((int) frames);
+        out.writeShortBigEndian ((short) bits);
+
+        // The rate as an 80-bit float.
+        const auto exponent = juce::findHighestSetBit ((juce::uint32) rate);
+        out.writeShortBigEndian ((short) (16383 + exponent));
+        out.writeIntBigEndian ((int) ((juce::uint32) rate << (31 - exponent)));
+        out.writeIntBigEndian (0);
+
+        if (compression != nullptr)
+        {
+            out.write (compression, 4);
+            out.writeShort (0);   // an empty name
+        }
+
+        return { "COMM", out.getMemoryBlock() };
+    }
+
+    inline Chunk aiffSound (const juce::MemoryBlock& samples)
+    {
+        juce::MemoryOutputStream out;
+        out.writeIntBigEndian (0);
+        out.writeIntBigEndian (0);
+        out << samples;
+        return { "SSND", out.getMemoryBlock() };
+    }
+
+    /** Frames of sampleValue, interleaved, in the given depth and byte order. 8-bit
+        samples are unsigned in WAV files and signed in AIFF files. */
+    inline juce::MemoryBlock encodeFrames (int channels, int frames, int bits, bool isFloat, bool bigEndian, bool unsigned8 = false)
+    {
+        juce::MemoryOutputStream out;
+
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto step = sampleStep (ch, i);
+                juce::uint32 word = 0;
+
+                if (isFloat)
+                {
+                    const auto value = sampleValue (ch, i);
+                    std::memcpy (&word, &value, 4);
+                }
+                else if (bits == 8 && unsigned8)
+                {
+                    word = (juce::uint32) (step + 128);
+                }
+                else
+                {
+                    word = (juce::uint32) step << (bits - 8);
+                }
+
+                for (int b = 0; b < bits / 8; ++b)
+                {
+                    const auto shift = bigEndian ? bits - 8 - 8 * b : 8 * b;
+                    out.writeByte ((char) (word >> shift));
+                }
+            }
+
+        return out.getMemoryBlock();
+    }
+
+    //==============================================================================
+    // Files JUCE's readers alone crash, hang or stall on.
+
+    /** An AIFF whose "COMM" claims 0 bits per sample (2 channels, 1000 frames) and that
+        has no sound data: JUCE's reader divides by zero. */
+    inline juce::MemoryBlock aiffWithoutSampleSize()
+    {
+        auto file = formFile ("AIFF", { aiffCommon (2, 1000, 0, 44100) });
+        file.append ("", 1);   // a stray byte after the form, 39 bytes in all
+        return file;
+    }
+
+    /** An AIFF of four frames of 63,777 channels of 4 bits, without sound data: a frame
+        wider than JUCE's read buffer, so its reader reads nothing, for ever. */
+    inline juce::MemoryBlock aiffOfTooManyChannels()
+    {
+        return formFile ("AIFF", { aiffCommon (63777, 4, 4, 44100) });
+    }
+
+    /** A valid 6 KB PCM WAV of 1,500 channels of 32 bits and one frame: the same. */
+    inline juce::MemoryBlock wavOfTooManyChannels()
+    {
+        return riffFile ({ wavFormat (1500, 32, 48000, false), { "data", juce::MemoryBlock (1500 * 4, true) } });
+    }
+
+    /** A valid 16-bit mono AIFF whose sound data follows `count` comment chunks, each
+        claiming 65,535 comments but holding none: JUCE's reader makes three strings for
+        every comment claimed. */
+    inline juce::MemoryBlock aiffWithComments (int count)
+    {
+        std::vector<Chunk> chunks { aiffCommon (1, 64, 16, 44100) };
+        const juce::uint8 claim[] = { 0xff, 0xff };
+
+        for (int i = 0; i < count; ++i)
+            chunks.push_back ({ "COMT", juce::MemoryBlock (claim, sizeof (claim)) });
+
+        chunks.push_back (aiffSound (encodeFrames (1, 64, 16, false, true)));
+        return formFile ("AIFF", chunks);
+    }
+
+    /** The same with a marker chunk claiming 65,535 markers. */
+    inline juce::MemoryBlock aiffWithMarkers()
+    {
+        const juce::uint8 claim[] = { 0xff, 0xff };
+        return formFile ("AIFF", { aiffCommon (1, 64, 16, 44100), { "MARK", juce::MemoryBlock (claim, sizeof (claim)) },
+                                   aiffSound (encodeFrames (1, 64, 16, false, true)) });
+    }
+
+    /** A 16-bit stereo WAV cut short inside its cue-label list (a "LIST" chunk of type
+        "adtl" after the sound data, claiming more than is left): JUCE's reader, stuck at
+        the end of the file, waits for the list to end, for ever. */
+    inline juce::MemoryBlock wavWithCutCueList()
+    {
+        juce::MemoryOutputStream list;
+        list.write ("adtllabl", 8);
+        list.writeInt (20);
+        list.writeInt (1);
+        auto file = riffFile ({ wavFormat (2, 16, 48000, false), { "data", encodeFrames (2, 64, 16, false, false) },
+                                { "LIST", list.getMemoryBlock() } });
+
+        // The list claims 1000 bytes where it has 16.
+        const auto listSize = (juce::uint32) 1000;
+        file.copyFrom (&listSize, file.getSize() - 16 - 4, 4);
+        return file;
+    }
+
+    /** A stereo float WAV at 48 kHz of `frames` frames of sampleValue, with NaN, both
+        infinities and 1e30 in it, early (in the first second) and late (after it). */
+    inline juce::MemoryBlock floatWavWithNonFinite (int frames = 64)
+    {
+        auto samples = encodeFrames (2, frames, 32, true, false);
+        auto* values = static_cast<float*> (samples.getData());
+        const float odd[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 1.0e30f };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            values[2 * (3 + i)] = odd[i];
+            values[2 * (frames - 5 + i) + 1] = odd[i];
+        }
+
+        return riffFile ({ wavFormat (2, 32, 48000, true), { "data", samples } });
+    }
+} // namespace testsupport::padfiles
