@@ -113,6 +113,12 @@ TEST (AboutPage, ShowsWhatTheCheckFound)
 
         EXPECT_EQ (page.statusValue.getText(), c.shown);
         EXPECT_EQ (page.downloadButton.isVisible(), juce::String (c.name) == "newer");
+
+        // The whole status fits its row, never cut to "Update...".
+        const auto& status = page.statusValue;
+        EXPECT_LE (status.getFont().getStringWidthFloat (c.shown) + (float) status.getBorderSize().getLeftAndRight(),
+                   (float) status.getWidth());
+        EXPECT_FALSE (page.downloadButton.getBounds().intersects (status.getBounds()));
         EXPECT_EQ (page.libraryValue.getText(), juce::SystemStats::getJUCEVersion());
         EXPECT_EQ (page.versionValue.getText(), UpdateChecker::getCurrentVersion());
     }

@@ -14,6 +14,7 @@ ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& ow
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (mainView);
+    addChildComponent (tooltipWindow);
     addThemeListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 

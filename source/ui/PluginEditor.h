@@ -42,6 +42,8 @@ public:
 
     juce::AlertWindow* getUpdateDialog() const noexcept    { return updateDialog.get(); }
 
+    static constexpr int tooltipDelayMs = 700;
+
 private:
     void globalFocusChanged (juce::Component* focusedComponent) override;
     void showUpdateAvailableDialog();
@@ -55,6 +57,10 @@ private:
     ZorvikLookAndFeel lookAndFeel;
     MainView mainView;
     std::unique_ptr<juce::AlertWindow> updateDialog;
+
+    // Shows the controls' tooltips inside the editor (a host may not like extra
+    // desktop windows), drawn in the editor's look-and-feel.
+    juce::TooltipWindow tooltipWindow { nullptr, tooltipDelayMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorvikAudioProcessorEditor)
 };

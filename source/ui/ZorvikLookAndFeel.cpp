@@ -43,6 +43,12 @@ void ZorvikLookAndFeel::applyThemeColours()
 {
     const auto& p = getCurrentThemePalette();
 
+    // Everything JUCE draws for us (menus, call-out boxes, dialogs, text editors,
+    // tooltips) takes the theme's colours from this scheme; the table below then
+    // sets our own widgets' colours.
+    setColourScheme ({ p.background, p.panel, p.panel, p.outline, p.text, p.accent,
+                       p.text, p.accent.withAlpha ((juce::uint8) 64), p.text });
+
     setColour (juce::ResizableWindow::backgroundColourId, p.background);
     setColour (juce::Slider::thumbColourId, p.accent);
     setColour (juce::Slider::trackColourId, p.accent);
@@ -59,6 +65,10 @@ void ZorvikLookAndFeel::applyThemeColours()
     setColour (juce::PopupMenu::backgroundColourId, p.panel);
     setColour (juce::PopupMenu::textColourId, p.text);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, p.accent.withAlpha ((juce::uint8) 64));
+    setColour (juce::PopupMenu::highlightedTextColourId, p.text);
+    setColour (juce::TooltipWindow::backgroundColourId, p.panel);
+    setColour (juce::TooltipWindow::textColourId, p.text);
+    setColour (juce::TooltipWindow::outlineColourId, p.outline);
 }
 
 juce::Colour ZorvikLookAndFeel::pressedColour (juce::Colour base)

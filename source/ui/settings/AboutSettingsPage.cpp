@@ -134,12 +134,18 @@ void AboutSettingsPage::resized()
 
     auto statusRow = area.removeFromTop (24);
     statusKey.setBounds (statusRow.removeFromLeft (140));
-
-    if (updateShown)
-        downloadButton.setBounds (statusRow.removeFromRight (140));
-
     statusValue.setBounds (statusRow);
     area.removeFromTop (8);
+
+    // The button goes under the status, so the status keeps the whole row and the
+    // new version is never cut off.
+    if (updateShown)
+    {
+        auto buttonRow = area.removeFromTop (24);
+        buttonRow.removeFromLeft (140);
+        downloadButton.setBounds (buttonRow.removeFromLeft (140));
+        area.removeFromTop (8);
+    }
 
     if (updateShown && notes.getText().isNotEmpty())
     {

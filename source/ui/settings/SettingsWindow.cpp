@@ -77,6 +77,7 @@ SettingsWindow::Content::Content (juce::AudioProcessorValueTreeState& tree, Soun
 {
     addTab ("General", generalPage);
     addTab ("About", aboutPage);
+    addChildComponent (tooltipWindow);
     keepControlsOffKeyboardFocus (*this);
 
     setSize (contentWidth, contentHeight);
