@@ -1,4 +1,6 @@
 #include "SoundboardPad.h"
+
+#include "FallbackTypeface.h"
 #include "Themes.h"
 
 namespace
@@ -102,7 +104,7 @@ void SoundboardPad::paint (juce::Graphics& g)
 
     const auto showsName = loaded && ! loading;
     g.setColour (playing ? palette.textOnAccent : (showsName ? palette.text : palette.textDim));
-    g.setFont (juce::Font (showsName ? 11.0f : 10.0f, juce::Font::plain));
+    g.setFont (FallbackTypeface::fontFor (getTileText(), juce::Font (showsName ? 11.0f : 10.0f, juce::Font::plain)));
     g.drawFittedText (getTileText(),
                       juce::Rectangle<int> (6, 6, juce::jmax (0, getWidth() - 12), juce::jmax (0, getHeight() - 12)),
                       juce::Justification::centred, showsName ? 3 : 2);

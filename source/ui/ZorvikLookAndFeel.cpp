@@ -1,5 +1,6 @@
 #include "ZorvikLookAndFeel.h"
 
+#include "FallbackTypeface.h"
 #include "Themes.h"
 
 namespace
@@ -69,6 +70,43 @@ void ZorvikLookAndFeel::applyThemeColours()
     setColour (juce::TooltipWindow::backgroundColourId, p.panel);
     setColour (juce::TooltipWindow::textColourId, p.text);
     setColour (juce::TooltipWindow::outlineColourId, p.outline);
+}
+
+juce::Font ZorvikLookAndFeel::getLabelFont (juce::Label& label)
+{
+    return FallbackTypeface::fontFor (label.getText(), LookAndFeel_V4::getLabelFont (label));
+}
+
+juce::Font ZorvikLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    return FallbackTypeface::fontFor (button.getButtonText(), LookAndFeel_V4::getTextButtonFont (button, buttonHeight));
+}
+
+juce::Font ZorvikLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return FallbackTypeface::fontFor (box.getText(), LookAndFeel_V4::getComboBoxFont (box));
+}
+
+juce::Font ZorvikLookAndFeel::getPopupMenuFont()
+{
+    return FallbackTypeface::fontFor (menuItemText, LookAndFeel_V4::getPopupMenuFont());
+}
+
+void ZorvikLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                           bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                           const juce::String& text, const juce::String& shortcutKeyText,
+                                           const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    const juce::ScopedValueSetter<juce::String> item (menuItemText, text);
+    LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                       text, shortcutKeyText, icon, textColour);
+}
+
+void ZorvikLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                   int& idealWidth, int& idealHeight)
+{
+    const juce::ScopedValueSetter<juce::String> item (menuItemText, text);
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
 }
 
 juce::Colour ZorvikLookAndFeel::pressedColour (juce::Colour base)
