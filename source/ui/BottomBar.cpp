@@ -90,6 +90,18 @@ void BottomBar::applyThemeAccents()
 
 void BottomBar::paint (juce::Graphics& g)
 {
+    // Over a picture the knobs, captions and meters sit on plates like the module
+    // frames', so they read whatever the picture shows behind them.
+    const auto themeIndex = getCurrentThemeIndex();
+
+    if (themeHasBackgroundImage (themeIndex))
+    {
+        g.setColour (getPanelFillColour (themeIndex));
+        g.fillRoundedRectangle (inputKnob.getBounds().getUnion (inputMeter.getBounds()).expanded (4, 0).toFloat(), 8.0f);
+        g.fillRoundedRectangle (outputMeter.getBounds().getUnion (muteButton.getBounds()).getUnion (outputKnob.getBounds())
+                                    .expanded (4, 0).toFloat(), 8.0f);
+    }
+
     if (! logoMask.isValid() || logoArea.isEmpty())
         return;
 

@@ -3,7 +3,8 @@
 #include "PopupPressFilter.h"
 
 /** The round bypass button of a module: a ring with a power symbol, green when on.
-    Its colours are fixed and do not follow the theme. Starts on. */
+    Its colours are fixed, except that the green is deeper on a light panel, where
+    the bright one would not show. Starts on. */
 class PowerButton : public juce::Button
 {
 public:
@@ -16,6 +17,10 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
     static constexpr juce::uint32 onColour = 0xFF4FC3A1;
+    static constexpr juce::uint32 deepOnColour = 0xFF1B6E55;   // on a light panel
+
+    /** The green of a button that is on, drawn on the current theme's panel. */
+    static juce::Colour currentOnColour();
     static constexpr juce::uint32 offRingColour = 0xFF55585F;
     static constexpr juce::uint32 offSymbolColour = 0xFF777A80;
 
