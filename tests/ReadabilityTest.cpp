@@ -3,6 +3,7 @@
 #include "support/EditorHarness.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
+#include "ui/widgets/PowerButton.h"
 
 #include <cmath>
 #include <iomanip>
@@ -82,7 +83,6 @@ TEST (Readability, TextsAndControlsStandOutInEveryTheme)
     auto& editor = harness.editor();
     auto& view = *findComponent<MainView> (editor);
     std::ostringstream table;
-    int failures = 0;
 
     for (int theme = 0; theme < numThemes; ++theme)
     {
@@ -110,6 +110,7 @@ TEST (Readability, TextsAndControlsStandOutInEveryTheme)
         control ("knob value arc", contrastBehind (editor, frame.gainKnob.slider, p.accent, arcArea (frame.gainKnob.slider)));
         control ("bottom knob value arc", contrastBehind (editor, bottom.inputKnob.slider, fillColourOf (bottom.inputKnob.slider, p),
                                                           arcArea (bottom.inputKnob.slider)));
+        control ("Air+ switch knob", contrast (p.accent, p.panelInset));
         control ("power button, on", contrastBehind (editor, frame.bypassButton, PowerButton::currentOnColour()));
 
         // Stage view.
@@ -145,11 +146,93 @@ TEST (Readability, TextsAndControlsStandOutInEveryTheme)
 
             table << "\n";
             EXPECT_GE (row.ratio, row.needed) << row.what << " in theme " << theme << " (" << p.name << ")";
-            failures += row.ratio < row.needed ? 1 : 0;
         }
     }
 
     std::cout << table.str();
-    writeSnapshot (harness.snapshot(), "readability-last-theme");
-    (void) failures;
+}
+
+/** The same rule for everything the three views show: each label, enabled text
+    button, enabled slider and power button, found by walking the editor. */
+TEST (Readability, EverythingShownStandsOutInEveryTheme)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& view = *findComponent<MainView> (editor);
+
+    const auto shown = [&editor] (juce::Component& c)
+    {
+        for (auto* p = &c; p != &editor; p = p->getParentComponent())
+            if (p == nullptr || ! p->isVisible())
+                return false;
+
+        return true;
+    };
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        const ScopedTheme chosen (theme);
+        const auto& p = getThemePalette (theme);
+        Row worstText { "-", 21.0, 4.5 }, worstControl { "-", 21.0, 3.0 };
+
+        const auto check = [&] (const juce::String& viewName)
+        {
+            for (auto* c : findComponents (editor, shown))
+            {
+                std::optional<Row> row;
+
+                if (auto* label = dynamic_cast<juce::Label*> (c); label != nullptr && label->getText().isNotEmpty())
+                {
+                    row = Row { "label \"" + label->getText() + "\"", labelContrast (editor, *label), textContrast };
+                }
+                else if (auto* button = dynamic_cast<juce::TextButton*> (c); button != nullptr && button->isEnabled()
+                                                                             && button->getButtonText().isNotEmpty())
+                {
+                    const bool on = button->getToggleState();
+                    const auto text = button->findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
+                    const auto fill = button->findColour (on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
+                    row = Row { "button \"" + button->getButtonText() + "\"", contrast (text, fill), textContrast };
+                }
+                else if (auto* slider = dynamic_cast<juce::Slider*> (c); slider != nullptr && slider->isEnabled())
+                {
+                    const auto area = slider->isRotary() ? arcArea (*slider) : slider->getLocalBounds();
+                    row = Row { "slider " + juce::String (slider->getX()) + "," + juce::String (slider->getY()) + " in "
+                                    + slider->getParentComponent()->getName(),
+                                contrastBehind (editor, *slider, fillColourOf (*slider, p), area), controlContrast };
+                }
+                else if (auto* power = dynamic_cast<PowerButton*> (c))
+                {
+                    const auto ring = power->getToggleState() ? PowerButton::currentOnColour() : PowerButton::currentOffRingColour();
+                    row = Row { "power button", contrastBehind (editor, *power, ring), controlContrast };
+                }
+
+                if (! row)
+                    continue;
+
+                row->what = viewName + " " + row->what;
+                EXPECT_GE (row->ratio, row->needed) << row->what << " in theme " << theme << " (" << p.name << ")";
+                auto& worst = row->needed == textContrast ? worstText : worstControl;
+
+                if (row->ratio < worst.ratio)
+                    worst = *row;
+            }
+        };
+
+        editor.resized();
+        check ("modules:");
+        view.topBar.stageButton.triggerClick();
+        pumpMessages (60);
+        check ("stage:");
+        view.openInstrumentEq();
+        pumpMessages (60);
+        check ("EQ:");
+        view.topBar.stageButton.triggerClick();
+        pumpMessages (30);
+        view.topBar.stageButton.triggerClick();
+        pumpMessages (30);
+
+        std::cout << "theme " << theme << " " << p.name << ": lowest text " << std::fixed << std::setprecision (1)
+                  << worstText.ratio << ":1 (" << worstText.what << "), lowest control " << worstControl.ratio
+                  << ":1 (" << worstControl.what << ")\n";
+    }
 }

@@ -140,7 +140,7 @@ void AtmosphereContent::applyThemeColours()
     const auto onColour = accent.getAlpha() != 0 ? accent : switchOnColour;
 
     for (auto* button : { &reverbOnButton, &delayOnButton })
-        button->setColour (juce::TextButton::buttonOnColourId, onColour);
+        PageStyle::setOnColour (*button, onColour);
 }
 
 juce::Rectangle<int> AtmosphereContent::layOutColumn (juce::Rectangle<int> column, juce::Button& onButton, RotaryKnob& knob,

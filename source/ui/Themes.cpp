@@ -93,8 +93,10 @@ const std::array<ThemePalette, numThemes>& getThemePalettes()
         makePalette ("Tube Warmth", 0xFF0E0E08, 0xFF1B1611, 0xFF14100C, 0xFF3A2F24, 0xFF5A4732, 0xFFFFB064,
                      0xFF56D19A, 0xFFFF6A57, 0xFFF5F1EB, 0xFFC7BDAE, 0xFF8A7F6E, 0xFFF5F1EB, 0xFFC7BDAE,
                      false, 0xFF0E0E08, 0xFFF5F1EB),
+        // Cat's labels are a cream light enough to read on its frames wherever the
+        // picture shows through them.
         makePalette ("Cat", 0xFFBB8B5D, 0xFF231F20, 0xFF1A1613, 0xFF6B4A2E, 0xFF8B6440, 0xFFF39C12,
-                     0xFFF39C12, 0xFFD4453E, 0xFFF7EAD9, 0xFFC9B89F, 0xFF9C8B75, 0xFF231F20, 0xFF4A3F35,
+                     0xFFF39C12, 0xFFD4453E, 0xFFF7EAD9, 0xFFD6C7B0, 0xFF9C8B75, 0xFF231F20, 0xFF4A3F35,
                      true, 0xFF231F20, 0xFFF7EAD9),
         makePalette ("Mocha", 0xFFBB8B5D, 0xFFE4CDAE, 0xFFD2B896, 0xFF6B4A2E, 0xFF8B6440, 0xFF5C3A21,
                      0xFFC08552, 0xFFD4453E, 0xFF231F20, 0xFF231F20, 0xFF5C4F42, 0xFF231F20, 0xFF4A3F35,

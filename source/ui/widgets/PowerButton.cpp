@@ -16,7 +16,7 @@ PowerButton::~PowerButton() = default;
 void PowerButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
     const bool on = getToggleState();
-    const auto ring = on ? currentOnColour() : juce::Colour (offRingColour);
+    const auto ring = on ? currentOnColour() : currentOffRingColour();
     const auto symbol = on ? currentOnColour() : juce::Colour (offSymbolColour);
 
     const float d = (float) juce::jmax (getWidth() - 4, 0);
@@ -64,4 +64,9 @@ void PowerButton::mouseUp (const juce::MouseEvent& e)
 juce::Colour PowerButton::currentOnColour()
 {
     return firstReadableColour (getCurrentThemePalette().panel, { juce::Colour (onColour), juce::Colour (deepOnColour) }, controlContrast);
+}
+
+juce::Colour PowerButton::currentOffRingColour()
+{
+    return firstReadableColour (getCurrentThemePalette().panel, { juce::Colour (offRingColour), juce::Colour (lightOffRingColour) }, controlContrast);
 }
