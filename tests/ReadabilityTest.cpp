@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/EditorHarness.h"
+#include "support/TestSupport.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
 #include "ui/widgets/PowerButton.h"
@@ -117,7 +118,7 @@ TEST (Readability, TextsAndControlsStandOutInEveryTheme)
         view.topBar.stageButton.triggerClick();
         pumpMessages (60);
         // (A pad's tile is opaque: its text is measured against the tile's colour.)
-        text ("empty pad text", contrast (firstReadableColour (p.panelInset, { p.textDim, p.textSecondary }, textContrast), p.panelInset));
+        text ("empty pad text", contrast (getReadableDimTextColour (p.panelInset), p.panelInset));
         text ("loaded pad text", contrast (p.text, p.panel));
         text ("playing pad text", contrast (firstReadableColour (p.accent, { p.textOnAccent, p.panel }, textContrast), p.accent));
 
@@ -188,10 +189,14 @@ TEST (Readability, EverythingShownStandsOutInEveryTheme)
                 else if (auto* button = dynamic_cast<juce::TextButton*> (c); button != nullptr && button->isEnabled()
                                                                              && button->getButtonText().isNotEmpty())
                 {
-                    const bool on = button->getToggleState();
-                    const auto text = button->findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
-                    const auto fill = button->findColour (on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
-                    row = Row { "button \"" + button->getButtonText() + "\"", contrast (text, fill), textContrast };
+                    // Both states of a switch, whichever it shows now.
+                    const auto off = contrast (button->findColour (juce::TextButton::textColourOffId),
+                                               button->findColour (juce::TextButton::buttonColourId));
+                    const auto on = contrast (button->findColour (juce::TextButton::textColourOnId),
+                                              button->findColour (juce::TextButton::buttonOnColourId));
+                    const bool toggles = button->getClickingTogglesState() || button->getToggleState();
+                    row = Row { "button \"" + button->getButtonText() + "\"" + (toggles && on < off ? " on" : ""),
+                                toggles ? juce::jmin (on, off) : off, textContrast };
                 }
                 else if (auto* slider = dynamic_cast<juce::Slider*> (c); slider != nullptr && slider->isEnabled())
                 {
@@ -234,5 +239,73 @@ TEST (Readability, EverythingShownStandsOutInEveryTheme)
         std::cout << "theme " << theme << " " << p.name << ": lowest text " << std::fixed << std::setprecision (1)
                   << worstText.ratio << ":1 (" << worstText.what << "), lowest control " << worstControl.ratio
                   << ":1 (" << worstControl.what << ")\n";
+    }
+}
+
+/** The popups that open over the editor (a control's right-click popup, a pad's
+    options) read the same way on their panel-coloured body. */
+TEST (Readability, PopupsStandOutInEveryTheme)
+{
+    EditorHarness harness;
+    auto& soundboard = harness.processor().soundboardEngine;
+    ASSERT_TRUE (soundboard.loadPad (3, writeConstantToneWav ("readability tone.wav", 48000.0, 4800, 0.25f)));
+
+    harness.showOnDesktop();
+    auto& view = *findComponent<MainView> (harness.editor());
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        const ScopedTheme chosen (theme);
+        const auto& p = getThemePalette (theme);
+
+        const auto check = [&p, theme] (juce::Component& root, const juce::String& popup)
+        {
+            ASSERT_NE (findComponent<juce::Button> (root), nullptr) << popup << " is open";
+
+            for (auto* c : findComponents (root, [] (juce::Component& c) { return c.isShowing(); }))
+            {
+                if (auto* label = dynamic_cast<juce::Label*> (c); label != nullptr && label->getText().isNotEmpty())
+                    EXPECT_GE (contrast (label->findColour (juce::Label::textColourId), p.panel), textContrast)
+                        << popup << " label \"" << label->getText() << "\" in theme " << theme;
+
+                if (auto* button = dynamic_cast<juce::TextButton*> (c); button != nullptr && button->isEnabled())
+                {
+                    const bool on = button->getToggleState();
+                    EXPECT_GE (contrast (button->findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId),
+                                         button->findColour (on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId)),
+                               textContrast)
+                        << popup << " button \"" << button->getButtonText() << "\" in theme " << theme;
+                }
+            }
+        };
+
+        const auto close = [] (juce::CallOutBox* box)
+        {
+            if (box != nullptr)
+            {
+                box->exitModalState (0);
+                box->setVisible (false);
+            }
+
+            pumpMessages (50);
+        };
+
+        Input::rightClick (view.bottomBar.muteButton);
+        pumpMessages (50);
+        auto* popup = findDesktopWindow<juce::CallOutBox>();
+        ASSERT_NE (popup, nullptr);
+        check (*popup, "right-click popup");
+        close (popup);
+
+        view.setStageMode (true);
+        pumpMessages (50);
+        Input::rightClick (view.stageView.getPad (3));
+        pumpMessages (50);
+        auto* options = view.stageView.getOpenPadOptionsBox();
+        ASSERT_NE (options, nullptr);
+        check (*options, "pad options");
+        close (options);
+        view.setStageMode (false);
+        pumpMessages (30);
     }
 }

@@ -141,6 +141,8 @@ void AtmosphereContent::applyThemeColours()
 
     for (auto* button : { &reverbOnButton, &delayOnButton })
         PageStyle::setOnColour (*button, onColour);
+
+    PageStyle::setOnColour (stereoButton, switchOnColour);
 }
 
 juce::Rectangle<int> AtmosphereContent::layOutColumn (juce::Rectangle<int> column, juce::Button& onButton, RotaryKnob& knob,

@@ -23,7 +23,8 @@ BottomBar::BottomBar (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTre
     addAndMakeVisible (outputMeter);
 
     muteButton.setClickingTogglesState (true);
-    muteButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffff0000));
+    // A red deep enough for its white text to read.
+    muteButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffe00000));
     muteButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
     muteButton.setTooltip ("Mute your voice only -- soundboard playback keeps going");
     addAndMakeVisible (muteButton);

@@ -277,6 +277,12 @@ juce::Colour firstReadableColour (juce::Colour background, std::initializer_list
     return best;
 }
 
+juce::Colour getReadableDimTextColour (juce::Colour background)
+{
+    const auto& p = getCurrentThemePalette();
+    return firstReadableColour (background, { p.textDim, p.textSecondary }, textContrast);
+}
+
 juce::File getThemeSettingsFile()
 {
     return getSettingsFile ("theme.settings");

@@ -104,6 +104,10 @@ constexpr double textContrast = 4.5, controlContrast = 3.0;
     candidate that stands out most. Lets a theme keep its own colour wherever it reads. */
 juce::Colour firstReadableColour (juce::Colour background, std::initializer_list<juce::Colour> candidates, double minimumRatio);
 
+/** The current theme's dim text colour where it reads on the background, else its
+    label colour: for the small notes and binding labels on panels. */
+juce::Colour getReadableDimTextColour (juce::Colour background);
+
 /** "theme.settings" in the settings folder (an invalid file when there is none). */
 juce::File getThemeSettingsFile();
 
