@@ -3,6 +3,7 @@
 #include "support/EditorHarness.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
+#include "ui/settings/SettingsWindow.h"
 
 #include <map>
 
@@ -122,6 +123,23 @@ TEST (EditorPopups, HoveringAControlShowsItsTooltip)
     auto* tip = findComponent<juce::TooltipWindow> (editor);
     ASSERT_NE (tip, nullptr);
     EXPECT_EQ (commonestColour (snapshot (*tip)), getCurrentThemePalette().panel);
+
+    // The settings window shows its own controls' tips.
+    view.topBar.settingsButton.triggerClick();
+    pumpMessages (400);   // the new window settles at its place on the screen
+    juce::Component::SafePointer<SettingsWindow> window (view.topBar.settingsWindow);
+    ASSERT_NE (window, nullptr);
+    window->getPeer()->grabFocus();
+    auto& importButton = window->getContent().generalPage.importButton;
+    Input::moveTo (importButton);
+    pumpMessages (ZorvikAudioProcessorEditor::tooltipDelayMs + 700);
+
+    auto* settingsTip = findComponent<juce::TooltipWindow> (window->getContent());
+    ASSERT_NE (settingsTip, nullptr);
+    EXPECT_TRUE (settingsTip->isVisible());
+    EXPECT_TRUE (samePixels (snapshot (*settingsTip), expectedTip (window->getLookAndFeel(), importButton.getTooltip(),
+                                                                     settingsTip->getLocalBounds())));
+    delete window.getComponent();
 }
 
 TEST (EditorPopups, MenusDrawInTheThemesColours)

@@ -3,6 +3,7 @@
 #include "support/EditorHarness.h"
 #include "support/TestSupport.h"
 #include "ui/MainView.h"
+#include "ui/settings/SettingsWindow.h"
 #include "ui/Themes.h"
 #include "ui/widgets/PowerButton.h"
 
@@ -308,4 +309,44 @@ TEST (Readability, PopupsStandOutInEveryTheme)
         view.setStageMode (false);
         pumpMessages (30);
     }
+}
+
+/** The settings window's two pages, with an update shown, in every theme. */
+TEST (Readability, SettingsPagesStandOutInEveryTheme)
+{
+    EditorHarness harness;
+    harness.processor().updateChecker.checkComplete = true;
+    harness.processor().updateChecker.updateAvailable = true;
+    auto& bar = findComponent<MainView> (harness.editor())->topBar;
+    bar.settingsButton.triggerClick();
+    pumpMessages (50);
+    juce::Component::SafePointer<SettingsWindow> window (bar.settingsWindow);
+    ASSERT_NE (window, nullptr);
+    auto& content = window->getContent();
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        const ScopedTheme chosen (theme);
+        content.aboutPage.refreshUpdateStatus();
+
+        for (int tab = 0; tab < content.pages.size(); ++tab)
+        {
+            content.selectTab (tab);
+
+            for (auto* c : findComponents (*content.pages[tab], [] (juce::Component& c) { return c.isVisible(); }))
+            {
+                if (auto* label = dynamic_cast<juce::Label*> (c); label != nullptr && label->getText().isNotEmpty() && label->isEnabled())
+                    EXPECT_GE (labelContrast (content, *label), textContrast)
+                        << "label \"" << label->getText() << "\" on tab " << tab << " in theme " << theme;
+
+                if (auto* button = dynamic_cast<juce::TextButton*> (c); button != nullptr && button->isEnabled())
+                    EXPECT_GE (contrast (button->findColour (button->getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId),
+                                         button->findColour (button->getToggleState() ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId)),
+                               textContrast)
+                        << "button \"" << button->getButtonText() << "\" on tab " << tab << " in theme " << theme;
+            }
+        }
+    }
+
+    delete window.getComponent();
 }
