@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "support/EditorHarness.h"
+#include "support/TestSupport.h"
 #include "ui/FallbackTypeface.h"
+#include "ui/MainView.h"
 #include "ui/ZorvikLookAndFeel.h"
 
 using namespace testsupport;
@@ -113,4 +115,23 @@ TEST (FallbackTypeface, EditorWidgetsAndMenusUseIt)
     juce::LookAndFeel_V4 plain;
     plain.setColour (juce::PopupMenu::textColourId, lookAndFeel.findColour (juce::PopupMenu::textColourId));
     EXPECT_FALSE (samePixels (drawRow (lookAndFeel), drawRow (plain)));
+}
+
+TEST (FallbackTypeface, PadsAndTheTopBarShowSuchNames)
+{
+    ASSERT_TRUE (fallbackFontsInstalled());
+    EditorHarness harness;
+    auto& view = *findComponent<MainView> (harness.editor());
+    view.setStageMode (true);
+
+    // A pad shows its file's name; the top bar the preset's.
+    const auto padName = names[1] + " " + names[3];
+    ASSERT_TRUE (harness.processor().soundboardEngine.loadPad (0, writeConstantToneWav (padName + ".wav", 48000.0, 4800, 0.25f)));
+    view.topBar.presetNameButton.setButtonText (names[2] + " " + names[0]);
+    pumpMessages (200);
+
+    auto& pad = view.stageView.getPad (0);
+    ASSERT_EQ (pad.getTileText(), padName);
+    EXPECT_TRUE (drawsEveryCharacter (FallbackTypeface::fontFor (pad.getTileText(), juce::Font (11.0f)), padName));
+    writeSnapshot (harness.snapshot(), "names-in-other-scripts");
 }

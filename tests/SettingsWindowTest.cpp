@@ -119,6 +119,7 @@ TEST (AboutPage, ShowsWhatTheCheckFound)
         EXPECT_LE (status.getFont().getStringWidthFloat (c.shown) + (float) status.getBorderSize().getLeftAndRight(),
                    (float) status.getWidth());
         EXPECT_FALSE (page.downloadButton.getBounds().intersects (status.getBounds()));
+        testsupport::writeSnapshot (testsupport::snapshot (page), "about-page-" + juce::String (c.name).replace (" ", "-"));
         EXPECT_EQ (page.libraryValue.getText(), juce::SystemStats::getJUCEVersion());
         EXPECT_EQ (page.versionValue.getText(), UpdateChecker::getCurrentVersion());
     }
