@@ -62,6 +62,7 @@ TEST (UpdateDialog, AppearsOnceAndOnlyForANewerVersion)
             continue;
 
         EXPECT_EQ (dialog->getName(), "Update Available");
+        EXPECT_EQ (&dialog->getLookAndFeel(), &harness.editor().getLookAndFeel()) << "drawn in the theme's colours";
         dialog->exitModalState (0);
         pumpMessages (600);
         EXPECT_EQ (harness.editor().getUpdateDialog(), nullptr) << "shown once per editor";

@@ -1,6 +1,5 @@
 #include "FallbackTypeface.h"
 
-#include <algorithm>
 #include <map>
 
 namespace
@@ -37,6 +36,27 @@ namespace
     };
 
     JUCE_IMPLEMENT_SINGLETON (FallbackCache)
+
+    /** The regular sans-serif font collections (".ttc", such as Noto Sans CJK, the
+        only font here with every Korean syllable), which JUCE 7 does not list: read
+        from their files, last, and only when a character needs one. Bold and serif
+        collections are left out, so a character that no font has never loads them all. */
+    const juce::StringArray& fontCollectionFiles()
+    {
+        static const juce::StringArray files = []
+        {
+            juce::StringArray found;
+
+            for (const auto* folder : { "/usr/share/fonts", "/usr/local/share/fonts", "~/.fonts" })
+                for (const auto& file : juce::File (folder).findChildFiles (juce::File::findFiles, true, "*Sans*Regular*.ttc"))
+                    found.add (file.getFullPathName());
+
+            found.sort (true);
+            return found;
+        }();
+
+        return files;
+    }
 
     bool isAscii (const juce::String& text)
     {
@@ -100,19 +120,7 @@ FallbackTypeface::FallbackTypeface (juce::Typeface::Ptr primaryTypeface)
 
     fallbackNames.removeString (primary->getName());
 
-    // JUCE 7 lists no font collections (".ttc", such as Noto Sans CJK, the only
-    // font here with every Korean syllable); they are read from their files, last,
-    // and only when a character needs one.
-    for (const auto& folder : { "/usr/share/fonts", "/usr/local/share/fonts", "~/.fonts" })
-    {
-        auto files = juce::File (folder).findChildFiles (juce::File::findFiles, true, "*.ttc");
-        std::stable_partition (files.begin(), files.end(), [] (const juce::File& f)
-                               { return f.getFileName().contains ("Sans") && f.getFileName().contains ("Regular"); });
-
-        for (const auto& file : files)
-            fallbackNames.add (file.getFullPathName());
-    }
-
+    fallbackNames.addArray (fontCollectionFiles());
     fallbacks.resize ((size_t) fallbackNames.size());
 }
 

@@ -16,9 +16,9 @@
     Which font draws a character is found once per character and kept.
 
     Colour emoji fonts cannot be used: JUCE 7 reads only outline glyphs, so emoji
-    draw as Symbola's black-and-white shapes. Font collections (".ttc", such as
-    Noto Sans CJK), which JUCE 7 does not list, are read from their files (the first
-    font of each) when no listed font has a character. */
+    draw as Symbola's black-and-white shapes. Regular sans-serif font collections
+    (".ttc", such as Noto Sans CJK), which JUCE 7 does not list, are read from their
+    files (the first font of each) when no listed font has a character. */
 class FallbackTypeface : public juce::Typeface
 {
 public:
