@@ -106,6 +106,7 @@ TEST (EditorPopups, HoveringAControlShowsItsTooltip)
         // Away first, so each control starts a fresh wait.
         Input::moveTo (editor, juce::Point<float> (600.0f, 300.0f));
         pumpMessages (300);
+        juce::Desktop::setMousePosition (c.control.getScreenBounds().getCentre());
         Input::moveTo (c.control);
         pumpMessages (ZorvikAudioProcessorEditor::tooltipDelayMs + 700);
 
@@ -126,12 +127,18 @@ TEST (EditorPopups, HoveringAControlShowsItsTooltip)
 
     // The settings window shows its own controls' tips.
     view.topBar.settingsButton.triggerClick();
-    pumpMessages (400);   // the new window settles at its place on the screen
+    pumpMessages (100);
     juce::Component::SafePointer<SettingsWindow> window (view.topBar.settingsWindow);
     ASSERT_NE (window, nullptr);
     window->getPeer()->grabFocus();
     auto& importButton = window->getContent().generalPage.importButton;
+
+    // The screen's own pointer goes there too: the new window appears under it, and
+    // the windowing system reports where it really is.
+    juce::Desktop::setMousePosition (importButton.getScreenBounds().getCentre());
+    pumpMessages (100);
     Input::moveTo (importButton);
+
     pumpMessages (ZorvikAudioProcessorEditor::tooltipDelayMs + 700);
 
     auto* settingsTip = findComponent<juce::TooltipWindow> (window->getContent());
