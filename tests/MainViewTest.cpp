@@ -554,7 +554,7 @@ TEST (BottomBar, MuteAndGainKnobsDriveTheirParameters)
     bar.muteButton.triggerClick();
     pumpMessages (20);
     EXPECT_EQ (plain (processor, ParamIDs::global_voice_mute), 1.0f);
-    EXPECT_EQ (bar.muteButton.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xffff0000));
+    EXPECT_EQ (bar.muteButton.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xffe00000));
 
     bar.inputKnob.slider.setValue (-6.0, juce::sendNotificationSync);
     bar.outputKnob.slider.setValue (4.0, juce::sendNotificationSync);

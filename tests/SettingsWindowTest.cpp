@@ -62,6 +62,7 @@ TEST (UpdateDialog, AppearsOnceAndOnlyForANewerVersion)
             continue;
 
         EXPECT_EQ (dialog->getName(), "Update Available");
+        EXPECT_EQ (&dialog->getLookAndFeel(), &harness.editor().getLookAndFeel()) << "drawn in the theme's colours";
         dialog->exitModalState (0);
         pumpMessages (600);
         EXPECT_EQ (harness.editor().getUpdateDialog(), nullptr) << "shown once per editor";
@@ -183,6 +184,13 @@ TEST (AboutPage, ShowsWhatTheCheckFound)
 
         EXPECT_EQ (page.statusValue.getText(), c.shown);
         EXPECT_EQ (page.downloadButton.isVisible(), juce::String (c.name) == "newer");
+
+        // The whole status fits its row, never cut to "Update...".
+        const auto& status = page.statusValue;
+        EXPECT_LE (status.getFont().getStringWidthFloat (c.shown) + (float) status.getBorderSize().getLeftAndRight(),
+                   (float) status.getWidth());
+        EXPECT_FALSE (page.downloadButton.getBounds().intersects (status.getBounds()));
+        testsupport::writeSnapshot (testsupport::snapshot (page), "about-page-" + juce::String (c.name).replace (" ", "-"));
         EXPECT_EQ (page.libraryValue.getText(), juce::SystemStats::getJUCEVersion());
         EXPECT_EQ (page.versionValue.getText(), UpdateChecker::getCurrentVersion());
     }

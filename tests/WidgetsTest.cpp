@@ -128,7 +128,7 @@ TEST (PowerButton, RingAndSymbolUseFixedColours)
     }
     EXPECT_TRUE (near (image.getPixelAt (4, 12), juce::Colours::black, 1));
     EXPECT_FALSE (near (hovered.getPixelAt (4, 12), juce::Colours::black, 1));
-    EXPECT_TRUE (near (hovered.getPixelAt (4, 12), juce::Colours::black, 16));
+    EXPECT_TRUE (near (hovered.getPixelAt (4, 12), juce::Colours::black.overlaidWith (PowerButton::currentOffRingColour().withAlpha ((juce::uint8) 38)), 2));
 }
 
 TEST (AirCharacterSwitch, KnobSitsLeftWhenOffAndRightWhenOn)

@@ -140,7 +140,9 @@ void AtmosphereContent::applyThemeColours()
     const auto onColour = accent.getAlpha() != 0 ? accent : switchOnColour;
 
     for (auto* button : { &reverbOnButton, &delayOnButton })
-        button->setColour (juce::TextButton::buttonOnColourId, onColour);
+        PageStyle::setOnColour (*button, onColour);
+
+    PageStyle::setOnColour (stereoButton, switchOnColour);
 }
 
 juce::Rectangle<int> AtmosphereContent::layOutColumn (juce::Rectangle<int> column, juce::Button& onButton, RotaryKnob& knob,

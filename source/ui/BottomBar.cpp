@@ -23,7 +23,8 @@ BottomBar::BottomBar (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTre
     addAndMakeVisible (outputMeter);
 
     muteButton.setClickingTogglesState (true);
-    muteButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffff0000));
+    // A red deep enough for its white text to read.
+    muteButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffe00000));
     muteButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
     muteButton.setTooltip ("Mute your voice only -- soundboard playback keeps going");
     addAndMakeVisible (muteButton);
@@ -90,6 +91,18 @@ void BottomBar::applyThemeAccents()
 
 void BottomBar::paint (juce::Graphics& g)
 {
+    // Over a picture the knobs, captions and meters sit on plates like the module
+    // frames', so they read whatever the picture shows behind them.
+    const auto themeIndex = getCurrentThemeIndex();
+
+    if (themeHasBackgroundImage (themeIndex))
+    {
+        g.setColour (getPanelFillColour (themeIndex));
+        g.fillRoundedRectangle (inputKnob.getBounds().getUnion (inputMeter.getBounds()).expanded (4, 0).toFloat(), 8.0f);
+        g.fillRoundedRectangle (outputMeter.getBounds().getUnion (muteButton.getBounds()).getUnion (outputKnob.getBounds())
+                                    .expanded (4, 0).toFloat(), 8.0f);
+    }
+
     if (! logoMask.isValid() || logoArea.isEmpty())
         return;
 

@@ -26,8 +26,22 @@ namespace
         return juce::isPositiveAndBelow (row, (int) getInstrumentEqCategories().size());
     }
 
+    /** The view stays dark in every theme: a theme whose accent would not show on it
+        gives its sliders another of its colours that does. */
+    void applyThumbColour (juce::Slider& slider)
+    {
+        const auto& p = getCurrentThemePalette();
+        const auto fill = firstReadableColour (juce::Colour (viewBackground), { p.accent, p.toggleOn, p.text }, controlContrast);
+
+        if (fill == p.accent)
+            slider.removeColour (juce::Slider::rotarySliderFillColourId);
+        else
+            slider.setColour (juce::Slider::rotarySliderFillColourId, fill);
+    }
+
     void setUpGainSlider (juce::Slider& slider)
     {
+        applyThumbColour (slider);
         slider.setSliderStyle (juce::Slider::LinearVertical);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         slider.setRange (-12.0, 12.0);
@@ -160,6 +174,11 @@ void InstrumentEqView::onCategoryChanged()
 void InstrumentEqView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     categorySelector.setColour (juce::ComboBox::textColourId, getCurrentThemePalette().comboText);
+
+    for (auto* slider : bandSliders)
+        applyThumbColour (*slider);
+
+    applyThumbColour (outputVolumeSlider);
     repaint();
 }
 

@@ -81,6 +81,9 @@ void MasterPresetControls::showMenu()
     menu.addItem (exportCommand, "Export Selected Preset...", library.isCurrentUserPreset());
     menu.addItem (importCommand, "Import Preset...");
 
+    // A desktop window of its own: it takes the editor's look-and-feel only when given it.
+    menu.setLookAndFeel (&topBar.getLookAndFeel());
+
     menuOpen = true;
     juce::WeakReference<MasterPresetControls> weak (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&topBar.presetNameButton)

@@ -115,14 +115,7 @@ void ModuleFrame::paint (juce::Graphics& g)
     const auto themeIndex = getCurrentThemeIndex();
     const auto& palette = getThemePalette (themeIndex);
 
-    // Over a background picture the panel lets some of it through.
-    juce::Colour fill = palette.panel;
-
-    if (getThemeBackgroundImage (themeIndex).isValid())
-        fill = palette.darkPanelsOverImage ? juce::Colours::black.withAlpha ((juce::uint8) 140)
-                                           : palette.panel.withAlpha ((juce::uint8) 230);
-
-    g.setColour (fill);
+    g.setColour (getPanelFillColour (themeIndex));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
 
     g.setColour (outlineColour.getAlpha() != 0 ? outlineColour : palette.outline);

@@ -28,3 +28,10 @@ void PageStyle::applyModuleAccent (Module module, std::initializer_list<juce::Sl
         slider->repaint();
     }
 }
+
+void PageStyle::setOnColour (juce::TextButton& button, juce::Colour fill)
+{
+    const auto& p = getCurrentThemePalette();
+    button.setColour (juce::TextButton::buttonOnColourId, fill);
+    button.setColour (juce::TextButton::textColourOnId, firstReadableColour (fill, { p.textOnAccent, p.panel, p.text }, textContrast));
+}

@@ -20,4 +20,9 @@ struct PageStyle
     /** Gives the sliders the module's accent as their fill, or removes their own fill
         colour where the current theme has no module accents, and repaints them. */
     static void applyModuleAccent (Module module, std::initializer_list<juce::Slider*> sliders);
+
+    /** Gives a switch button its fill for the on state, and a text colour that reads
+        on it: the theme's text-on-accent colour where it does, else the panel's or
+        the text colour. */
+    static void setOnColour (juce::TextButton& button, juce::Colour fill);
 };

@@ -14,6 +14,7 @@ ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& ow
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (mainView);
+    addChildComponent (tooltipWindow);
     addThemeListener (this);
 
     keepControlsOffKeyboardFocus (*this);
@@ -110,6 +111,7 @@ void ZorvikAudioProcessorEditor::showUpdateAvailableDialog()
                                                         juce::MessageBoxIconType::InfoIcon);
     updateDialog->addButton ("Download Update", 1, juce::KeyPress (juce::KeyPress::returnKey));
     updateDialog->addButton ("Not Now", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    updateDialog->setLookAndFeel (&lookAndFeel);   // a desktop window of its own, in the theme's colours
 
     juce::Component::SafePointer<ZorvikAudioProcessorEditor> editor (this);
     auto* dialog = updateDialog.get();

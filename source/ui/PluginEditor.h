@@ -45,6 +45,8 @@ public:
     /** The line that says why "Download Update" opened nothing, while it is shown. */
     const OwnedMessageBox& getDownloadMessage() const noexcept { return downloadMessage; }
 
+    static constexpr int tooltipDelayMs = 700;
+
 private:
     void showUpdateAvailableDialog();
     void onUpdateDialogResult (int result);
@@ -55,6 +57,10 @@ private:
     EditorFocusKeeper focusKeeper { *this };
     std::unique_ptr<juce::AlertWindow> updateDialog;
     OwnedMessageBox downloadMessage;
+
+    // Shows the controls' tooltips inside the editor (a host may not like extra
+    // desktop windows), drawn in the editor's look-and-feel.
+    juce::TooltipWindow tooltipWindow { nullptr, tooltipDelayMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorvikAudioProcessorEditor)
 };

@@ -52,8 +52,7 @@ void PowerContent::applyThemeColours()
     PageStyle::applyModuleAccent (PageStyle::texture, { &amountKnob.slider });
 
     const auto accent = PageStyle::moduleAccent (PageStyle::texture);
-    preButton.setColour (juce::TextButton::buttonOnColourId,
-                         accent.getAlpha() != 0 ? accent : getCurrentThemePalette().toggleOn);
+    PageStyle::setOnColour (preButton, accent.getAlpha() != 0 ? accent : getCurrentThemePalette().toggleOn);
     amountKnob.repaint();
 }
 

@@ -1,4 +1,6 @@
 #include "SoundboardPad.h"
+
+#include "FallbackTypeface.h"
 #include "Themes.h"
 
 namespace
@@ -101,8 +103,11 @@ void SoundboardPad::paint (juce::Graphics& g)
     g.drawRoundedRectangle (tile, cornerRadius, 1.0f);
 
     const auto showsName = loaded && ! loading;
-    g.setColour (playing ? palette.textOnAccent : (showsName ? palette.text : palette.textDim));
-    g.setFont (juce::Font (showsName ? 11.0f : 10.0f, juce::Font::plain));
+    // The theme's own text colours, unless one would not read on the tile.
+    g.setColour (playing ? firstReadableColour (palette.accent, { palette.textOnAccent, palette.panel }, textContrast)
+                         : showsName ? palette.text
+                                     : getReadableDimTextColour (palette.panelInset));
+    g.setFont (FallbackTypeface::fontFor (getTileText(), juce::Font (showsName ? 11.0f : 10.0f, juce::Font::plain)));
     g.drawFittedText (getTileText(),
                       juce::Rectangle<int> (6, 6, juce::jmax (0, getWidth() - 12), juce::jmax (0, getHeight() - 12)),
                       juce::Justification::centred, showsName ? 3 : 2);

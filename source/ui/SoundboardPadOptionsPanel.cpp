@@ -291,7 +291,7 @@ void SoundboardPadOptionsPanel::applyThemeColours()
         caption->setColour (juce::Label::textColourId, palette.textSecondary);
 
     for (auto* label : { &retriggerNote, &midiBindingLabel, &hotkeyBindingLabel })
-        label->setColour (juce::Label::textColourId, palette.textDim);
+        label->setColour (juce::Label::textColourId, getReadableDimTextColour (palette.panel));
 
     // The value box sits on the panel, light in some themes: its text follows the theme.
     volumeSlider.setColour (juce::Slider::textBoxTextColourId, palette.text);

@@ -4,6 +4,8 @@
 #include "DecodedImage.h"
 #include "engine/DataFiles.h"
 
+#include <cmath>
+
 namespace
 {
     juce::Colour argb (juce::uint32 value) { return juce::Colour (value); }
@@ -91,17 +93,21 @@ const std::array<ThemePalette, numThemes>& getThemePalettes()
         makePalette ("Tube Warmth", 0xFF0E0E08, 0xFF1B1611, 0xFF14100C, 0xFF3A2F24, 0xFF5A4732, 0xFFFFB064,
                      0xFF56D19A, 0xFFFF6A57, 0xFFF5F1EB, 0xFFC7BDAE, 0xFF8A7F6E, 0xFFF5F1EB, 0xFFC7BDAE,
                      false, 0xFF0E0E08, 0xFFF5F1EB),
+        // Cat's labels are a cream light enough to read on its frames wherever the
+        // picture shows through them.
         makePalette ("Cat", 0xFFBB8B5D, 0xFF231F20, 0xFF1A1613, 0xFF6B4A2E, 0xFF8B6440, 0xFFF39C12,
-                     0xFFF39C12, 0xFFD4453E, 0xFFF7EAD9, 0xFFC9B89F, 0xFF9C8B75, 0xFF231F20, 0xFF4A3F35,
+                     0xFFF39C12, 0xFFD4453E, 0xFFF7EAD9, 0xFFD6C7B0, 0xFF9C8B75, 0xFF231F20, 0xFF4A3F35,
                      true, 0xFF231F20, 0xFFF7EAD9),
         makePalette ("Mocha", 0xFFBB8B5D, 0xFFE4CDAE, 0xFFD2B896, 0xFF6B4A2E, 0xFF8B6440, 0xFF5C3A21,
                      0xFFC08552, 0xFFD4453E, 0xFF231F20, 0xFF231F20, 0xFF5C4F42, 0xFF231F20, 0xFF4A3F35,
                      false, 0xFF231F20, 0xFF231F20),
-        makePalette ("Crimson", 0xFF171718, 0xFF1A1A1C, 0xFF151416, 0xFF2C2C2E, 0xFF45454A, 0xFF9C2628,
+        // Crimson's accent is lighter than its toggle colour, so its arcs and thumbs
+        // read on its near-black panels.
+        makePalette ("Crimson", 0xFF171718, 0xFF1A1A1C, 0xFF151416, 0xFF2C2C2E, 0xFF45454A, 0xFFC8303A,
                      0xFF9C2628, 0xFFFFB020, 0xFFFFFFFF, 0xFFB8BCC4, 0xFF7A7D85, 0xFFFFFFFF, 0xFFB8BCC4,
                      false, 0xFFFFFFFF, 0xFFFFFFFF),
         makePalette ("Quillo", 0xFF0A0A0A, 0xFF0A0A0A, 0xFF050505, 0xFF2A2A2A, 0xFF454545, 0xFFA7E00B,
-                     0xFFEE1489, 0xFFFF3B30, 0xFFFFFFFF, 0xFFC0C0C0, 0xFF808080, 0xFFFFFFFF, 0xFFC0C0C0,
+                     0xFFD4127E, 0xFFFF3B30, 0xFFFFFFFF, 0xFFC0C0C0, 0xFF808080, 0xFFFFFFFF, 0xFFC0C0C0,
                      false, 0xFFFFFFFF, 0xFFFFFFFF),
     }};
 
@@ -195,6 +201,18 @@ juce::Image getScaledThemeBackground (int index, int width, int height)
     return scaled;
 }
 
+juce::Colour getPanelFillColour (int index)
+{
+    const auto& palette = getThemePalette (index);
+
+    // Over a background picture the panel lets some of it through.
+    if (! themeHasBackgroundImage (index))
+        return palette.panel;
+
+    return palette.darkPanelsOverImage ? juce::Colours::black.withAlpha ((juce::uint8) 140)
+                                       : palette.panel.withAlpha ((juce::uint8) 230);
+}
+
 juce::Image getThemeTitleIcon (int index)
 {
     if (clampThemeIndex (index) != 6)
@@ -218,6 +236,51 @@ juce::Colour getModuleAccentColour (int themeIndex, int module)
         return juce::Colours::transparentBlack;
 
     return juce::Colour (quilloAccents[module]);
+}
+
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 channel)
+        {
+            const double v = channel / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+juce::Colour firstReadableColour (juce::Colour background, std::initializer_list<juce::Colour> candidates, double minimumRatio)
+{
+    juce::Colour best;
+    double bestRatio = 0.0;
+
+    for (const auto& candidate : candidates)
+    {
+        const auto ratio = contrastRatio (candidate, background);
+
+        if (ratio >= minimumRatio)
+            return candidate;
+
+        if (ratio > bestRatio)
+        {
+            best = candidate;
+            bestRatio = ratio;
+        }
+    }
+
+    return best;
+}
+
+juce::Colour getReadableDimTextColour (juce::Colour background)
+{
+    const auto& p = getCurrentThemePalette();
+    return firstReadableColour (background, { p.textDim, p.textSecondary }, textContrast);
 }
 
 juce::File getThemeSettingsFile()

@@ -74,6 +74,11 @@ bool themeHasBackgroundImage (int index);
     theme asked for, so repeated paints at one size scale the picture only once. */
 juce::Image getScaledThemeBackground (int index, int width, int height);
 
+/** The fill of panels that lie on the editor's background (module frames, the
+    bottom bar's knob plates): the opaque panel colour, or over a picture black at
+    alpha 140 (themes with dark panels over their picture) or the panel at alpha 230. */
+juce::Colour getPanelFillColour (int index);
+
 /** The small icon that theme 6 draws after module titles; a null image otherwise. */
 juce::Image getThemeTitleIcon (int index);
 
@@ -87,6 +92,21 @@ juce::Colour getThemeDimTextColour();
 /** The accent each voice module takes in theme 9, in the order Control, Character,
     Atmosphere, Texture, Motion; transparent for every module in the other themes. */
 juce::Colour getModuleAccentColour (int themeIndex, int module);
+
+/** How far two colours stand apart in brightness (alpha ignored): the ratio of
+    their relative luminances plus 0.05, from 1 (equal) to 21 (black and white).
+    Text needs 4.5 against what is behind it, a control's shape 3. */
+double contrastRatio (juce::Colour a, juce::Colour b);
+
+constexpr double textContrast = 4.5, controlContrast = 3.0;
+
+/** The first candidate that reaches the ratio against the background, else the
+    candidate that stands out most. Lets a theme keep its own colour wherever it reads. */
+juce::Colour firstReadableColour (juce::Colour background, std::initializer_list<juce::Colour> candidates, double minimumRatio);
+
+/** The current theme's dim text colour where it reads on the background, else its
+    label colour: for the small notes and binding labels on panels. */
+juce::Colour getReadableDimTextColour (juce::Colour background);
 
 /** "theme.settings" in the settings folder (an invalid file when there is none). */
 juce::File getThemeSettingsFile();

@@ -79,6 +79,10 @@ TopBar::~TopBar()
 {
     removeThemeListener (this);
     stopTimer();
+
+    // The menu draws with the editor's look-and-feel, which goes with the editor.
+    if (themesMenuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
 }
 
 juce::String TopBar::getSettingsTooltip()
@@ -121,9 +125,20 @@ void TopBar::showThemesMenu()
     for (int i = 0; i < 10; ++i)
         menu.addItem (i + 1, getThemeName (i), true, i == current);
 
-    // The menu closes with the bar; its result needs nothing from the bar.
+    // A top-level menu is a desktop window of its own: it draws in the editor's
+    // look-and-feel (the theme's colours) only when given it.
+    menu.setLookAndFeel (&getLookAndFeel());
+
+    themesMenuOpen = true;
+    juce::Component::SafePointer<TopBar> bar (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&themesButton).withDeletionCheck (*this),
-                        [] (int result) { handleThemesMenuResult (result); });
+                        [bar] (int result)
+                        {
+                            if (bar != nullptr)
+                                bar->themesMenuOpen = false;
+
+                            handleThemesMenuResult (result);
+                        });
 }
 
 void TopBar::handleThemesMenuResult (int result)

@@ -93,6 +93,7 @@ private:
     juce::OwnedArray<HoverInfoAttachment> hoverAttachments;
     juce::OwnedArray<RightClickReset> rightClickResets;
     bool lastUpdateAvailable = false;
+    bool themesMenuOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)
 };

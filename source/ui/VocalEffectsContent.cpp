@@ -1,4 +1,6 @@
 #include "VocalEffectsContent.h"
+#include "PageStyle.h"
+#include "Themes.h"
 #include "engine/ParamIDs.h"
 #include "widgets/HoverInfoAttachment.h"
 #include "widgets/PercentagePopup.h"
@@ -37,7 +39,6 @@ VocalEffectsContent::VocalEffectsContent (HoverInfoTarget& hoverTarget, juce::Au
     {
         auto* button = buttons.add (new ControlButton (row.name));
         button->setClickingTogglesState (true);
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (effectOnColour));
         addAndMakeVisible (button);
         buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, row.onParameter, *button));
         hoverAttachments.add (new HoverInfoAttachment (*button, hoverTarget, row.help));
@@ -64,10 +65,14 @@ VocalEffectsContent::VocalEffectsContent (HoverInfoTarget& hoverTarget, juce::Au
                 s->setValue (defaultAmount, juce::sendNotificationAsync);
         }, &midiLearnEngine, row.amountParameter));
     }
+
+    addThemeListener (this);
+    applyThemeColours();
 }
 
 VocalEffectsContent::~VocalEffectsContent()
 {
+    removeThemeListener (this);
     sliderAttachments.clear();
     buttonAttachments.clear();
     rightClickResets.clear();
@@ -87,4 +92,15 @@ void VocalEffectsContent::resized()
         buttons[i]->setBounds (4, top + 3, width, juce::jmax (0, rowHeight - 20));
         sliders[i]->setBounds (4, top + rowHeight - 15, width, 12);
     }
+}
+
+void VocalEffectsContent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    applyThemeColours();
+}
+
+void VocalEffectsContent::applyThemeColours()
+{
+    for (auto* button : buttons)
+        PageStyle::setOnColour (*button, juce::Colour (effectOnColour));
 }

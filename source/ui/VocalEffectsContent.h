@@ -13,8 +13,10 @@ class HotkeyLearnEngine;
 
 /** The eight stage effects a performer plays live, one row each: an on/off button
     with its amount slider below. Each button offers MIDI and hot-key learn, each
-    slider MIDI learn. */
-class VocalEffectsContent : public juce::Component
+    slider MIDI learn. The buttons' on text follows the theme, so it reads on their
+    fixed green. */
+class VocalEffectsContent : public juce::Component,
+                            private juce::ChangeListener
 {
 public:
     static constexpr int numRows = 8;
@@ -43,6 +45,9 @@ public:
     const juce::OwnedArray<RightClickReset>& getRightClickResets() const noexcept  { return rightClickResets; }
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void applyThemeColours();
+
     juce::OwnedArray<HoverInfoAttachment> hoverAttachments;
     juce::OwnedArray<RightClickReset> rightClickResets;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;

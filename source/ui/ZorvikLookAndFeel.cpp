@@ -1,5 +1,6 @@
 #include "ZorvikLookAndFeel.h"
 
+#include "FallbackTypeface.h"
 #include "Themes.h"
 
 namespace
@@ -43,6 +44,12 @@ void ZorvikLookAndFeel::applyThemeColours()
 {
     const auto& p = getCurrentThemePalette();
 
+    // Everything JUCE draws for us (menus, call-out boxes, dialogs, text editors,
+    // tooltips) takes the theme's colours from this scheme; the table below then
+    // sets our own widgets' colours.
+    setColourScheme ({ p.background, p.panel, p.panel, p.outline, p.text, p.accent,
+                       p.text, p.accent.withAlpha ((juce::uint8) 64), p.text });
+
     setColour (juce::ResizableWindow::backgroundColourId, p.background);
     setColour (juce::Slider::thumbColourId, p.accent);
     setColour (juce::Slider::trackColourId, p.accent);
@@ -59,6 +66,47 @@ void ZorvikLookAndFeel::applyThemeColours()
     setColour (juce::PopupMenu::backgroundColourId, p.panel);
     setColour (juce::PopupMenu::textColourId, p.text);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, p.accent.withAlpha ((juce::uint8) 64));
+    setColour (juce::PopupMenu::highlightedTextColourId, p.text);
+    setColour (juce::TooltipWindow::backgroundColourId, p.panel);
+    setColour (juce::TooltipWindow::textColourId, p.text);
+    setColour (juce::TooltipWindow::outlineColourId, p.outline);
+}
+
+juce::Font ZorvikLookAndFeel::getLabelFont (juce::Label& label)
+{
+    return FallbackTypeface::fontFor (label.getText(), LookAndFeel_V4::getLabelFont (label));
+}
+
+juce::Font ZorvikLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    return FallbackTypeface::fontFor (button.getButtonText(), LookAndFeel_V4::getTextButtonFont (button, buttonHeight));
+}
+
+juce::Font ZorvikLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return FallbackTypeface::fontFor (box.getText(), LookAndFeel_V4::getComboBoxFont (box));
+}
+
+juce::Font ZorvikLookAndFeel::getPopupMenuFont()
+{
+    return FallbackTypeface::fontFor (menuItemText, LookAndFeel_V4::getPopupMenuFont());
+}
+
+void ZorvikLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                           bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                           const juce::String& text, const juce::String& shortcutKeyText,
+                                           const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    const juce::ScopedValueSetter<juce::String> item (menuItemText, text);
+    LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                       text, shortcutKeyText, icon, textColour);
+}
+
+void ZorvikLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                   int& idealWidth, int& idealHeight)
+{
+    const juce::ScopedValueSetter<juce::String> item (menuItemText, text);
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
 }
 
 juce::Colour ZorvikLookAndFeel::pressedColour (juce::Colour base)

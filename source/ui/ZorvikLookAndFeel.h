@@ -29,10 +29,25 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider&) override;
 
+    // Names in other scripts or with emoji draw in a font that has their characters.
+    juce::Font getLabelFont (juce::Label&) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    juce::Font getPopupMenuFont() override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
+                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                            const juce::String& text, const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+
     /** The colour a button background is drawn in when pressed or hovered. */
     static juce::Colour pressedColour (juce::Colour base);
     static juce::Colour highlightedColour (juce::Colour base);
 
 private:
+    /** The text of the menu item being drawn or measured, for getPopupMenuFont. */
+    juce::String menuItemText;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorvikLookAndFeel)
 };

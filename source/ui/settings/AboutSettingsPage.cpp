@@ -7,27 +7,22 @@
 AboutSettingsPage::AboutSettingsPage (ZorvikAudioProcessor& processorToUse)
     : processor (processorToUse)
 {
-    const auto& palette = getCurrentThemePalette();
-
     versionValue.setText (UpdateChecker::getCurrentVersion(), juce::dontSendNotification);
     libraryValue.setText (juce::SystemStats::getJUCEVersion(), juce::dontSendNotification);
 
     for (auto* key : { &versionKey, &buildKey, &libraryKey, &statusKey })
     {
         key->setFont (juce::Font (11.0f));
-        key->setColour (juce::Label::textColourId, palette.textSecondary);
         addAndMakeVisible (key);
     }
 
     for (auto* value : { &versionValue, &buildValue, &libraryValue, &statusValue })
     {
         value->setFont (juce::Font (12.0f));
-        value->setColour (juce::Label::textColourId, palette.text);
         addAndMakeVisible (value);
     }
 
     notes.setFont (juce::Font (10.5f));
-    notes.setColour (juce::Label::textColourId, palette.textSecondary);
     notes.setJustificationType (juce::Justification::topLeft);
     addAndMakeVisible (notes);
 
@@ -40,8 +35,21 @@ AboutSettingsPage::AboutSettingsPage (ZorvikAudioProcessor& processorToUse)
         addAndMakeVisible (button);
     }
 
-    refreshUpdateStatus();
+    applyThemeColours();
     startTimer (refreshIntervalMs);
+}
+
+void AboutSettingsPage::applyThemeColours()
+{
+    const auto& palette = getCurrentThemePalette();
+
+    for (auto* key : { &versionKey, &buildKey, &libraryKey, &statusKey, &notes })
+        key->setColour (juce::Label::textColourId, palette.textSecondary);
+
+    for (auto* value : { &versionValue, &buildValue, &libraryValue })
+        value->setColour (juce::Label::textColourId, palette.text);
+
+    refreshUpdateStatus();
 }
 
 AboutSettingsPage::~AboutSettingsPage()
@@ -73,7 +81,7 @@ void AboutSettingsPage::refreshUpdateStatus()
     if (available)
     {
         statusValue.setText ("Update available: v" + checker.getLatestVersion(), juce::dontSendNotification);
-        statusValue.setColour (juce::Label::textColourId, palette.accent);
+        statusValue.setColour (juce::Label::textColourId, firstReadableColour (palette.panel, { palette.accent, palette.text }, textContrast));
 
         auto text = checker.getReleaseNotes();
 
@@ -130,12 +138,18 @@ void AboutSettingsPage::resized()
 
     auto statusRow = area.removeFromTop (24);
     statusKey.setBounds (statusRow.removeFromLeft (140));
-
-    if (updateShown)
-        downloadButton.setBounds (statusRow.removeFromRight (140));
-
     statusValue.setBounds (statusRow);
     area.removeFromTop (8);
+
+    // The button goes under the status, so the status keeps the whole row and the
+    // new version is never cut off.
+    if (updateShown)
+    {
+        auto buttonRow = area.removeFromTop (24);
+        buttonRow.removeFromLeft (140);
+        downloadButton.setBounds (buttonRow.removeFromLeft (140));
+        area.removeFromTop (8);
+    }
 
     if (updateShown && notes.getText().isNotEmpty())
     {

@@ -21,6 +21,9 @@ public:
     /** Brings the status row, the download button and the notes up to date. */
     void refreshUpdateStatus();
 
+    /** Colours the texts in the current theme (the window calls it on theme changes). */
+    void applyThemeColours();
+
     /** Opens the download address the update check accepted; when there is none, says
         so and why in a message box. */
     void openDownloadPage();

@@ -3,29 +3,17 @@
 #include "engine/PluginProcessor.h"
 #include "ui/Themes.h"
 
-namespace
-{
-
-    void styleLabel (juce::Label& label, float height, juce::Colour colour)
-    {
-        label.setFont (juce::Font (height));
-        label.setColour (juce::Label::textColourId, colour);
-    }
-} // namespace
-
 GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState&, SoundboardEngine& soundboard,
                                           ZorvikAudioProcessor& processorToUse)
     : soundboardEngine (soundboard), processor (processorToUse)
 {
-    const auto& palette = getCurrentThemePalette();
-
     startupBox.addItem ("Open last project", 1);
     startupBox.addItem ("Always show welcome screen", 2);
     reconnectTick.setToggleState (true, juce::dontSendNotification);
 
     for (auto* label : { &startupLabel, &reconnectLabel, &micLabel, &instrumentLabel, &soundboardLabel, &processingLabel })
     {
-        styleLabel (*label, 11.0f, palette.textSecondary);
+        label->setFont (juce::Font (11.0f));
         addAndMakeVisible (label);
     }
 
@@ -66,7 +54,7 @@ GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState&, S
     importButton.onClick = [this] { importPadsBatch(); };
     addAndMakeVisible (importButton);
 
-    styleLabel (importStatus, 10.0f, palette.textDim);
+    importStatus.setFont (juce::Font (10.0f));
     importStatus.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (importStatus);
 
@@ -77,6 +65,17 @@ GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState&, S
                                  "to spare, not necessarily live monitoring on modest hardware.");
     studioModeSwitch.onClick = [this] { processor.setQualityMode (studioModeSwitch.getToggleState() ? 1 : 0); };
     addAndMakeVisible (studioModeSwitch);
+    applyThemeColours();
+}
+
+void GeneralSettingsPage::applyThemeColours()
+{
+    const auto& palette = getCurrentThemePalette();
+
+    for (auto* label : { &startupLabel, &reconnectLabel, &micLabel, &instrumentLabel, &soundboardLabel, &processingLabel })
+        label->setColour (juce::Label::textColourId, palette.textSecondary);
+
+    importStatus.setColour (juce::Label::textColourId, getReadableDimTextColour (palette.panel));
 }
 
 GeneralSettingsPage::~GeneralSettingsPage()

@@ -65,8 +65,13 @@ void SettingsWindow::changeListenerCallback (juce::ChangeBroadcaster*)
     setBackgroundColour (getCurrentThemePalette().background);
     repaint();
 
-    if (auto* content = getContentComponent())
-        content->repaint();
+    // The pages' texts follow the theme too, so none is left in colours that do
+    // not read on the new background.
+    auto& content = getContent();
+    content.sendLookAndFeelChange();   // combo boxes take their text colour from it again
+    content.generalPage.applyThemeColours();
+    content.aboutPage.applyThemeColours();
+    content.repaint();
 }
 
 //==============================================================================
@@ -77,6 +82,7 @@ SettingsWindow::Content::Content (juce::AudioProcessorValueTreeState& tree, Soun
 {
     addTab ("General", generalPage);
     addTab ("About", aboutPage);
+    addChildComponent (tooltipWindow);
     keepControlsOffKeyboardFocus (*this);
 
     setSize (contentWidth, contentHeight);

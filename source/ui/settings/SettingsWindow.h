@@ -48,6 +48,9 @@ public:
         GeneralSettingsPage generalPage;
         AboutSettingsPage aboutPage;
 
+        // The pages' tooltips, drawn inside this window in its look-and-feel.
+        juce::TooltipWindow tooltipWindow { nullptr, 700 };
+
     private:
         void addTab (const juce::String& caption, juce::Component& page);
 

@@ -1,6 +1,7 @@
 #include "PowerButton.h"
 
 #include "FocusRules.h"
+#include "../Themes.h"
 
 PowerButton::PowerButton()
     : juce::Button ("PowerButton")
@@ -15,8 +16,8 @@ PowerButton::~PowerButton() = default;
 void PowerButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
     const bool on = getToggleState();
-    const auto ring = juce::Colour (on ? onColour : offRingColour);
-    const auto symbol = juce::Colour (on ? onColour : offSymbolColour);
+    const auto ring = on ? currentOnColour() : currentOffRingColour();
+    const auto symbol = on ? currentOnColour() : juce::Colour (offSymbolColour);
 
     const float d = (float) juce::jmax (getWidth() - 4, 0);
     const float e = (float) juce::jmax (getHeight() - 4, 0);
@@ -58,4 +59,14 @@ void PowerButton::mouseUp (const juce::MouseEvent& e)
 {
     if (popupPresses.admitsRelease())
         juce::Button::mouseUp (e);
+}
+
+juce::Colour PowerButton::currentOnColour()
+{
+    return firstReadableColour (getCurrentThemePalette().panel, { juce::Colour (onColour), juce::Colour (deepOnColour) }, controlContrast);
+}
+
+juce::Colour PowerButton::currentOffRingColour()
+{
+    return firstReadableColour (getCurrentThemePalette().panel, { juce::Colour (offRingColour), juce::Colour (lightOffRingColour) }, controlContrast);
 }

@@ -29,7 +29,11 @@ namespace
             showMidi = midiEngine != nullptr && paramID.isNotEmpty();
             showHotkey = hotkeyEngine != nullptr && paramID.isNotEmpty();
 
-            resetButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFFF0000));
+            // Red, lightened on a dark panel or deepened on a light one so it reads.
+            resetButton.setColour (juce::TextButton::textColourOffId,
+                                   firstReadableColour (getThemePanelColour(),
+                                                        { juce::Colour (0xFFFF0000), juce::Colour (0xFFFF5C5C), juce::Colour (0xFFB00000) },
+                                                        textContrast));
             prepareButton (resetButton);
             resetButton.onClick = [this]
             {
@@ -116,7 +120,7 @@ namespace
             label.setText (text, juce::dontSendNotification);
             label.setJustificationType (juce::Justification::centred);
             label.setFont (juce::Font (10.0f));
-            label.setColour (juce::Label::textColourId, getThemeDimTextColour());
+            label.setColour (juce::Label::textColourId, getReadableDimTextColour (getThemePanelColour()));
             addAndMakeVisible (label);
         }
 

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "support/EditorHarness.h"
+#include "ui/MainView.h"
+#include "ui/Themes.h"
+#include "ui/settings/SettingsWindow.h"
+
+#include <map>
+
+using namespace testsupport;
+
+namespace
+{
+    /** The desktop windows that are not the editor's own (menus, boxes, tooltips). */
+    std::vector<juce::Component*> otherWindows (juce::Component& editor)
+    {
+        std::vector<juce::Component*> found;
+
+        for (auto* window : desktopWindows())
+            if (window != &editor && window->isVisible())
+                found.push_back (window);
+
+        return found;
+    }
+
+    /** The colour most pixels of the image have. */
+    juce::Colour commonestColour (const juce::Image& image)
+    {
+        std::map<juce::uint32, int> counts;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ++counts[image.getPixelAt (x, y).getARGB()];
+
+        auto best = counts.begin();
+
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it->second > best->second)
+                best = it;
+
+        return juce::Colour (best->first);
+    }
+
+    /** The tip as the editor's look-and-feel draws it at the size the window has. */
+    juce::Image expectedTip (juce::LookAndFeel& lookAndFeel, const juce::String& text, juce::Rectangle<int> size)
+    {
+        juce::Image image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+        juce::Graphics g (image);
+        lookAndFeel.drawTooltip (g, text, size.getWidth(), size.getHeight());
+        return image;
+    }
+
+    /** Same pixels inside the rounded corners (whose edge blends with what is behind). */
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 3; y < a.getHeight() - 3; ++y)
+            for (int x = 3; x < a.getWidth() - 3; ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+} // namespace
+
+TEST (EditorPopups, HoveringAControlShowsItsTooltip)
+{
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto& editor = harness.editor();
+    auto& view = *findComponent<MainView> (editor);
+
+    // Tips show only while one of the process's windows is active, as a window
+    // manager makes the window the user points into.
+    editor.getPeer()->grabFocus();
+
+    // An update found after the editor has told about updates: only the settings
+    // button's tooltip changes (a dialog would block every tip).
+    auto& checker = harness.processor().updateChecker;
+
+    for (int i = 0; i < 100 && ! checker.checkComplete; ++i)
+        pumpMessages (20);
+
+    pumpMessages (300);
+
+    if (auto* dialog = editor.getUpdateDialog())
+        dialog->exitModalState (0);
+
+    checker.updateAvailable = true;
+    pumpMessages (200);
+
+    const struct { juce::Component& control; juce::String text; } cases[] {
+        { view.bottomBar.muteButton, "Mute your voice only -- soundboard playback keeps going" },
+        { view.topBar.previousPresetButton, "Previous master preset" },
+        { view.topBar.nextPresetButton, "Next master preset" },
+        { view.topBar.presetNameButton, "Browse master presets" },
+        { view.topBar.settingsButton, "Settings -- an update is available, see About" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.toStdString());
+
+        // Away first, so each control starts a fresh wait.
+        Input::moveTo (editor, juce::Point<float> (600.0f, 300.0f));
+        pumpMessages (300);
+        juce::Desktop::setMousePosition (c.control.getScreenBounds().getCentre());
+        Input::moveTo (c.control);
+        pumpMessages (ZorvikAudioProcessorEditor::tooltipDelayMs + 700);
+
+        auto* tip = findComponent<juce::TooltipWindow> (editor);
+        ASSERT_NE (tip, nullptr);
+        ASSERT_TRUE (tip->isVisible());
+        EXPECT_TRUE (editor.getLocalBounds().contains (tip->getBounds())) << "drawn inside the editor";
+        EXPECT_TRUE (samePixels (snapshot (*tip), expectedTip (editor.getLookAndFeel(), c.text, tip->getLocalBounds())))
+            << "the tip shows the control's text in the theme's colours";
+    }
+
+    // The tip itself is drawn in the theme: its body is the panel colour.
+    Input::moveTo (view.bottomBar.muteButton);
+    pumpMessages (ZorvikAudioProcessorEditor::tooltipDelayMs + 700);
+    auto* tip = findComponent<juce::TooltipWindow> (editor);
+    ASSERT_NE (tip, nullptr);
+    EXPECT_EQ (commonestColour (snapshot (*tip)), getCurrentThemePalette().panel);
+
+    // The settings window shows its own controls' tips.
+    view.topBar.settingsButton.triggerClick();
+    pumpMessages (100);
+    juce::Component::SafePointer<SettingsWindow> window (view.topBar.settingsWindow);
+    ASSERT_NE (window, nullptr);
+    window->getPeer()->grabFocus();
+    auto& importButton = window->getContent().generalPage.importButton;
+
+    // The screen's own pointer goes there too: the new window appears under it, and
+    // the windowing system reports where it really is.
+    juce::Desktop::setMousePosition (importButton.getScreenBounds().getCentre());
+    pumpMessages (100);
+    Input::moveTo (importButton);
+
+    pumpMessages (ZorvikAudioProcessorEditor::tooltipDelayMs + 700);
+
+    auto* settingsTip = findComponent<juce::TooltipWindow> (window->getContent());
+    ASSERT_NE (settingsTip, nullptr);
+    EXPECT_TRUE (settingsTip->isVisible());
+    EXPECT_TRUE (samePixels (snapshot (*settingsTip), expectedTip (window->getLookAndFeel(), importButton.getTooltip(),
+                                                                     settingsTip->getLocalBounds())));
+    delete window.getComponent();
+}
+
+TEST (EditorPopups, MenusDrawInTheThemesColours)
+{
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto& editor = harness.editor();
+    auto& bar = findComponent<MainView> (editor)->topBar;
+
+    const struct { juce::Component& opener; const char* name; } menus[] {
+        { bar.themesButton, "menu-themes" },
+        { bar.presetNameButton, "menu-master-presets" },
+    };
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        const ScopedTheme chosen (theme);
+        const auto& palette = getThemePalette (theme);
+
+        for (const auto& menu : menus)
+        {
+            SCOPED_TRACE (juce::String (menu.name) + " in theme " + juce::String (theme));
+            Input::click (menu.opener);
+            pumpMessages (150);
+
+            const auto windows = otherWindows (editor);
+            ASSERT_EQ (windows.size(), 1u) << "the menu is open";
+            const auto image = snapshot (*windows.front());
+            writeSnapshot (image, juce::String (menu.name) + "-theme-" + juce::String (theme));
+
+            EXPECT_EQ (commonestColour (image), palette.panel) << "the menu's body is the theme's panel";
+
+            juce::PopupMenu::dismissAllActiveMenus();
+            pumpMessages (100);
+        }
+    }
+}
