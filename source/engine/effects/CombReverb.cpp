@@ -450,10 +450,24 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
     float taps[2][numCombs][chunkSize];
     std::array<Sway, numCombs> sways;
 
-    // A shelf at 0 dB passes its input unchanged (its numerator is its denominator,
-    // and its state stays at zero), so it is left out.
-    const auto lowShelfOn = lowShelfGainDb != 0.0f;
-    const auto highShelfOn = highShelfGainDb != 0.0f;
+    // A shelf at 0 dB passes its input unchanged (its numerator is its denominator),
+    // so it is left out, but only once what it held from an earlier setting has rung
+    // out: dropped while still ringing, its output would step.
+    const auto shelfRuns = [] (float gainDb, Biquad& shelfLeft, Biquad& shelfRight)
+    {
+        if (gainDb != 0.0f)
+            return true;
+
+        if (! (shelfLeft.isAtRest (idleLevel) && shelfRight.isAtRest (idleLevel)))
+            return true;
+
+        shelfLeft.reset();
+        shelfRight.reset();
+        return false;
+    };
+
+    const auto lowShelfOn = shelfRuns (lowShelfGainDb, lowShelfLeft, lowShelfRight);
+    const auto highShelfOn = shelfRuns (highShelfGainDb, highShelfLeft, highShelfRight);
 
     for (int start = 0; start < numSamplesInBlock; start += runLength)
     {
