@@ -125,10 +125,15 @@ namespace
 //==============================================================================
 TEST (EffectChanges, EveryJumpBetweenExtremesGlidesOrCrossfades)
 {
+    // A unit that starts from clear lines waits for them to fill before it fades in,
+    // so the window reaches well past the usual 20 ms after each jump.
+    stepratio::Settings settings;
+    settings.samplesAfterJump = 3360;
+
     for (const auto& jump : parameterJumps())
     {
         const auto ratio = stepratio::measure ([&jump] (ZorvikAudioProcessor& p) { apply (p, jump.setup); },
-                                               jump.id, jump.first, jump.second);
+                                               jump.id, jump.first, jump.second, settings);
         EXPECT_LE (ratio, 2.0f) << describe (jump);
         std::cout << "step ratio " << ratio << "  " << describe (jump) << std::endl;
     }

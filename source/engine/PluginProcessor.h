@@ -253,6 +253,7 @@ private:
     int textureTypeBefore = -1, textureTypeAfter = -1;
     int motionTypeBefore = -1, motionTypeAfter = -1;
     bool effectChangesStartSettled = true;
+    int lineFillSamples = 0;   // how long a unit that starts from clear lines waits to be heard
     juce::AudioBuffer<float> fadeScratch;    // the block as the type before gives it
     juce::AudioBuffer<float> textureDry;     // the waveshaper's input while its amount moves
     juce::AudioBuffer<float> shareScratch;   // per-sample shares while something moves

@@ -48,6 +48,7 @@ namespace
     constexpr int stageWidthType = 2;
     constexpr double glideSeconds = 0.02;
     constexpr double switchFadeSeconds = 0.01;
+    constexpr double lineFillSeconds = 0.03;   // the longest time a Motion or Texture unit's lines take to fill
 
     /** The Texture type a number stands for: every number outside the table is the
         first type. */
@@ -71,6 +72,7 @@ void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumB
     fadeScratch.setSize (numChannels, maximumBlockSize, false, true, false);
     textureDry.setSize (numChannels, maximumBlockSize, false, true, false);
     shareScratch.setSize (2, maximumBlockSize, false, true, false);
+    lineFillSamples = juce::roundToInt (lineFillSeconds * sampleRate);
 
     effectChangesStartSettled = true;
 }
@@ -170,9 +172,15 @@ void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, flo
     if (followType (shown, textureTypeBefore, textureTypeAfter, textureFade))
     {
         if (textureTypeAfter == telephoneType)
+        {
             powerTelephone.reset();
+        }
         else if (textureTypeAfter == stageWidthType)
+        {
+            // The widener's line fills before its copy is heard.
             powerWidener.reset();
+            textureFade.wait (lineFillSamples);
+        }
     }
 
     glideTo (powerGainRamp, textureIsOff ? 1.0f : ParameterRead::gain (params.powerGainDb));
@@ -283,6 +291,11 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
             case sweepType:      sweepPhaser.reset();   break;
             default:             break;
         }
+
+        // A unit that plays from its lines is heard once they have filled, so its
+        // first output never sets in with a step; until then the type before goes on.
+        if (motionTypeAfter != sweepType && motionTypeAfter != noType)
+            motionFade.wait (lineFillSamples);
     }
 
     glideTo (motionGainRamp, active ? gain (params.motionGainDb) : 1.0f);

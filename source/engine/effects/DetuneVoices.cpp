@@ -22,7 +22,7 @@ void DetuneVoices::prepare (double newSampleRate, int maximumBlockSize)
 
     // A quarter turn per second: 0.25 Hz.
     vibratoIncrement = (float) (juce::MathConstants<double>::halfPi / sampleRate);
-    share.prepare (sampleRate);
+    share.prepare (sampleRate, 0.02, 0.03);
 
     const auto capacity = juce::jmax (1, maximumBlockSize);
     scratch.setSize (2, capacity, false, true, false);

@@ -1,8 +1,11 @@
 #include "MixRamp.h"
 
-void MixRamp::prepare (double sampleRate, double rampSeconds) noexcept
+void MixRamp::prepare (double sampleRate, double rampSeconds, double fillSeconds) noexcept
 {
-    ramp.reset (sampleRate > 0.0 ? sampleRate : 44100.0, rampSeconds);
+    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    rampSamples = juce::jmax (1, juce::roundToInt (rate * rampSeconds));
+    fillSamples = juce::jmax (0, juce::roundToInt (rate * fillSeconds));
+    waitSamples = 0;
     primed = false;
     satOut = false;
     restart = false;
@@ -10,17 +13,18 @@ void MixRamp::prepare (double sampleRate, double rampSeconds) noexcept
 
 bool MixRamp::beginBlock() noexcept
 {
-    if (primed)
+    if (! primed)
     {
-        ramp.setTargetValue (target);
-    }
-    else
-    {
-        ramp.setCurrentAndTargetValue (target);
+        current = aim = target;
         primed = true;
     }
+    else if (target != aim)
+    {
+        aim = target;
+        step = (aim - current) / (float) rampSamples;
+    }
 
-    if (! ramp.isSmoothing() && ramp.getCurrentValue() <= 0.0f)
+    if (! isMoving() && current <= 0.0f)
     {
         satOut = true;
         return false;
@@ -30,6 +34,7 @@ bool MixRamp::beginBlock() noexcept
     {
         satOut = false;
         restart = true;
+        waitSamples = fillSamples;
     }
 
     return true;
@@ -42,14 +47,40 @@ bool MixRamp::takeRestart() noexcept
     return wasRestarting;
 }
 
+float MixRamp::getNext() noexcept
+{
+    if (waitSamples > 0)
+    {
+        --waitSamples;
+        return current;
+    }
+
+    if (current != aim)
+    {
+        current += step;
+
+        // The last step lands on the aim exactly, from either side.
+        if ((step > 0.0f && current >= aim) || (step < 0.0f && current <= aim) || step == 0.0f)
+            current = aim;
+    }
+
+    return current;
+}
+
+void MixRamp::skip (int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples && isMoving(); ++i)
+        getNext();
+}
+
 void MixRamp::fill (float* shares, int numSamples) noexcept
 {
-    if (! ramp.isSmoothing())
+    if (! isMoving())
     {
-        std::fill (shares, shares + numSamples, ramp.getCurrentValue());
+        std::fill (shares, shares + numSamples, current);
         return;
     }
 
     for (int i = 0; i < numSamples; ++i)
-        shares[i] = ramp.getNextValue();
+        shares[i] = getNext();
 }

@@ -45,7 +45,7 @@ void PitchShifter::prepare (double newSampleRate)
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     window = (float) (0.04 * sampleRate);
     crossfadeLength = juce::jmax (1, juce::roundToInt (0.02 * sampleRate));
-    share.prepare (sampleRate);
+    share.prepare (sampleRate, 0.02, 0.03);
 
     const auto lineLength = (size_t) (8 + (int) (0.12 * sampleRate));
     leftLine.assign (lineLength, 0.0f);

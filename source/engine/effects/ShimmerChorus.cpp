@@ -30,7 +30,7 @@ void ShimmerChorus::prepare (double newSampleRate)
     leftLine.assign (lineLength, 0.0f);
     rightLine.assign (lineLength, 0.0f);
     phaseIncrement = (float) (juce::MathConstants<double>::twoPi * 0.6 / sampleRate);
-    share.prepare (sampleRate);
+    share.prepare (sampleRate, 0.02, 0.02);
 
     reset();
 }

@@ -14,7 +14,7 @@ void StereoWidener::prepare (double newSampleRate)
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     line.assign ((size_t) (4 + (int) (0.012 * sampleRate)), 0.0f);
     phaseIncrement = (float) (juce::MathConstants<double>::twoPi * 0.3 / sampleRate);
-    share.prepare (sampleRate);
+    share.prepare (sampleRate, 0.02, 0.015);
     reset();
 }
 
