@@ -18,17 +18,22 @@ bool MixRamp::beginBlock() noexcept
         current = aim = target;
         primed = true;
     }
-    else if (target != aim)
+    else
     {
-        aim = target;
-        step = (aim - current) / (float) rampSamples;
+        // Faded out by the end of the last block: what the unit holds is no longer
+        // heard, and no longer the recent past.
+        if (! isMoving() && current <= 0.0f)
+            satOut = true;
+
+        if (target != aim)
+        {
+            aim = target;
+            step = (aim - current) / (float) rampSamples;
+        }
     }
 
     if (! isMoving() && current <= 0.0f)
-    {
-        satOut = true;
         return false;
-    }
 
     if (satOut)
     {
