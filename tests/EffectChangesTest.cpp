@@ -199,6 +199,7 @@ TEST (EffectChanges, AUnitSwitchedOnInSilenceGivesSilence)
                                       silence.getMagnitude (1, 0, silence.getNumSamples()));
         EXPECT_LT (peak, juce::Decibels::decibelsToGain (-90.0f))
             << c.what << ": " << juce::Decibels::gainToDecibels (peak) << " dBFS";
+        std::cout << "switched on in silence: " << c.what << ": " << juce::Decibels::gainToDecibels (peak) << " dBFS" << std::endl;
     }
 }
 

@@ -407,21 +407,28 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
     glideTo (spookyShareRamp, juce::jlimit (0.0f, 1.0f, value (params.stageSpookyAmount) / 100.0f));
 
     if (effectChangesStartSettled)
+    {
         spookyFade.reset (spookyOn);
+    }
+    else if (spookyOn && spookyFade.isSettledOff())
+    {
+        // Back after a pause: the shifter starts from clear lines, and the lower voice
+        // comes in once they have filled.
+        spookyShifter.reset();
+        spookyFade.setTarget (true);
+        spookyFade.wait (lineFillSamples);
+    }
     else
+    {
         spookyFade.setTarget (spookyOn);
-
-    const auto lowerVoiceSounds = ! spookyFade.isSettledOff();
+    }
 
     spookyShifter.setSemitones (-6.0f);
-    spookyShifter.setMix (lowerVoiceSounds ? 100.0f : 0.0f);
+    spookyShifter.setMix (100.0f);
 
-    if (! lowerVoiceSounds)
+    if (spookyFade.isSettledOff())
     {
-        // At mix 0 the shifter leaves the block alone and only notes that its lines
-        // missed it, so it starts afresh when Spooky comes back.
-        spookyShifter.process (block);
-
+        // Only the reverb's tail is left to hear.
         if (spookyReverb.isIdle())
         {
             spookyReverb.passSilence (numSamples);
