@@ -50,6 +50,14 @@ namespace
     constexpr double switchFadeSeconds = 0.01;
     constexpr double lineFillSeconds = 0.03;   // the longest time a Motion or Texture unit's lines take to fill
 
+    /** Moves the fade on over the block: the block becomes what the type before gave
+        (in `before`) crossfaded into what the type after gave (in the block). */
+    void crossfade (SwitchFade& fade, const juce::AudioBuffer<float>& before, juce::AudioBuffer<float>& block) noexcept
+    {
+        juce::AudioBuffer<float> after (block.getArrayOfWritePointers(), before.getNumChannels(), block.getNumSamples());
+        fade.mix (before, after);
+    }
+
     /** The Texture type a number stands for: every number outside the table is the
         first type. */
     int textureTypeFor (int number) noexcept
@@ -212,7 +220,7 @@ void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, flo
 
         runTextureType (textureTypeBefore, amountPercent, shares, before);
         runTextureType (textureTypeAfter, amountPercent, shares, block);
-        textureFade.mix (before, block);
+        crossfade (textureFade, before, block);
     }
 
     powerGainRamp.applyGain (block, numSamples);
@@ -313,7 +321,7 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
 
         runMotionType (motionTypeBefore, amountPercent, before);
         runMotionType (motionTypeAfter, amountPercent, block);
-        motionFade.mix (before, block);
+        crossfade (motionFade, before, block);
     }
 
     motionGainRamp.applyGain (block, block.getNumSamples());
