@@ -324,6 +324,7 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto lineLength = (int) leftLine.size();
     const auto moving = share.isMoving();
     auto wetShare = share.getCurrent();
+    auto dryShare = 1.0f - wetShare;
 
     auto* left  = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -372,11 +373,14 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
         }
 
         if (moving)
+        {
             wetShare = share.getNext();
+            dryShare = 1.0f - wetShare;
+        }
 
-        left[i] = (1.0f - wetShare) * inLeft + wetShare * wetLeft;
+        left[i] = dryShare * inLeft + wetShare * wetLeft;
         if (right != nullptr)
-            right[i] = (1.0f - wetShare) * inRight + wetShare * wetRight;
+            right[i] = dryShare * inRight + wetShare * wetRight;
 
         if (++writePosition >= lineLength)
             writePosition = 0;
