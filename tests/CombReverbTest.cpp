@@ -336,17 +336,22 @@ namespace
                     allPasses[side][a].assign ((size_t) shape.getAllPassSize (side, a), 0.0f);
             }
 
+            setTone (shape.getLowShelfDb(), shape.getHighShelfDb());
+            width = shape.getWidth();
+        }
+
+        /** New shelves; every filter keeps running from its state. */
+        void setTone (float lowDb, float highDb)
+        {
             using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
-            const auto low = Designs::makeLowShelf (rate, 200.0f, 0.707f, std::pow (10.0f, shape.getLowShelfDb() / 20.0f));
-            const auto high = Designs::makeHighShelf (rate, 6000.0f, 0.707f, std::pow (10.0f, shape.getHighShelfDb() / 20.0f));
+            const auto low = Designs::makeLowShelf (rate, 200.0f, 0.707f, std::pow (10.0f, lowDb / 20.0f));
+            const auto high = Designs::makeHighShelf (rate, 6000.0f, 0.707f, std::pow (10.0f, highDb / 20.0f));
 
             for (int side = 0; side < 2; ++side)
             {
                 shelves[side][0].setCoefficients (low);
                 shelves[side][1].setCoefficients (high);
             }
-
-            width = shape.getWidth();
         }
 
         void process (juce::AudioBuffer<float>& buffer)
@@ -459,6 +464,56 @@ TEST (CombReverb, MatchesTheSampleBySampleModelAtAnyBlockSize)
         EXPECT_LT (worst, peak * 1.0e-4f) << c.rate << " Hz, " << c.blockSize << "-sample blocks: "
                                           << juce::Decibels::gainToDecibels (worst / peak) << " dB off the model";
     }
+}
+
+TEST (CombReverb, ToneMovingToAndFromFlatShelvesFollowsTheModel)
+{
+    // A flat shelf is left out once it has rung out; leaving it out while it still
+    // rang would step the wet signal. The tone moves at block boundaries between
+    // shelved and flat curves while the tail rings.
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 128;
+    const auto total = (int) rate * 2;
+
+    const float tones[][2] { { 2.0f, -3.0f }, { 0.0f, 0.0f }, { -2.0f, 4.0f }, { 0.0f, 2.0f },
+                             { 0.0f, 0.0f }, { 1.0f, 0.0f }, { 0.0f, 0.0f }, { 2.0f, -4.0f } };
+
+    CombReverb reverb;
+    reverb.prepare (rate);
+    reverb.setRoomSize (0.8f);
+    reverb.setDamping (0.3f);
+    reverb.setTone (tones[0][0], tones[0][1]);
+    SampleBySampleReverb model (reverb, total);
+
+    auto signal = noise (2, total, 0.5f, 5);
+    signal.clear (0, total / 2, total - total / 2);
+    signal.clear (1, total / 2, total - total / 2);
+    auto expected = signal;
+
+    for (int start = 0, block = 0; start < total; start += blockSize, ++block)
+    {
+        // A new tone every 30 blocks.
+        const auto& tone = tones[(block / 30) % (int) std::size (tones)];
+        reverb.setTone (tone[0], tone[1]);
+        model.setTone (tone[0], tone[1]);
+
+        const auto length = std::min (blockSize, total - start);
+        juce::AudioBuffer<float> piece (signal.getArrayOfWritePointers(), 2, start, length);
+        juce::AudioBuffer<float> modelPiece (expected.getArrayOfWritePointers(), 2, start, length);
+        reverb.process (piece);
+        model.process (modelPiece);
+    }
+
+    auto worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < total; ++i)
+            worst = std::max (worst, std::abs (signal.getSample (ch, i) - expected.getSample (ch, i)));
+
+    const auto peak = std::max (expected.getMagnitude (0, 0, total), expected.getMagnitude (1, 0, total));
+    ASSERT_GT (peak, 0.01f);
+    const auto db = juce::Decibels::gainToDecibels (worst / peak);
+    EXPECT_LT (db, -46.0f);
+    std::cout << "tone moves: " << db << " dB off the model" << std::endl;
 }
 
 //==============================================================================

@@ -170,31 +170,32 @@ TEST (BandVoiceFilter, GivesEachChannelWhatItsOwnSectionsGive)
     }
 }
 
-TEST (BandVoiceFilter, DisabledLeavesTheBlockAndItsStateUntouched)
+TEST (BandVoiceFilter, SwitchedOffFadesOutThenLeavesTheBlockAndComesBackClean)
 {
-    const auto first = noise (2, 512, 1);
-    const auto ignored = noise (2, 512, 2);
-    const auto last = noise (2, 512, 3);
+    auto filter = makeBandVoice (Voice::telephone);
 
-    // One filter hears every block but is off for the middle one; the other never hears it.
-    auto pausing = makeBandVoice (Voice::telephone);
-    auto reference = makeBandVoice (Voice::telephone);
+    auto loud = noise (2, 2048, 1);
+    filter.process (loud);
 
-    auto a = first, b = first;
-    pausing.process (a);
-    reference.process (b);
+    // Switched off mid-signal: the voice fades out over 20 ms, then passes untouched.
+    const auto passing = noise (2, 4096, 2);
+    auto block = passing;
+    filter.setEnabled (false);
+    filter.process (block);
 
-    auto middle = ignored;
-    pausing.setEnabled (false);
-    pausing.process (middle);
-    expectIdentical (middle, ignored);
+    const auto fadeSamples = (int) (0.02 * rate);
+    EXPECT_NE (block.getSample (0, 0), passing.getSample (0, 0));
 
-    pausing.setEnabled (true);
-    a = last;
-    b = last;
-    pausing.process (a);
-    reference.process (b);
-    expectIdentical (a, b);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = fadeSamples + 1; i < block.getNumSamples(); ++i)
+            ASSERT_EQ (block.getSample (ch, i), passing.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+
+    // Switched on again over silence: nothing it held from before comes out.
+    filter.setEnabled (true);
+    juce::AudioBuffer<float> silence (2, 4096);
+    silence.clear();
+    filter.process (silence);
+    EXPECT_TRUE (isSilent (silence));
 }
 
 //==============================================================================
@@ -351,8 +352,9 @@ TEST (PitchShifter, SittingOutABlockDoesNotReplayOldAudio)
     auto loud = audioprobe::sine (rate, 220.0, 0.9f, 4096);
     shifter.process (loud);
 
+    // Faded out (20 ms), then sitting out.
     shifter.setMix (0.0f);
-    auto passing = audioprobe::sine (rate, 330.0, 0.9f, 512);
+    auto passing = audioprobe::sine (rate, 330.0, 0.9f, 4096);
     shifter.process (passing);
 
     // Switched on again over silence: nothing from before the pause may come out.
@@ -427,7 +429,10 @@ TEST (StereoWidener, SwitchingOnAgainStartsFromAClearLine)
     auto loud = noise (2, 2048, 13);
     widener.process (loud);
 
+    // Faded out and sitting out for a while, then on again.
     widener.setEnabled (false);
+    auto passing = noise (2, 2048, 14);
+    widener.process (passing);
     widener.setEnabled (true);
 
     juce::AudioBuffer<float> silence (2, 2048);

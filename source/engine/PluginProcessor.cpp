@@ -279,7 +279,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     wildMotion.configureWildMotion();
     shimmerChorus.prepare (sampleRate);
     sweepPhaser.prepare (sampleRate);
-    runningMotionType = -1;
+    prepareEffectChanges (sampleRate, preparedBlockSize);
 
     // Stage.
     stageMegaphone.prepare (sampleRate);
@@ -657,27 +657,21 @@ namespace
         }
     }
 
-    void addSend (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& send, float amount)
-    {
-        if (amount <= 0.0f)
-            return;
-
-        for (int ch = 0; ch < send.getNumChannels(); ++ch)
-            block.addFrom (ch, 0, send, ch, 0, send.getNumSamples(), amount);
-    }
-
     /** One Atmosphere send: the effect on a copy of the voice, its wet filter and its
-        ducker, mixed back in by the amount. Switched off with its tail gone, the effect
-        would only turn silence into silence, so it only keeps in step; the ducker keeps
-        following the voice so it ducks from the right level when the effect comes back. */
+        ducker, mixed back in by the gliding amount. Switched off with its tail gone,
+        the effect would only turn silence into silence, so it only keeps in step; the
+        ducker keeps following the voice so it ducks from the right level when the
+        effect comes back. */
     template <typename Effect>
     void processSend (Effect& effect, bool effectRests, WetCutFilter& wetFilter, Ducker& ducker,
-                      juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& block, bool sendOn, float amount)
+                      juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& block, bool sendOn,
+                      juce::SmoothedValue<float>& amount)
     {
         if (! sendOn && effectRests && wetFilter.isAtRest())
         {
             effect.passSilence (block.getNumSamples());
             wetFilter.reset();
+            amount.skip (block.getNumSamples());
 
             juce::AudioBuffer<float> noTarget (scratch.getArrayOfWritePointers(), 0, block.getNumSamples());
             ducker.process (block, noTarget);
@@ -689,7 +683,7 @@ namespace
         effect.process (send);
         wetFilter.process (send);
         ducker.process (block, send);
-        addSend (block, send, amount);
+        ZorvikAudioProcessor::addScaled (block, send, amount);
     }
 } // namespace
 
@@ -732,9 +726,9 @@ void ZorvikAudioProcessor::processAtmosphereReverb (juce::AudioBuffer<float>& bl
     reverbWetFilter.setHighCut (value (params.atmosphereHighCut));
     reverbDucker.setAmount (value (params.atmosphereReverbDucking));
 
+    glideTo (reverbAmountRamp, juce::jlimit (0.0f, 1.0f, value (params.atmosphereReverbAmount) / 100.0f));
     processSend (atmosphereReverb, atmosphereReverb.isIdle(), reverbWetFilter, reverbDucker, reverbSend, block,
-                 isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive),
-                 juce::jlimit (0.0f, 1.0f, value (params.atmosphereReverbAmount) / 100.0f));
+                 isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive), reverbAmountRamp);
 }
 
 void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& block)
@@ -753,12 +747,13 @@ void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& blo
     delayDucker.setAmount (value (params.atmosphereDelayDucking));
 
     const auto active = isOn (params.atmosphereActive);
+    glideTo (delayAmountRamp, juce::jlimit (0.0f, 1.0f, value (params.atmosphereDelayAmount) / 100.0f));
     processSend (tempoDelay, tempoDelay.isResting(), delayWetFilter, delayDucker, delaySend, block,
-                 isOnAbove (params.atmosphereDelayOn) && active,
-                 juce::jlimit (0.0f, 1.0f, value (params.atmosphereDelayAmount) / 100.0f));
+                 isOnAbove (params.atmosphereDelayOn) && active, delayAmountRamp);
 
-    if (active)
-        block.applyGain (gain (params.atmosphereGainDb));
+    // The module's gain glides, also to and from 0 dB as the module is switched.
+    glideTo (atmosphereGainRamp, active ? gain (params.atmosphereGainDb) : 1.0f);
+    atmosphereGainRamp.applyGain (block, block.getNumSamples());
 }
 
 void ZorvikAudioProcessor::processInstrumentChannel (juce::AudioBuffer<float>& block)

@@ -27,6 +27,7 @@
 #include "effects/ShimmerChorus.h"
 #include "effects/StereoWidener.h"
 #include "effects/SweepPhaser.h"
+#include "effects/SwitchFade.h"
 #include "effects/AirExciter.h"
 #include "effects/CharacterEq.h"
 #include "effects/LinearPhaseEqualizer.h"
@@ -92,6 +93,11 @@ public:
     /** The latency the processor reports: the oversampler's whole samples, plus the
         linear-phase equaliser's delay in Studio Mode. */
     int getTotalLatencySamples() const;
+
+    /** Adds a send's wet signal to the block, scaled by an amount that glides sample
+        by sample (every channel alike). */
+    static void addScaled (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& wet,
+                           juce::SmoothedValue<float>& amount) noexcept;
 
     //==============================================================================
     // Settings kept in their own one-line files. The load, save and welcome-flag
@@ -170,8 +176,25 @@ private:
         changed its design. */
     bool updateCharacterEq() noexcept;
     void processPower (bool textureIsOff, int textureType, float amountPercent, juce::AudioBuffer<float>& block);
+    /** One Texture type over the block; the waveshapers blend by the given shares
+        (one per sample) while the amount moves, or by the amount itself. */
+    void runTextureType (int type, float amountPercent, const float* shares, juce::AudioBuffer<float>& block);
     void processMotion (juce::AudioBuffer<float>& block);
+    void runMotionType (int type, float amountPercent, juce::AudioBuffer<float>& block);
     void processStageEffects (juce::AudioBuffer<float>& block);
+    void processSpooky (juce::AudioBuffer<float>& block);
+
+    /** Sizes the scratch of the Texture, Motion, Atmosphere and Stage changes; their
+        first block then starts at its settings without gliding from old ones. */
+    void prepareEffectChanges (double sampleRate, int maximumBlockSize);
+    /** Sets where a gain or amount glides to; in the first block after prepareEffectChanges()
+        it is there at once. */
+    void glideTo (juce::SmoothedValue<float>& ramp, float target) noexcept;
+    /** Starts a crossfade when the type heard changes; true when the type now coming
+        in did not run just before, so its unit has to start from a clear state. */
+    bool followType (int shown, int& typeBefore, int& typeAfter, SwitchFade& fade) noexcept;
+    /** A view of the fade scratch with the block's channels and length. */
+    juce::AudioBuffer<float> fadeScratchFor (const juce::AudioBuffer<float>& block) noexcept;
 
     void processAtmosphereReverb (juce::AudioBuffer<float>& block);
     void processAtmosphereDelay (juce::AudioBuffer<float>& block);
@@ -231,7 +254,21 @@ private:
     DetuneVoices wildMotion;
     ShimmerChorus shimmerChorus;
     SweepPhaser sweepPhaser;
-    int runningMotionType = -1;   // the Motion unit that ran last block, -1 for none
+
+    // Changes under a held note. Module gains and the send and Stage amounts glide;
+    // a Texture or Motion type change, or the module switched, crossfades from the
+    // type before (-1: the module off) to the type after.
+    juce::SmoothedValue<float> powerGainRamp, motionGainRamp, atmosphereGainRamp;
+    juce::SmoothedValue<float> textureAmountRamp;
+    juce::SmoothedValue<float> reverbAmountRamp, delayAmountRamp, superReverbAmountRamp, spookyShareRamp;
+    SwitchFade textureFade, motionFade, spookyFade;
+    int textureTypeBefore = -1, textureTypeAfter = -1;
+    int motionTypeBefore = -1, motionTypeAfter = -1;
+    bool effectChangesStartSettled = true;
+    int lineFillSamples = 0;   // how long a unit that starts from clear lines waits to be heard
+    juce::AudioBuffer<float> fadeScratch;    // the block as the type before gives it
+    juce::AudioBuffer<float> textureDry;     // the waveshaper's input while its amount moves
+    juce::AudioBuffer<float> shareScratch;   // per-sample shares while something moves
 
     // Stage effects.
     BandVoiceFilter stageMegaphone;

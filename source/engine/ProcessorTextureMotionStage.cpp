@@ -28,16 +28,6 @@ namespace
             send.copyFrom (ch, 0, source, ch, 0, send.getNumSamples());
     }
 
-    void addScaled (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& wet, float gain) noexcept
-    {
-        if (gain <= 0.0f)
-            return;
-
-        for (int ch = 0; ch < wet.getNumChannels(); ++ch)
-            juce::FloatVectorOperations::addWithMultiply (block.getWritePointer (ch), wet.getReadPointer (ch),
-                                                          gain, wet.getNumSamples());
-    }
-
     /** The waveshaper variant of a Texture type: 3 "Analog Tape", 4 "Grit Amp",
         5 "Warm Body"; every other type shapes as "Amber Drive". */
     int saturatorVariantFor (int textureType) noexcept
@@ -52,43 +42,239 @@ namespace
     }
 
     enum MotionType { twinVoiceType = 0, wildMotionType, shimmerType, sweepType, numMotionTypes };
+
+    constexpr int noType = -1;
+    constexpr int telephoneType = 1;
+    constexpr int stageWidthType = 2;
+    constexpr double glideSeconds = 0.02;
+    constexpr double switchFadeSeconds = 0.01;
+    constexpr double lineFillSeconds = 0.03;   // the longest time a Motion or Texture unit's lines take to fill
+
+    /** Moves the fade on over the block: the block becomes what the type before gave
+        (in `before`) crossfaded into what the type after gave (in the block). */
+    void crossfade (SwitchFade& fade, const juce::AudioBuffer<float>& before, juce::AudioBuffer<float>& block) noexcept
+    {
+        juce::AudioBuffer<float> after (block.getArrayOfWritePointers(), before.getNumChannels(), block.getNumSamples());
+        fade.mix (before, after);
+    }
+
+    /** The Texture type a number stands for: every number outside the table is the
+        first type. */
+    int textureTypeFor (int number) noexcept
+    {
+        return juce::isPositiveAndBelow (number, 6) ? number : 0;
+    }
 } // namespace
+
+//==============================================================================
+void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumBlockSize)
+{
+    for (auto* ramp : { &powerGainRamp, &motionGainRamp, &atmosphereGainRamp, &textureAmountRamp,
+                        &reverbAmountRamp, &delayAmountRamp, &superReverbAmountRamp, &spookyShareRamp })
+        ramp->reset (sampleRate, glideSeconds);
+
+    for (auto* fade : { &textureFade, &motionFade, &spookyFade })
+        fade->prepare (sampleRate, switchFadeSeconds);
+
+    const auto numChannels = juce::jmax (2, getTotalNumOutputChannels());
+    fadeScratch.setSize (numChannels, maximumBlockSize, false, true, false);
+    textureDry.setSize (numChannels, maximumBlockSize, false, true, false);
+    shareScratch.setSize (2, maximumBlockSize, false, true, false);
+    lineFillSamples = juce::roundToInt (lineFillSeconds * sampleRate);
+
+    effectChangesStartSettled = true;
+}
+
+void ZorvikAudioProcessor::glideTo (juce::SmoothedValue<float>& ramp, float target) noexcept
+{
+    if (effectChangesStartSettled)
+        ramp.setCurrentAndTargetValue (target);
+    else
+        ramp.setTargetValue (target);
+}
+
+bool ZorvikAudioProcessor::followType (int shown, int& typeBefore, int& typeAfter, SwitchFade& fade) noexcept
+{
+    if (effectChangesStartSettled)
+    {
+        typeBefore = typeAfter = shown;
+        fade.reset (true);
+        return false;
+    }
+
+    // A fade that has ended leaves one type.
+    if (fade.isSettled())
+    {
+        if (fade.getShare() <= 0.0f)
+            typeAfter = typeBefore;
+
+        typeBefore = typeAfter;
+        fade.reset (true);
+    }
+
+    const auto heard = fade.getTarget() ? typeAfter : typeBefore;
+
+    if (shown == heard)
+        return false;
+
+    // Back to the type the fade is leaving: the fade turns round.
+    if (! fade.isSettled() && (shown == typeBefore || shown == typeAfter))
+    {
+        fade.setTarget (shown == typeAfter);
+        return false;
+    }
+
+    typeBefore = heard;
+    typeAfter = shown;
+    fade.reset (false);
+    fade.setTarget (true);
+    return true;
+}
+
+juce::AudioBuffer<float> ZorvikAudioProcessor::fadeScratchFor (const juce::AudioBuffer<float>& block) noexcept
+{
+    return scratchFor (fadeScratch, block);
+}
+
+void ZorvikAudioProcessor::addScaled (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& wet,
+                                      juce::SmoothedValue<float>& amount) noexcept
+{
+    if (! amount.isSmoothing())
+    {
+        const auto gain = amount.getCurrentValue();
+
+        if (gain > 0.0f)
+            for (int ch = 0; ch < wet.getNumChannels(); ++ch)
+                block.addFrom (ch, 0, wet, ch, 0, wet.getNumSamples(), gain);
+
+        return;
+    }
+
+    // Every channel follows the same glide; the last one leaves it moved on.
+    auto moved = amount;
+
+    for (int ch = 0; ch < wet.getNumChannels(); ++ch)
+    {
+        moved = amount;
+        auto* out = block.getWritePointer (ch);
+        const auto* in = wet.getReadPointer (ch);
+
+        for (int i = 0; i < wet.getNumSamples(); ++i)
+            out[i] += in[i] * moved.getNextValue();
+    }
+
+    if (wet.getNumChannels() == 0)
+        moved.skip (wet.getNumSamples());
+
+    amount = moved;
+}
 
 //==============================================================================
 void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, float amountPercent,
                                          juce::AudioBuffer<float>& block)
 {
-    constexpr int telephoneType = 1;
-    constexpr int stageWidthType = 2;
+    const auto shown = textureIsOff ? noType : textureTypeFor (textureType);
+    const auto numSamples = block.getNumSamples();
 
-    // Whenever the widener sits a block out it is marked off, so coming back switches
-    // it on again from a clear line.
-    if (textureIsOff || textureType != stageWidthType)
-        powerWidener.setEnabled (false);
-
-    if (textureIsOff)
-        return;
-
-    if (textureType == telephoneType)
+    // A type that comes in after sitting out starts from a clear state.
+    if (followType (shown, textureTypeBefore, textureTypeAfter, textureFade))
     {
-        powerTelephone.setEnabled (amountPercent > 0.0f);
-        powerTelephone.setMix (amountPercent);
-        powerTelephone.process (block);
+        if (textureTypeAfter == telephoneType)
+        {
+            powerTelephone.reset();
+        }
+        else if (textureTypeAfter == stageWidthType)
+        {
+            // The widener's line fills before its copy is heard.
+            powerWidener.reset();
+            textureFade.wait (lineFillSamples);
+        }
     }
-    else if (textureType == stageWidthType)
+
+    glideTo (powerGainRamp, textureIsOff ? 1.0f : ParameterRead::gain (params.powerGainDb));
+    glideTo (textureAmountRamp, juce::jlimit (0.0f, 100.0f, amountPercent) / 100.0f);
+
+    // The waveshapers' amount, sample by sample while it glides.
+    const float* shares = nullptr;
+
+    if (textureAmountRamp.isSmoothing())
     {
-        powerWidener.setEnabled (amountPercent > 0.0f);
-        powerWidener.setAmount (amountPercent);
-        powerWidener.process (block);
+        auto* moving = shareScratch.getWritePointer (0);
+
+        for (int i = 0; i < numSamples; ++i)
+            moving[i] = textureAmountRamp.getNextValue();
+
+        shares = moving;
+    }
+
+    if (textureFade.isSettled())
+    {
+        runTextureType (textureTypeAfter, amountPercent, shares, block);
     }
     else
     {
-        powerSaturator.setType (saturatorVariantFor (textureType));
-        powerSaturator.setAmount (amountPercent);
-        powerSaturator.process (block);
+        auto before = fadeScratchFor (block);
+
+        for (int ch = 0; ch < before.getNumChannels(); ++ch)
+            before.copyFrom (ch, 0, block, ch, 0, numSamples);
+
+        runTextureType (textureTypeBefore, amountPercent, shares, before);
+        runTextureType (textureTypeAfter, amountPercent, shares, block);
+        crossfade (textureFade, before, block);
     }
 
-    block.applyGain (ParameterRead::gain (params.powerGainDb));
+    powerGainRamp.applyGain (block, numSamples);
+}
+
+void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const float* shares,
+                                           juce::AudioBuffer<float>& block)
+{
+    if (type == noType)
+        return;
+
+    if (type == telephoneType)
+    {
+        powerTelephone.setEnabled (true);
+        powerTelephone.setMix (amountPercent);
+        powerTelephone.process (block);
+        return;
+    }
+
+    if (type == stageWidthType)
+    {
+        powerWidener.setEnabled (true);
+        powerWidener.setAmount (amountPercent);
+        powerWidener.process (block);
+        return;
+    }
+
+    powerSaturator.setType (saturatorVariantFor (type));
+
+    if (shares == nullptr)
+    {
+        powerSaturator.setAmount (amountPercent);
+        powerSaturator.process (block);
+        return;
+    }
+
+    // While the amount glides the shaper gives its whole effect, and the blend with
+    // the dry voice follows the amount sample by sample.
+    auto dry = scratchFor (textureDry, block);
+
+    for (int ch = 0; ch < dry.getNumChannels(); ++ch)
+        dry.copyFrom (ch, 0, block, ch, 0, block.getNumSamples());
+
+    powerSaturator.setAmount (100.0f);
+    powerSaturator.process (block);
+
+    for (int ch = 0; ch < dry.getNumChannels(); ++ch)
+    {
+        auto* out = block.getWritePointer (ch);
+        const auto* in = dry.getReadPointer (ch);
+
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            out[i] = in[i] + shares[i] * (out[i] - in[i]);
+    }
 }
 
 //==============================================================================
@@ -96,21 +282,16 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
 {
     using namespace ParameterRead;
 
-    if (! isOn (params.motionActive))
-    {
-        runningMotionType = -1;
-        return;
-    }
-
-    const auto amountPercent = value (params.motionAmount);
+    const auto active = isOn (params.motionActive);
     const auto type = index (params.motionPresetType);
-    const auto runs = juce::jlimit (0.0f, 100.0f, amountPercent) > 0.0f && juce::isPositiveAndBelow (type, (int) numMotionTypes);
+    const auto shown = active && juce::isPositiveAndBelow (type, (int) numMotionTypes) ? type : noType;
+    const auto amountPercent = value (params.motionAmount);
 
-    // A unit that sat out (another type, amount 0 or the module off) starts again
-    // from clear lines instead of replaying what it heard before.
-    if (runs && type != runningMotionType)
+    // A unit that sat out (another type, or the module off) starts again from clear
+    // lines instead of replaying what it heard before.
+    if (followType (shown, motionTypeBefore, motionTypeAfter, motionFade))
     {
-        switch (type)
+        switch (motionTypeAfter)
         {
             case twinVoiceType:  twinVoice.reset();     break;
             case wildMotionType: wildMotion.reset();    break;
@@ -118,10 +299,36 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
             case sweepType:      sweepPhaser.reset();   break;
             default:             break;
         }
+
+        // A unit that plays from its lines is heard once they have filled, so its
+        // first output never sets in with a step; until then the type before goes on.
+        if (motionTypeAfter != sweepType && motionTypeAfter != noType)
+            motionFade.wait (lineFillSamples);
     }
 
-    runningMotionType = runs ? type : -1;
+    glideTo (motionGainRamp, active ? gain (params.motionGainDb) : 1.0f);
 
+    if (motionFade.isSettled())
+    {
+        runMotionType (motionTypeAfter, amountPercent, block);
+    }
+    else
+    {
+        auto before = fadeScratchFor (block);
+
+        for (int ch = 0; ch < before.getNumChannels(); ++ch)
+            before.copyFrom (ch, 0, block, ch, 0, block.getNumSamples());
+
+        runMotionType (motionTypeBefore, amountPercent, before);
+        runMotionType (motionTypeAfter, amountPercent, block);
+        crossfade (motionFade, before, block);
+    }
+
+    motionGainRamp.applyGain (block, block.getNumSamples());
+}
+
+void ZorvikAudioProcessor::runMotionType (int type, float amountPercent, juce::AudioBuffer<float>& block)
+{
     switch (type)
     {
         case twinVoiceType:  twinVoice.setAmount (amountPercent);     twinVoice.process (block);     break;
@@ -130,8 +337,6 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
         case sweepType:      sweepPhaser.setMix (amountPercent);      sweepPhaser.process (block);   break;
         default:             break;
     }
-
-    block.applyGain (gain (params.motionGainDb));
 }
 
 //==============================================================================
@@ -139,7 +344,7 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
 {
     using namespace ParameterRead;
 
-    // Megaphone, then Telephone.
+    // Megaphone, then Telephone. Each fades in and out with its switch.
     stageMegaphone.setEnabled (isOnAbove (params.stageMegaphoneOn));
     stageMegaphone.setMix (value (params.stageMegaphoneAmount));
     stageMegaphone.process (block);
@@ -151,10 +356,12 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     // Super Reverb, fed through its own send. Switched off with its tail gone, it has
     // nothing to feed and nothing to add.
     const auto superReverbOn = isOnAbove (params.stageSuperReverbOn);
+    glideTo (superReverbAmountRamp, juce::jlimit (0.0f, 1.0f, value (params.stageSuperReverbAmount) / 100.0f));
 
     if (! superReverbOn && superReverb.isIdle())
     {
         superReverb.passSilence (block.getNumSamples());
+        superReverbAmountRamp.skip (block.getNumSamples());
     }
     else
     {
@@ -165,7 +372,9 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
 
         // A reverb that rested through the block gave silence: nothing to add.
         if (! (wasResting && superReverb.isIdle()))
-            addScaled (block, send, juce::jlimit (0.0f, 1.0f, value (params.stageSuperReverbAmount) / 100.0f));
+            addScaled (block, send, superReverbAmountRamp);
+        else
+            superReverbAmountRamp.skip (block.getNumSamples());
     }
 
     // Pitch Stereo.
@@ -173,8 +382,8 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     stagePitchStereo.setAmount (value (params.stagePitchStereoAmount));
     stagePitchStereo.process (block);
 
-    // The three transposed voices. A shifter whose switch is off gets mix 0 and leaves
-    // the block alone.
+    // The three transposed voices. A shifter whose switch is off fades to mix 0 and
+    // then leaves the block alone.
     const auto runShifter = [&block] (PitchShifter& shifter, float semitones,
                                       const std::atomic<float>* switchValue, const std::atomic<float>* amount)
     {
@@ -187,30 +396,58 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     runShifter (maleToFemaleShifter, 5.0f,  params.stageMaleToFemaleOn, params.stageMaleToFemaleAmount);
     runShifter (femaleToMaleShifter, -5.0f, params.stageFemaleToMaleOn, params.stageFemaleToMaleAmount);
 
-    // Spooky: the voice a tritone down, blended in by the amount, plus a reverb of that
-    // lower voice. Switched off, only the reverb's tail is still heard until it dies away.
+    processSpooky (block);
+
+    // Every Texture, Motion, Atmosphere and Stage setting of the first block is taken.
+    effectChangesStartSettled = false;
+}
+
+void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
+{
+    using namespace ParameterRead;
+
+    // The voice a tritone down, blended in by the amount, plus a reverb of that lower
+    // voice. Switched off, the lower voice fades out and only the reverb's tail is
+    // still heard until it dies away.
     const auto spookyOn = isOnAbove (params.stageSpookyOn);
-    const auto spookyShare = juce::jlimit (0.0f, 1.0f, value (params.stageSpookyAmount) / 100.0f);
+    const auto numSamples = block.getNumSamples();
+
+    glideTo (spookyShareRamp, juce::jlimit (0.0f, 1.0f, value (params.stageSpookyAmount) / 100.0f));
+
+    if (effectChangesStartSettled)
+    {
+        spookyFade.reset (spookyOn);
+    }
+    else if (spookyOn && spookyFade.isSettledOff())
+    {
+        // Back after a pause: the shifter starts from clear lines, and the lower voice
+        // comes in once they have filled.
+        spookyShifter.reset();
+        spookyFade.setTarget (true);
+        spookyFade.wait (lineFillSamples);
+    }
+    else
+    {
+        spookyFade.setTarget (spookyOn);
+    }
 
     spookyShifter.setSemitones (-6.0f);
-    spookyShifter.setMix (spookyOn ? 100.0f : 0.0f);
+    spookyShifter.setMix (100.0f);
 
-    if (! spookyOn)
+    if (spookyFade.isSettledOff())
     {
-        // At mix 0 the shifter leaves the block alone and only notes that its lines
-        // missed it, so it starts afresh when Spooky comes back.
-        spookyShifter.process (block);
-
+        // Only the reverb's tail is left to hear.
         if (spookyReverb.isIdle())
         {
-            spookyReverb.passSilence (block.getNumSamples());
+            spookyReverb.passSilence (numSamples);
+            spookyShareRamp.skip (numSamples);
         }
         else
         {
             auto send = scratchFor (spookyReverbSend, block);
             send.clear();
             spookyReverb.process (send);
-            addScaled (block, send, spookyShare);
+            addScaled (block, send, spookyShareRamp);
         }
 
         return;
@@ -220,12 +457,49 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     auto send = scratchFor (spookyReverbSend, block);
 
     for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)
-        lowerVoice.copyFrom (ch, 0, block, ch, 0, lowerVoice.getNumSamples());
+        lowerVoice.copyFrom (ch, 0, block, ch, 0, numSamples);
 
     spookyShifter.process (lowerVoice);
 
+    // Settled: (1 - u) * voice + u * lower + u * reverb.
+    if (spookyFade.isSettled() && ! spookyShareRamp.isSmoothing())
+    {
+        const auto u = spookyShareRamp.getCurrentValue();
+
+        for (int ch = 0; ch < send.getNumChannels(); ++ch)
+            send.copyFrom (ch, 0, lowerVoice, ch, 0, numSamples);
+
+        spookyReverb.process (send);
+
+        for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)
+        {
+            auto* out = block.getWritePointer (ch);
+            const auto* lower = lowerVoice.getReadPointer (ch);
+            const auto* reverb = send.getReadPointer (ch);
+
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = (1.0f - u) * out[i] + u * lower[i] + u * reverb[i];
+        }
+
+        return;
+    }
+
+    // Switching or gliding: the switch's share s and the amount u, sample by sample
+    // (the same for every channel). The lower voice feeds the reverb at s, so
+    // switching never cuts into the reverb's input, and the voice becomes
+    // voice + u * s * (lower - voice) + u * reverb.
+    auto* switchShares = shareScratch.getWritePointer (0);
+    auto* amountShares = shareScratch.getWritePointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        switchShares[i] = spookyFade.getNextShare();
+        amountShares[i] = spookyShareRamp.getNextValue();
+    }
+
     for (int ch = 0; ch < send.getNumChannels(); ++ch)
-        send.copyFrom (ch, 0, lowerVoice, ch, 0, send.getNumSamples());
+        juce::FloatVectorOperations::multiply (send.getWritePointer (ch), lowerVoice.getReadPointer (ch),
+                                               switchShares, numSamples);
 
     spookyReverb.process (send);
 
@@ -235,7 +509,10 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
         const auto* lower = lowerVoice.getReadPointer (ch);
         const auto* reverb = send.getReadPointer (ch);
 
-        for (int i = 0; i < lowerVoice.getNumSamples(); ++i)
-            out[i] = (1.0f - spookyShare) * out[i] + spookyShare * lower[i] + spookyShare * reverb[i];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto u = amountShares[i];
+            out[i] = out[i] + u * switchShares[i] * (lower[i] - out[i]) + u * reverb[i];
+        }
     }
 }

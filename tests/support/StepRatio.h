@@ -25,6 +25,7 @@ namespace stepratio
         int samplesBetweenJumps = 9600;   // a multiple of the block size
         double toneHz = 440.0;
         float toneLevel = 0.125f;         // -18 dBFS
+        int samplesAfterJump = 960;       // how far after each jump the window reaches
     };
 
     using Setup = std::function<void (ZorvikAudioProcessor&)>;
@@ -75,7 +76,7 @@ namespace stepratio
         {
             const auto at = (jump + 1) * settings.samplesBetweenJumps;
             const auto from = std::max (1, at - 32);
-            const auto to = std::min (output.getNumSamples(), at + 960);
+            const auto to = std::min (output.getNumSamples(), at + settings.samplesAfterJump);
 
             for (int ch = 0; ch < output.getNumChannels(); ++ch)
                 for (int i = from; i < to; ++i)

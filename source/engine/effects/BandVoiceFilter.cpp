@@ -6,6 +6,7 @@
 void BandVoiceFilter::prepare (double newSampleRate)
 {
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
+    share.prepare (sampleRate);
     updateFilters();
     reset();
 }
@@ -75,8 +76,13 @@ void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = juce::jmin (2, buffer.getNumChannels());
 
-    if (! enabled || numChannels == 0)
+    share.setTarget (enabled ? mix : 0.0f);
+
+    if (numChannels == 0 || ! share.beginBlock())
         return;
+
+    if (share.takeRestart())
+        reset();
 
     std::array<StereoBiquad*, 5> chain {};
     size_t count = 0;
@@ -88,16 +94,20 @@ void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
         chain[count++] = &lowPass[1];
     chain[count++] = &peak;
 
-    const auto dry = 1.0f - mix;
     std::array<float*, 2> channels { buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr };
 
     // A mono block runs through the left lane of each section.
     constexpr int piece = 64;
     float input[2][piece];
+    float wetShares[piece];
 
     for (int start = 0; start < buffer.getNumSamples(); start += piece)
     {
         const auto numSamples = juce::jmin (piece, buffer.getNumSamples() - start);
+        const auto moving = share.isMoving();
+
+        if (moving)
+            share.fill (wetShares, numSamples);
 
         for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
             std::copy (channels[ch] + start, channels[ch] + start + numSamples, input[ch]);
@@ -109,8 +119,19 @@ void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
         {
             auto* wet = channels[ch] + start;
 
-            for (int i = 0; i < numSamples; ++i)
-                wet[i] = dry * input[ch][i] + mix * applyDrive (wet[i]);
+            if (moving)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                    wet[i] = (1.0f - wetShares[i]) * input[ch][i] + wetShares[i] * applyDrive (wet[i]);
+            }
+            else
+            {
+                const auto wetShare = share.getCurrent();
+                const auto dry = 1.0f - wetShare;
+
+                for (int i = 0; i < numSamples; ++i)
+                    wet[i] = dry * input[ch][i] + wetShare * applyDrive (wet[i]);
+            }
         }
     }
 }

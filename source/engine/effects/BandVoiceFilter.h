@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "MixRamp.h"
 #include "StereoBiquad.h"
 
 #include <array>
@@ -27,8 +28,10 @@ public:
     /** Band 500 Hz - 5.5 kHz with fourth-order slopes, +14 dB at 2445 Hz (Q 1.4), no drive. */
     void configureTelephone();
 
+    /** Switching fades the voice in or out over 20 ms; once faded out the filter
+        touches nothing, and when it comes back it starts from clear states. */
     void setEnabled (bool shouldBeEnabled) noexcept   { enabled = shouldBeEnabled; }
-    /** Wet share in percent (clamped to 0..100). */
+    /** Wet share in percent (clamped to 0..100), reached in 20 ms. */
     void setMix (float percent) noexcept;
 
     /** Clears every filter state. */
@@ -38,7 +41,8 @@ public:
         the drive is 0. */
     float applyDrive (float x) const noexcept;
 
-    /** Channels 0 and 1 in place; a disabled filter touches nothing, its states included. */
+    /** Channels 0 and 1 in place; a filter that is disabled (or at mix 0) and has faded
+        out touches nothing. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     bool isEnabled() const noexcept   { return enabled; }
@@ -50,6 +54,7 @@ private:
     double sampleRate = 44100.0;
     bool enabled = false;
     float mix = 1.0f;
+    MixRamp share;   // the mix while enabled, 0 while not
     bool steep = false;
     float highPassHz = 500.0f;
     float lowPassHz = 3000.0f;

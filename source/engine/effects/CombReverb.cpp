@@ -165,6 +165,8 @@ void CombReverb::reset()
     for (auto& modulator : modulators)
         modulator.phase = 0.0;
 
+    samplesLeftInStretch = 0;
+
     for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
         for (auto& allPass : *allPasses)
             allPass.position = 0;
@@ -224,7 +226,25 @@ void CombReverb::passSilence (int numSamples) noexcept
     // falls between samples by its sway alone, never by where in its line it lies.
     // Only the sways have to stay in step.
     if (idle)
-        advanceModulationPhases (numSamples);
+        skipStretches (numSamples);
+}
+
+void CombReverb::skipStretches (int numSamples) noexcept
+{
+    if (numSamples <= samplesLeftInStretch)
+    {
+        samplesLeftInStretch -= numSamples;
+        return;
+    }
+
+    // Only the last stretch begun needs its sways; the ones before it only move the
+    // phases on.
+    const auto beyond = numSamples - samplesLeftInStretch;
+    const auto stretchesBegun = (beyond + runLength - 1) / runLength;
+
+    advanceModulationPhases ((stretchesBegun - 1) * runLength);
+    computeModulation (stretchSways, runLength);
+    samplesLeftInStretch = stretchesBegun * runLength - beyond;
 }
 
 //==============================================================================
@@ -270,36 +290,38 @@ void CombReverb::computeModulation (std::array<Sway, numCombs>& sways, int numSa
     advanceModulationPhases (numSamples);
 }
 
-void CombReverb::readComb (const Comb& comb, Sway sway, float* taps, float* sum, int numSamples) noexcept
+void CombReverb::readComb (const Comb& comb, Sway sway, int stretchLength, int from,
+                           float* taps, float* sum, int numSamples) noexcept
 {
-    // The read for sample i lies (delay + sway.start + i * sway.step) behind the write
-    // position: a whole part that moves on by one sample per sample, and a fraction
-    // that moves by -sway.step. The fraction leaves 0..1 at most once in a stretch;
-    // from there on the whole part is one sample further back (or on).
+    // The read for sample k of the stretch lies (delay + sway.start + k * sway.step)
+    // behind the write position of the stretch's first sample, plus k: a whole part
+    // that moves on by one sample per sample, and a fraction that moves by -sway.step.
+    // The fraction leaves 0..1 at most once in a stretch; from there on the whole part
+    // is one sample further back (or on).
     const auto offset = -sway.start;
     const auto wholeOffset = (int) std::floor (offset);
     const auto firstFraction = offset - (float) wholeOffset;
     const auto step = sway.step;
-    const auto stretch = (float) numSamples;
+    const auto stretch = (float) stretchLength;
 
-    auto split = numSamples;
+    auto split = stretchLength;
     auto shift = 0;
 
     if (step > 0.0f && firstFraction < step * stretch)
     {
-        split = std::min (numSamples, (int) (firstFraction / step) + 1);
+        split = std::min (stretchLength, (int) (firstFraction / step) + 1);
         shift = -1;
     }
     else if (step < 0.0f && 1.0f - firstFraction < -step * stretch)
     {
-        split = std::min (numSamples, (int) std::ceil ((1.0f - firstFraction) / -step));
+        split = std::min (stretchLength, (int) std::ceil ((1.0f - firstFraction) / -step));
         shift = 1;
     }
 
-    // The first read sits between first and first + 1; one sample before it may be
-    // read as well. The copy past the line's end keeps every read of the stretch in
-    // one piece of memory.
-    auto first = comb.writePosition - comb.delay + wholeOffset;
+    // The stretch's first read sits between first and first + 1; one sample before it
+    // may be read as well. The copy past the line's end keeps every read of the
+    // stretch in one piece of memory.
+    auto first = comb.writePosition - from - comb.delay + wholeOffset;
 
     while (first < 1)
         first += comb.length;
@@ -309,21 +331,22 @@ void CombReverb::readComb (const Comb& comb, Sway sway, float* taps, float* sum,
     // The damping filter's input share is taken here, where it runs several samples
     // at a time, rather than in the filter's own loop, which is the same product.
     const auto undamped = comb.oneMinusDamp;
+    const auto to = from + numSamples;
 
-    const auto interpolate = [taps, sum, step, undamped] (const float* line, float fraction, int from, int to)
+    const auto interpolate = [taps, sum, step, undamped, from] (const float* line, float fraction, int begin, int end)
     {
-        for (int i = from; i < to; ++i)
+        for (int k = begin; k < end; ++k)
         {
-            const auto f = fraction - step * (float) i;
-            const auto tap = line[i] + f * (line[i + 1] - line[i]);
-            taps[i] = tap * undamped;
-            sum[i] += tap;
+            const auto f = fraction - step * (float) k;
+            const auto tap = line[k] + f * (line[k + 1] - line[k]);
+            taps[k - from] = tap * undamped;
+            sum[k - from] += tap;
         }
     };
 
     const auto* line = comb.buffer.data() + first;
-    interpolate (line, firstFraction, 0, split);
-    interpolate (line + shift, firstFraction - (float) shift, split, numSamples);
+    interpolate (line, firstFraction, from, std::min (split, to));
+    interpolate (line + shift, firstFraction - (float) shift, std::max (split, from), to);
 }
 
 void CombReverb::dampCombs (std::array<Comb, numCombs>& combs, float (*taps)[chunkSize], int numSamples) noexcept
@@ -448,16 +471,36 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
     // its own, so the result is the same as going sample by sample.
     float input[chunkSize], sumLeft[chunkSize], sumRight[chunkSize];
     float taps[2][numCombs][chunkSize];
-    std::array<Sway, numCombs> sways;
 
-    // A shelf at 0 dB passes its input unchanged (its numerator is its denominator,
-    // and its state stays at zero), so it is left out.
-    const auto lowShelfOn = lowShelfGainDb != 0.0f;
-    const auto highShelfOn = highShelfGainDb != 0.0f;
-
-    for (int start = 0; start < numSamplesInBlock; start += runLength)
+    // A shelf at 0 dB passes its input unchanged (its numerator is its denominator),
+    // so it is left out, but only once what it held from an earlier setting has rung
+    // out: dropped while still ringing, its output would step.
+    const auto shelfRuns = [] (float gainDb, Biquad& shelfLeft, Biquad& shelfRight)
     {
-        const auto numSamples = std::min (runLength, numSamplesInBlock - start);
+        if (gainDb != 0.0f)
+            return true;
+
+        if (! (shelfLeft.isAtRest (idleLevel) && shelfRight.isAtRest (idleLevel)))
+            return true;
+
+        shelfLeft.reset();
+        shelfRight.reset();
+        return false;
+    };
+
+    const auto lowShelfOn = shelfRuns (lowShelfGainDb, lowShelfLeft, lowShelfRight);
+    const auto highShelfOn = shelfRuns (highShelfGainDb, highShelfLeft, highShelfRight);
+
+    for (int start = 0; start < numSamplesInBlock;)
+    {
+        if (samplesLeftInStretch == 0)
+        {
+            computeModulation (stretchSways, runLength);
+            samplesLeftInStretch = runLength;
+        }
+
+        const auto from = runLength - samplesLeftInStretch;
+        const auto numSamples = std::min (samplesLeftInStretch, numSamplesInBlock - start);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -466,14 +509,12 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
             sumRight[i] = 0.0f;
         }
 
-        computeModulation (sways, numSamples);
-
-        // Every read of the stretch first: each reads what was written at least a
+        // Every read of the piece first: each reads what was written at least a
         // stretch ago (see runLength), so none depends on a write below.
         for (int c = 0; c < numCombs; ++c)
         {
-            readComb (leftCombs[(size_t) c], sways[(size_t) c], taps[0][c], sumLeft, numSamples);
-            readComb (rightCombs[(size_t) c], sways[(size_t) c], taps[1][c], sumRight, numSamples);
+            readComb (leftCombs[(size_t) c], stretchSways[(size_t) c], runLength, from, taps[0][c], sumLeft, numSamples);
+            readComb (rightCombs[(size_t) c], stretchSways[(size_t) c], runLength, from, taps[1][c], sumRight, numSamples);
         }
 
         dampCombs (leftCombs, taps[0], numSamples);
@@ -522,6 +563,9 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
         // With one channel both copies land in it and the right side wins.
         std::copy (sumLeft, sumLeft + numSamples, left + start);
         std::copy (sumRight, sumRight + numSamples, right + start);
+
+        samplesLeftInStretch -= numSamples;
+        start += numSamples;
     }
 
     // A tail that has died away is cleared once, so the silence that follows costs nothing.

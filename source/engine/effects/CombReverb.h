@@ -114,10 +114,11 @@ private:
 
     /** Moves every modulator on by a stretch and gives the delay offsets over it. */
     void computeModulation (std::array<Sway, numCombs>& sways, int numSamples) noexcept;
-    /** Reads a comb's delayed output for each sample of a stretch, adds it to the
-        side's sum and keeps it scaled by the comb's (1 - damp) for its damping filter;
-        no writes. */
-    static void readComb (const Comb& comb, Sway sway, float* taps, float* sum, int numSamples) noexcept;
+    /** Reads a comb's delayed output for each sample of a piece of a stretch (from
+        sample `from` of the stretch on), adds it to the side's sum and keeps it scaled
+        by the comb's (1 - damp) for its damping filter; no writes. */
+    static void readComb (const Comb& comb, Sway sway, int stretchLength, int from,
+                          float* taps, float* sum, int numSamples) noexcept;
     /** Runs the damping filters of eight combs over their scaled taps in place: the
         only chains from sample to sample, all eight side by side. */
     static void dampCombs (std::array<Comb, numCombs>& combs, float (*taps)[chunkSize], int numSamples) noexcept;
@@ -136,9 +137,18 @@ private:
     /** Moves the modulators' phases on by a stretch in one step, so resting costs the
         same however long the stretch. */
     void advanceModulationPhases (int numSamples) noexcept;
+    /** Moves on by a number of samples of silence: the stretches begun on the way
+        take their sways, as if the reverb had run. */
+    void skipStretches (int numSamples) noexcept;
 
     std::array<Comb, numCombs> leftCombs, rightCombs;
     std::array<Modulator, numCombs> modulators;
+
+    // The stretches follow one another through the running audio whatever the host's
+    // blocks: a stretch cut by the end of a block goes on in the next one with the
+    // same sways, so the output does not depend on where blocks begin.
+    std::array<Sway, numCombs> stretchSways;
+    int samplesLeftInStretch = 0;
     std::array<AllPass, numAllPasses> leftAllPasses, rightAllPasses;
 
     Biquad lowShelfLeft, lowShelfRight;

@@ -22,6 +22,7 @@ void DetuneVoices::prepare (double newSampleRate, int maximumBlockSize)
 
     // A quarter turn per second: 0.25 Hz.
     vibratoIncrement = (float) (juce::MathConstants<double>::halfPi / sampleRate);
+    share.prepare (sampleRate, 0.02, 0.03);
 
     const auto capacity = juce::jmax (1, maximumBlockSize);
     scratch.setSize (2, capacity, false, true, false);
@@ -36,6 +37,8 @@ void DetuneVoices::reset() noexcept
         voice.reset();
 
     vibratoPhase = 0.0f;
+    vibratoCents = 0.0f;
+    samplesToVibratoStep = 0;
 }
 
 void DetuneVoices::setAmount (float percent) noexcept
@@ -67,8 +70,13 @@ void DetuneVoices::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto numChannels = juce::jmin (2, buffer.getNumChannels());
     const auto capacity = scratch.getNumSamples();
 
-    if (amount <= 0.0f || numChannels == 0 || capacity == 0)
+    share.setTarget (amount);
+
+    if (numChannels == 0 || capacity == 0 || ! share.beginBlock())
         return;
+
+    if (share.takeRestart())
+        reset();
 
     for (int start = 0; start < buffer.getNumSamples(); start += capacity)
         processPiece (buffer, start, juce::jmin (capacity, buffer.getNumSamples() - start), numChannels);
@@ -76,23 +84,75 @@ void DetuneVoices::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void DetuneVoices::processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept
 {
-    // Views of the working buffers with exactly the block's channels and length, so
-    // each shifter sees a mono block as mono.
-    juce::AudioBuffer<float> voiceCopy (scratch.getArrayOfWritePointers(), numChannels, numSamples);
     juce::AudioBuffer<float> voiceSum (sum.getArrayOfWritePointers(), numChannels, numSamples);
     voiceSum.clear();
 
-    // The vibrato moves once per piece of audio.
-    auto vibratoCents = 0.0f;
-
-    if (vibratoOn)
+    if (! vibratoOn)
     {
-        vibratoPhase += (float) numSamples * vibratoIncrement;
-        if (vibratoPhase > twoPi)
-            vibratoPhase -= twoPi;
-
-        vibratoCents = vibratoDepthCents * std::sin (vibratoPhase);
+        processVoices (buffer, start, 0, numSamples, numChannels, 0.0f);
     }
+    else
+    {
+        // The vibrato moves in steps of a fixed number of samples of the running audio,
+        // so where a block starts or ends makes no difference.
+        for (int done = 0; done < numSamples;)
+        {
+            if (samplesToVibratoStep == 0)
+            {
+                vibratoPhase += (float) vibratoStepSamples * vibratoIncrement;
+                if (vibratoPhase > twoPi)
+                    vibratoPhase -= twoPi;
+
+                vibratoCents = vibratoDepthCents * std::sin (vibratoPhase);
+                samplesToVibratoStep = vibratoStepSamples;
+            }
+
+            const auto length = juce::jmin (numSamples - done, samplesToVibratoStep);
+            processVoices (buffer, start, done, length, numChannels, vibratoCents);
+            samplesToVibratoStep -= length;
+            done += length;
+        }
+    }
+
+    const auto moving = share.isMoving();
+    const auto voiceShare = 1.0f / (float) voiceCount;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* out = buffer.getWritePointer (ch, start);
+        const auto* voicesTogether = voiceSum.getReadPointer (ch);
+
+        if (! moving)
+        {
+            const auto dry = 1.0f - share.getCurrent();
+            const auto wet = share.getCurrent() / (float) voiceCount;
+
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = dry * out[i] + wet * voicesTogether[i];
+
+            continue;
+        }
+
+        // Every channel follows the same moving share; the last one leaves it moved on.
+        auto channelShare = share;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto wetShare = channelShare.getNext();
+            out[i] = (1.0f - wetShare) * out[i] + wetShare * voiceShare * voicesTogether[i];
+        }
+
+        if (ch == numChannels - 1)
+            share = channelShare;
+    }
+}
+
+void DetuneVoices::processVoices (const juce::AudioBuffer<float>& buffer, int start, int offset, int numSamples,
+                                  int numChannels, float cents) noexcept
+{
+    // Views of the working buffers with exactly the stretch's channels and length, so
+    // each shifter sees a mono block as mono.
+    juce::AudioBuffer<float> voiceCopy (scratch.getArrayOfWritePointers(), numChannels, offset, numSamples);
 
     for (int k = 0; k < voiceCount; ++k)
     {
@@ -101,27 +161,15 @@ void DetuneVoices::processPiece (juce::AudioBuffer<float>& buffer, int start, in
             if (buffer.hasBeenCleared())
                 voiceCopy.clear (ch, 0, numSamples);
             else
-                voiceCopy.copyFrom (ch, 0, buffer, ch, start, numSamples);
+                voiceCopy.copyFrom (ch, 0, buffer, ch, start + offset, numSamples);
         }
 
         auto& voice = voices[(size_t) k];
-        voice.setRatio (std::pow (2.0f, (vibratoCents + detuneCents[(size_t) k]) / 100.0f / 12.0f));
+        voice.setRatio (std::pow (2.0f, (cents + detuneCents[(size_t) k]) / 100.0f / 12.0f));
         voice.setMix (100.0f);
         voice.process (voiceCopy);
 
         for (int ch = 0; ch < numChannels; ++ch)
-            voiceSum.addFrom (ch, 0, voiceCopy, ch, 0, numSamples);
-    }
-
-    const auto dry = 1.0f - amount;
-    const auto wet = amount / (float) voiceCount;
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* out = buffer.getWritePointer (ch, start);
-        const auto* voicesTogether = voiceSum.getReadPointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = dry * out[i] + wet * voicesTogether[i];
+            sum.addFrom (ch, offset, voiceCopy, ch, 0, numSamples);
     }
 }

@@ -20,6 +20,7 @@ void Ducker::prepare (double newSampleRate)
 {
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     setTimes (attackMs, releaseMs);
+    depth.prepare (sampleRate);
     reset();
 }
 
@@ -38,8 +39,13 @@ void Ducker::setAmount (float percent) noexcept
 
 void Ducker::process (const juce::AudioBuffer<float>& key, juce::AudioBuffer<float>& target)
 {
-    if (amount <= 0.0f)
+    depth.setTarget (amount);
+
+    if (! depth.beginBlock())
         return;
+
+    const auto moving = depth.isMoving();
+    const auto settledDepth = depth.getCurrent();
 
     const auto keyChannels = key.getNumChannels();
     const auto* key0 = keyChannels > 0 ? key.getReadPointer (0) : nullptr;
@@ -69,7 +75,7 @@ void Ducker::process (const juce::AudioBuffer<float>& key, juce::AudioBuffer<flo
         for (int i = 0; i < length; ++i)
         {
             envelopeDb = dynamics::smoothRiseFall (envelopeDb, values[i], attackCoefficient, releaseCoefficient);
-            values[i] = 1.0f - juce::jlimit (0.0f, 1.0f, (envelopeDb + 50.0f) / 44.0f) * amount;
+            values[i] = 1.0f - juce::jlimit (0.0f, 1.0f, (envelopeDb + 50.0f) / 44.0f) * (moving ? depth.getNext() : settledDepth);
         }
 
         for (auto* channel : { target0, target1 })

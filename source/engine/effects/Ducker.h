@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "MixRamp.h"
+
 /** Lowers a wet signal while a key signal (the dry voice) is loud. The key's peak
     level is followed with a 10 ms attack and a 300 ms release; ducking starts when
     that envelope passes -50 dBFS and reaches its full depth (1 - amount) at -6 dBFS. */
@@ -16,7 +18,7 @@ public:
     /** Attack and release of the level follower in milliseconds (10 and 300 unless set). */
     void setTimes (float attackMs = 10.0f, float releaseMs = 300.0f);
 
-    /** Depth in percent, 0..100. */
+    /** Depth in percent, 0..100, reached in 20 ms. */
     void setAmount (float percent) noexcept;
 
     /** Clears the envelope to -100 dB. */
@@ -31,6 +33,7 @@ public:
 private:
     double sampleRate = 44100.0;
     float amount = 0.0f;
+    MixRamp depth;
     float envelopeDb = -100.0f;
     float attackMs = 10.0f;
     float releaseMs = 300.0f;

@@ -45,6 +45,7 @@ void PitchShifter::prepare (double newSampleRate)
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     window = (float) (0.04 * sampleRate);
     crossfadeLength = juce::jmax (1, juce::roundToInt (0.02 * sampleRate));
+    share.prepare (sampleRate, 0.02, 0.03);
 
     const auto lineLength = (size_t) (8 + (int) (0.12 * sampleRate));
     leftLine.assign (lineLength, 0.0f);
@@ -294,15 +295,18 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     const auto atUnity = zorvik::approximatelyEqual (ratio, 1.0f);
+    share.setTarget (mix);
+    const auto runs = share.beginBlock();
 
-    if (mix <= 0.0f || (atUnity && ! keepsRunningAtUnity))
+    if (! runs || (atUnity && ! keepsRunningAtUnity))
     {
         // The lines miss this block; what they hold is no longer the recent past.
+        share.skip (buffer.getNumSamples());
         linesAreStale = true;
         return;
     }
 
-    if (linesAreStale)
+    if (share.takeRestart() || linesAreStale)
         reset();
 
     // Kept in double precision: a detuned voice moves its head by a few millionths of
@@ -318,7 +322,9 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto lead = drift * fadeLength;
 
     const auto lineLength = (int) leftLine.size();
-    const auto dry = 1.0f - mix;
+    const auto moving = share.isMoving();
+    auto wetShare = share.getCurrent();
+    auto dryShare = 1.0f - wetShare;
 
     auto* left  = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -366,9 +372,15 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
                 playingHead = 1 - playingHead;
         }
 
-        left[i] = dry * inLeft + mix * wetLeft;
+        if (moving)
+        {
+            wetShare = share.getNext();
+            dryShare = 1.0f - wetShare;
+        }
+
+        left[i] = dryShare * inLeft + wetShare * wetLeft;
         if (right != nullptr)
-            right[i] = dry * inRight + mix * wetRight;
+            right[i] = dryShare * inRight + wetShare * wetRight;
 
         if (++writePosition >= lineLength)
             writePosition = 0;

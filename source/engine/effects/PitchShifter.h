@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DelayLineTap.h"
+#include "MixRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -36,7 +37,7 @@ public:
     void setSemitones (float semitones) noexcept;
     /** Pitch ratio directly (clamped to two octaves either way). */
     void setRatio (float newRatio) noexcept;
-    /** Wet share in percent (clamped to 0..100). */
+    /** Wet share in percent (clamped to 0..100), reached in 20 ms. */
     void setMix (float percent) noexcept;
 
     /** By default a ratio of 1 leaves the block untouched. A voice whose ratio only
@@ -45,9 +46,9 @@ public:
     void setKeepsRunningAtUnity (bool shouldKeepRunning) noexcept  { keepsRunningAtUnity = shouldKeepRunning; }
 
     /** Channels 0 and 1 in place; a mono block feeds both lines from channel 0. Does
-        nothing at mix 0, or at a ratio of 1 unless told to keep running. A shifter
-        that sat out a block starts again from clear lines, so it never plays audio
-        from before the pause. */
+        nothing once faded out to mix 0, or at a ratio of 1 unless told to keep
+        running. A shifter that sat out a block starts again from clear lines, so it
+        never plays audio from before the pause. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     float getRatio() const noexcept      { return ratio; }
@@ -78,6 +79,7 @@ private:
     float ratio = 1.0f;
     float ratioSemitones = 0.0f, semitoneRatio = 1.0f;   // the last interval asked for by setSemitones()
     float mix = 0.0f;
+    MixRamp share;
     bool keepsRunningAtUnity = false;
 
     std::vector<float> leftLine, rightLine;

@@ -30,6 +30,7 @@ void ShimmerChorus::prepare (double newSampleRate)
     leftLine.assign (lineLength, 0.0f);
     rightLine.assign (lineLength, 0.0f);
     phaseIncrement = (float) (juce::MathConstants<double>::twoPi * 0.6 / sampleRate);
+    share.prepare (sampleRate, 0.02, 0.02);
 
     reset();
 }
@@ -53,13 +54,19 @@ void ShimmerChorus::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
 
-    if (amount <= 0.0f || numChannels == 0 || leftLine.empty() || rightLine.empty())
+    share.setTarget (amount);
+
+    if (numChannels == 0 || leftLine.empty() || rightLine.empty() || ! share.beginBlock())
         return;
+
+    if (share.takeRestart())
+        reset();
 
     const auto leftLength  = (int) leftLine.size();
     const auto rightLength = (int) rightLine.size();
     const auto samplesPerMs = (float) (0.001 * sampleRate);
-    const auto dry = 1.0f - amount;
+    const auto moving = share.isMoving();
+    auto wetShare = share.getCurrent();
 
     auto* left  = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -86,9 +93,12 @@ void ShimmerChorus::process (juce::AudioBuffer<float>& buffer) noexcept
         leftLine[(size_t) writeLeft]   = inLeft;
         rightLine[(size_t) writeRight] = inRight;
 
-        left[i] = dry * inLeft + amount * leftTap;
+        if (moving)
+            wetShare = share.getNext();
+
+        left[i] = (1.0f - wetShare) * inLeft + wetShare * leftTap;
         if (right != nullptr)
-            right[i] = dry * inRight + amount * rightTap;
+            right[i] = (1.0f - wetShare) * inRight + wetShare * rightTap;
 
         if (++writeLeft >= leftLength)    writeLeft = 0;
         if (++writeRight >= rightLength)  writeRight = 0;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "MixRamp.h"
+
 #include <vector>
 
 /** A two-line chorus: each side reads its own line 12 ms back, swinging 5 ms either
@@ -19,7 +21,8 @@ public:
     /** Clears both lines; positions to 0, left phase 0, right phase a quarter cycle. */
     void reset() noexcept;
 
-    /** Wet share in percent (clamped to 0..100). */
+    /** Wet share in percent (clamped to 0..100), reached in 20 ms. Faded out to 0,
+        the chorus sits out; it starts again from clear lines. */
     void setAmount (float percent) noexcept;
 
     /** Channels 0 and 1 in place; a mono block feeds both lines but only the left is heard. */
@@ -31,6 +34,7 @@ public:
 private:
     double sampleRate = 44100.0;
     float amount = 0.0f;
+    MixRamp share;
     std::vector<float> leftLine, rightLine;
     int leftWritePosition = 0, rightWritePosition = 0;
     float leftPhase = 0.0f;

@@ -14,6 +14,7 @@ void StereoWidener::prepare (double newSampleRate)
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     line.assign ((size_t) (4 + (int) (0.012 * sampleRate)), 0.0f);
     phaseIncrement = (float) (juce::MathConstants<double>::twoPi * 0.3 / sampleRate);
+    share.prepare (sampleRate, 0.02, 0.015);
     reset();
 }
 
@@ -24,14 +25,6 @@ void StereoWidener::reset() noexcept
     phase = 0.0f;
 }
 
-void StereoWidener::setEnabled (bool shouldBeEnabled) noexcept
-{
-    if (shouldBeEnabled && ! enabled)
-        reset();
-
-    enabled = shouldBeEnabled;
-}
-
 void StereoWidener::setAmount (float percent) noexcept
 {
     amount = juce::jlimit (0.0f, 100.0f, percent) / 100.0f;
@@ -39,12 +32,18 @@ void StereoWidener::setAmount (float percent) noexcept
 
 void StereoWidener::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (! enabled || buffer.getNumChannels() < 2 || line.empty())
+    share.setTarget (enabled ? amount : 0.0f);
+
+    if (buffer.getNumChannels() < 2 || line.empty() || ! share.beginBlock())
         return;
 
+    if (share.takeRestart())
+        reset();
+
     const auto lineLength = (int) line.size();
-    const auto wet = amount * 0.5f;
-    const auto dry = 1.0f - wet;
+    const auto moving = share.isMoving();
+    auto wet = share.getCurrent() * 0.5f;
+    auto dry = 1.0f - wet;
     const auto samplesPerMs = (float) (0.001 * sampleRate);
 
     auto* right = buffer.getWritePointer (1);
@@ -57,6 +56,12 @@ void StereoWidener::process (juce::AudioBuffer<float>& buffer) noexcept
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const auto x = right[i];
+
+        if (moving)
+        {
+            wet = share.getNext() * 0.5f;
+            dry = 1.0f - wet;
+        }
 
         currentPhase += phaseIncrement;
         if (currentPhase > twoPi)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "MixRamp.h"
+
 #include <vector>
 
 /** Widens a voice by blending into the right channel a copy of itself delayed by
@@ -19,9 +21,12 @@ public:
     /** Clears the line; write position and modulation start again at 0. */
     void reset() noexcept;
 
-    /** Switching on starts from a clear line, so nothing from before the pause is heard. */
-    void setEnabled (bool shouldBeEnabled) noexcept;
-    /** Amount in percent (clamped to 0..100); at 100 the right channel is half dry, half delayed. */
+    /** Switching fades the copy in or out over 20 ms. Switched on again after it has
+        faded out, the widener starts from a clear line, so nothing from before the
+        pause is heard. */
+    void setEnabled (bool shouldBeEnabled) noexcept   { enabled = shouldBeEnabled; }
+    /** Amount in percent (clamped to 0..100), reached in 20 ms; at 100 the right
+        channel is half dry, half delayed. */
     void setAmount (float percent) noexcept;
 
     /** Channel 1 in place; nothing when disabled or with fewer than two channels. */
@@ -35,6 +40,7 @@ private:
     double sampleRate = 44100.0;
     bool enabled = false;
     float amount = 0.0f;
+    MixRamp share;   // the amount while enabled, 0 while not
     std::vector<float> line;
     int writePosition = 0;
     float phase = 0.0f;

@@ -12,6 +12,7 @@ void SweepPhaser::prepare (double newSampleRate)
 {
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     phaseIncrement = (float) (juce::MathConstants<double>::twoPi * 0.3 / sampleRate);
+    share.prepare (sampleRate);
     reset();
 }
 
@@ -36,7 +37,8 @@ float SweepPhaser::processStage (float input, float& state, float coefficient) n
     return output;
 }
 
-float SweepPhaser::processSide (float input, std::array<float, numStages>& states, float& feedback, float coefficient) const noexcept
+float SweepPhaser::processSide (float input, std::array<float, numStages>& states, float& feedback,
+                                float coefficient, float wetShare) noexcept
 {
     auto x = input + 0.5f * feedback;
 
@@ -44,15 +46,23 @@ float SweepPhaser::processSide (float input, std::array<float, numStages>& state
         x = processStage (x, state, coefficient);
 
     feedback = x;
-    return (1.0f - mix) * input + mix * x;
+    return (1.0f - wetShare) * input + wetShare * x;
 }
 
 void SweepPhaser::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
 
-    if (mix <= 0.0f || numChannels == 0 || buffer.getNumSamples() == 0)
+    share.setTarget (mix);
+
+    if (numChannels == 0 || buffer.getNumSamples() == 0 || ! share.beginBlock())
         return;
+
+    if (share.takeRestart())
+        reset();
+
+    const auto moving = share.isMoving();
+    auto wetShare = share.getCurrent();
 
     // The sweep stays below Nyquist even at very low host rates.
     const auto highestHz = (float) (0.45 * sampleRate);
@@ -70,8 +80,11 @@ void SweepPhaser::process (juce::AudioBuffer<float>& buffer) noexcept
         const auto t = std::tan (pi * cornerHz / (float) sampleRate);
         const auto coefficient = (t - 1.0f) / (t + 1.0f);
 
-        left[i] = processSide (left[i], leftStates, leftFeedback, coefficient);
+        if (moving)
+            wetShare = share.getNext();
+
+        left[i] = processSide (left[i], leftStates, leftFeedback, coefficient, wetShare);
         if (right != nullptr)
-            right[i] = processSide (right[i], rightStates, rightFeedback, coefficient);
+            right[i] = processSide (right[i], rightStates, rightFeedback, coefficient, wetShare);
     }
 }

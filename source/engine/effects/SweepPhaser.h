@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "MixRamp.h"
+
 #include <array>
 
 /** Six first-order all-pass stages per side with feedback, their corner swept from
@@ -17,7 +19,8 @@ public:
     /** Clears the twelve stage states, both feedback samples and the sweep phase. */
     void reset() noexcept;
 
-    /** Wet share in percent (clamped to 0..100). */
+    /** Wet share in percent (clamped to 0..100), reached in 20 ms. Faded out to 0,
+        the phaser sits out; it starts again from clear states. */
     void setMix (float percent) noexcept;
 
     /** Channels 0 and 1 in place. */
@@ -31,7 +34,8 @@ public:
     static constexpr int numStages = 6;
 
 private:
-    float processSide (float input, std::array<float, numStages>& states, float& feedback, float coefficient) const noexcept;
+    static float processSide (float input, std::array<float, numStages>& states, float& feedback,
+                              float coefficient, float wetShare) noexcept;
 
     std::array<float, numStages> leftStates {}, rightStates {};
     float leftFeedback = 0.0f, rightFeedback = 0.0f;
@@ -39,4 +43,5 @@ private:
     float phase = 0.0f;
     float phaseIncrement = 0.0f;
     float mix = 0.0f;
+    MixRamp share;
 };

@@ -10,10 +10,17 @@ void SwitchFade::reset (bool on) noexcept
 {
     target = on ? 1.0f : 0.0f;
     share = target;
+    waitSamples = 0;
 }
 
 float SwitchFade::getNextShare() noexcept
 {
+    if (waitSamples > 0 && share != target)
+    {
+        --waitSamples;
+        return share;
+    }
+
     share = target > share ? juce::jmin (target, share + step)
                            : juce::jmax (target, share - step);
     return share;
@@ -21,6 +28,13 @@ float SwitchFade::getNextShare() noexcept
 
 void SwitchFade::skip (int numSamples) noexcept
 {
+    if (share != target)
+    {
+        const auto waited = juce::jmin (waitSamples, numSamples);
+        waitSamples -= waited;
+        numSamples -= waited;
+    }
+
     const auto distance = step * (float) numSamples;
     share = target > share ? juce::jmin (target, share + distance)
                            : juce::jmax (target, share - distance);
@@ -39,10 +53,12 @@ void SwitchFade::applyTo (juce::AudioBuffer<float>& block) noexcept
     }
 
     const auto start = share;
+    const auto startWait = waitSamples;
 
     for (int ch = 0; ch < block.getNumChannels(); ++ch)
     {
         share = start;
+        waitSamples = startWait;
         auto* samples = block.getWritePointer (ch);
 
         for (int i = 0; i < numSamples; ++i)
@@ -70,10 +86,12 @@ void SwitchFade::mix (const juce::AudioBuffer<float>& before, juce::AudioBuffer<
     }
 
     const auto start = share;
+    const auto startWait = waitSamples;
 
     for (int ch = 0; ch < after.getNumChannels(); ++ch)
     {
         share = start;
+        waitSamples = startWait;
         const auto* from = before.getReadPointer (ch);
         auto* to = after.getWritePointer (ch);
 

@@ -23,6 +23,10 @@ public:
     bool isSettledOn() const noexcept           { return share >= 1.0f && target >= 1.0f; }
     bool isSettledOff() const noexcept          { return share <= 0.0f && target <= 0.0f; }
 
+    /** Keeps the share where it is for the next numSamples samples before it moves
+        (a unit that starts from clear lines waits for them to fill first). */
+    void wait (int numSamples) noexcept         { waitSamples = juce::jmax (0, numSamples); }
+
     /** Moves the share by one sample and returns it. */
     float getNextShare() noexcept;
 
@@ -41,4 +45,5 @@ private:
     float share = 0.0f;
     float target = 0.0f;
     float step = 1.0f;
+    int waitSamples = 0;
 };

@@ -110,7 +110,6 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
     auto quiet = juce::jmin (quietWrites, length);
     const auto coefficient = lowPassCoefficient;
     const auto keep = 1.0f - coefficient;
-    const auto keepSquared = keep * keep;
 
     for (int done = 0; done < numSamples;)
     {
@@ -133,28 +132,9 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
         const auto* tapsLeft = leftLine.data() + readLeft;
         const auto* tapsRight = rightLine.data() + readRight;
 
-        // The low-pass two samples a step: s[n+1] = k^2 s[n-1] + k c t[n] + c t[n+1]
-        // (k = 1 - c), whose chain from step to step is one product and one sum for
-        // two samples; s[n] branches off it.
-        auto j = 0;
-
-        for (; j + 1 < n; j += 2)
-        {
-            const auto left0 = tapsLeft[j], left1 = tapsLeft[j + 1];
-            const auto right0 = tapsRight[j], right1 = tapsRight[j + 1];
-            darkLeft[j] = keep * stateLeft + coefficient * left0;
-            darkRight[j] = keep * stateRight + coefficient * right0;
-            stateLeft = keepSquared * stateLeft + (keep * coefficient * left0 + coefficient * left1);
-            stateRight = keepSquared * stateRight + (keep * coefficient * right0 + coefficient * right1);
-            darkLeft[j + 1] = stateLeft;
-            darkRight[j + 1] = stateRight;
-            out0[j] = left0;
-            out1[j] = right0;
-            out0[j + 1] = left1;
-            out1[j + 1] = right1;
-        }
-
-        if (j < n)
+        // The low-pass runs sample by sample, both sides side by side, so its result
+        // never depends on where a block or a piece begins.
+        for (int j = 0; j < n; ++j)
         {
             const auto left0 = tapsLeft[j], right0 = tapsRight[j];
             stateLeft = keep * stateLeft + coefficient * left0;

@@ -22,6 +22,16 @@ void WetCutFilter::prepare (double newSampleRate)
     reset();
 }
 
+void WetCutFilter::Section::setCoefficients (const std::array<float, 6>& design) noexcept
+{
+    const auto coefficients = Biquad::normalised (design);
+    b0 = coefficients[0];
+    b1 = coefficients[1];
+    b2 = coefficients[2];
+    a1 = coefficients[3];
+    a2 = coefficients[4];
+}
+
 float WetCutFilter::cutToHz (float normalised) noexcept
 {
     const auto x = std::isfinite (normalised) ? juce::jlimit (0.0f, 1.0f, normalised) : 0.0f;
@@ -125,8 +135,8 @@ void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
 
         for (int i = 0; i < numSamples; ++i)
         {
-            left[i] = lowLeft.processSample (highLeft.processSample (left[i]));
-            right[i] = lowRight.processSample (highRight.processSample (right[i]));
+            left[i] = (float) lowLeft.processSample (highLeft.processSample (left[i]));
+            right[i] = (float) lowRight.processSample (highRight.processSample (right[i]));
         }
     }
     else if (buffer.getNumChannels() == 1)
@@ -134,7 +144,7 @@ void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
         auto* left = buffer.getWritePointer (0);
 
         for (int i = 0; i < numSamples; ++i)
-            left[i] = lowLeft.processSample (highLeft.processSample (left[i]));
+            left[i] = (float) lowLeft.processSample (highLeft.processSample (left[i]));
     }
 
     highPassLeft = highLeft;

@@ -5,6 +5,9 @@
 
 #include "Biquad.h"
 
+#include <array>
+#include <cmath>
+
 /** A low cut and a high cut for a wet signal (a reverb or an echo): a second-order
     high-pass and low-pass per channel. The cuts are set as normalised 0..1 knob
     positions, mapped 20 Hz .. 20 kHz on a logarithmic scale, and a pair is only
@@ -38,6 +41,31 @@ public:
     float getHighCutHz() const noexcept  { return highCutHz; }
 
 private:
+    /** One second-order section in transposed direct form II that keeps its state
+        in double precision. A cut as low as 20 Hz has its poles so close to 1 that in
+        float the rounding of the state would rise far above the rounding of the
+        signal, and with it any difference in the last bit of the input. */
+    struct Section
+    {
+        void setCoefficients (const std::array<float, 6>& design) noexcept;
+        void reset() noexcept               { state1 = state2 = 0.0; }
+        bool isAtRest (double level) const noexcept
+        {
+            return std::abs (state1) <= level && std::abs (state2) <= level;
+        }
+
+        double processSample (double input) noexcept
+        {
+            const auto output = b0 * input + state1;
+            state1 = b1 * input - a1 * output + state2;
+            state2 = b2 * input - a2 * output;
+            return output;
+        }
+
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double state1 = 0.0, state2 = 0.0;
+    };
+
     void designLowCut() noexcept;
     void designHighCut() noexcept;
     float limitBelowNyquist (float hz) const noexcept;
@@ -45,8 +73,8 @@ private:
     bool restsOn (const juce::AudioBuffer<float>& buffer) const noexcept;
 
     double sampleRate = 44100.0;
-    Biquad highPassLeft, highPassRight;
-    Biquad lowPassLeft, lowPassRight;
+    Section highPassLeft, highPassRight;
+    Section lowPassLeft, lowPassRight;
     float lowCutHz = 20.0f;
     float highCutHz = 20000.0f;
 
