@@ -22,7 +22,10 @@ namespace stepratio
         double sampleRate = 48000.0;
         int blockSize = 128;
         int numJumps = 8;
-        int samplesBetweenJumps = 9600;   // a multiple of the block size
+        // A multiple of the block size, but not a whole number of the tone's periods,
+        // so the jumps meet the tone at different phases rather than always at a zero
+        // crossing, where a gain step could not show.
+        int samplesBetweenJumps = 76 * 128;
         double toneHz = 440.0;
         float toneLevel = 0.125f;         // -18 dBFS
         int samplesAfterJump = 960;       // how far after each jump the window reaches
