@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/EditorHarness.h"
+#include "ui/FallbackTypeface.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
 #include "ui/settings/SettingsWindow.h"
@@ -180,6 +181,74 @@ TEST (EditorPopups, MenusDrawInTheThemesColours)
             EXPECT_EQ (commonestColour (image), palette.panel) << "the menu's body is the theme's panel";
 
             juce::PopupMenu::dismissAllActiveMenus();
+            pumpMessages (100);
+        }
+    }
+}
+
+TEST (EditorPopups, DialogsDrawInTheThemesColoursAndNamesInOtherScriptsWithoutBoxes)
+{
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto& editor = harness.editor();
+    auto* view = findComponent<MainView> (editor);
+    OwnedMessageBox messageBox;   // as the views own theirs
+
+    const struct { const char* name; std::function<juce::AlertWindow*()> open; } dialogs[] {
+        { "dialog-preset-name", [view]
+          {
+              Input::click (view->topBar.savePresetButton);
+              runMessageLoopUntil ([view] { return view->masterPresets.getSaveDialog() != nullptr; });
+              return view->masterPresets.getSaveDialog();
+          } },
+        { "dialog-message", [&messageBox, &editor]
+          {
+              messageBox.show (editor, "Download Not Opened", "The download page wasn't opened.");
+              return messageBox.get();
+          } },
+    };
+
+    const auto spotlightGold = 0, mocha = 7;   // dark panels; light panels
+
+    for (const auto theme : { spotlightGold, mocha })
+    {
+        const ScopedTheme chosen (theme);
+        const auto& palette = getThemePalette (theme);
+
+        for (const auto& dialog : dialogs)
+        {
+            SCOPED_TRACE (juce::String (dialog.name) + " in theme " + juce::String (theme));
+            auto* window = dialog.open();
+            ASSERT_NE (window, nullptr);
+            pumpMessages (100);
+
+            // Typed through the window as a keyboard sends it, one character at a time.
+            if (auto* field = window->getTextEditor ("name"))
+            {
+                const auto typed = juce::String (juce::CharPointer_UTF8 ("\xe5\x90\x8d\xe5\x89\x8d \xec\x9d\xb4\xeb\xa6\x84"));
+                field->setText ({});
+                Input::click (*field);
+                pumpMessages();
+
+                for (auto p = typed.getCharPointer(); ! p.isEmpty();)
+                {
+                    const auto c = p.getAndAdvance();
+                    Input::key (*field, juce::KeyPress ((int) c, {}, c));
+                }
+
+                pumpMessages();
+                ASSERT_EQ (field->getText(), typed);
+                auto typeface = field->getFont().getTypefacePtr();
+
+                for (auto p = typed.getCharPointer(); ! p.isEmpty();)
+                    EXPECT_TRUE (FallbackTypeface::hasGlyph (*typeface, p.getAndAdvance())) << "no empty boxes";
+            }
+
+            const auto image = snapshot (*window);
+            writeSnapshot (image, juce::String (dialog.name) + "-theme-" + juce::String (theme));
+            EXPECT_EQ (commonestColour (image), palette.panel) << "the dialog's body is the theme's panel";
+
+            window->exitModalState (0);
             pumpMessages (100);
         }
     }

@@ -5,6 +5,7 @@
 #include "engine/ParamIDs.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
+#include "ui/UpdateDownload.h"
 
 #include <set>
 
@@ -362,4 +363,119 @@ TEST (EditorWindow, OpensAndClosesRepeatedlyWhileAudioRunsAndParametersMove)
     setCurrentTheme (0);
     pumpMessages (40);
     EXPECT_EQ (harness.processor().getActiveEditor(), nullptr);
+}
+
+TEST (EditorWindow, AKeyPressedWhilePadOptionsWaitForAHotkeyBecomesTheBinding)
+{
+    EditorWithBoundKey shown;
+    auto& harness = shown.harness;
+    auto& editor = harness.editor();
+    auto* view = shown.view;
+    ASSERT_NE (view, nullptr);
+    Input::click (view->topBar.stageButton);
+    ASSERT_TRUE (runMessageLoopUntil ([view] { return view->isInStageMode(); }));
+    auto& stage = view->stageView;
+
+    // Return and the space bar are what a focused button would have taken for itself;
+    // a hold pad arms only after its question was answered.
+    struct Case { int pad; bool hold; juce::KeyPress key; };
+    const Case cases[] {
+        { 0, false, juce::KeyPress ('q', {}, 'q') },
+        { 1, false, juce::KeyPress (juce::KeyPress::spaceKey) },
+        { 2, true,  juce::KeyPress (juce::KeyPress::returnKey) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key.getTextDescription());
+        harness.processor().soundboardEngine.setPadMode (c.pad, c.hold ? PlaybackMode::hold : PlaybackMode::oneShot);
+        Input::rightClick (stage.getPad (c.pad));
+        ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() != nullptr; }));
+        auto& panel = *stage.getOpenPadOptions();
+        pumpMessages (250);   // long enough for the box to have taken the focus
+
+        Input::click (panel.hotkeyLearnButton);
+
+        if (c.hold)
+        {
+            ASSERT_TRUE (runMessageLoopUntil ([&panel] { return panel.getHoldWarning() != nullptr; }));
+            auto* proceed = findButtonWithText (*panel.getHoldWarning(), "Continue");
+            ASSERT_NE (proceed, nullptr);
+            Input::click (*proceed);
+            ASSERT_TRUE (runMessageLoopUntil ([&panel] { return panel.getHoldWarning() == nullptr; }));
+        }
+
+        ASSERT_TRUE (harness.processor().hotkeyLearnEngine.isLearning());
+        EXPECT_TRUE (Input::key (panel, c.key));
+        EXPECT_FALSE (harness.processor().hotkeyLearnEngine.isLearning());
+        const auto learned = harness.processor().hotkeyLearnEngine.describePadBinding (c.pad);
+        EXPECT_FALSE (learned.isEmpty());
+        EXPECT_EQ (panel.hotkeyBindingLabel.getText(), learned) << "the open box shows what was learned";
+        EXPECT_EQ (stage.getOpenPadOptions(), &panel) << "the key did nothing else";
+
+        Input::key (panel, juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() == nullptr; }));
+        ASSERT_TRUE (runMessageLoopUntil ([&editor] { return editor.hasKeyboardFocus (false); }));
+        expectBoundKeyActs (harness, editor);
+    }
+}
+
+TEST (EditorWindow, HotkeysWorkAtOnceAfterADialogCloses)
+{
+    EditorWithBoundKey shown;
+    auto& harness = shown.harness;
+    auto& editor = harness.editor();
+    auto* view = shown.view;
+    ASSERT_NE (view, nullptr);
+    auto& presets = view->masterPresets;
+    OwnedMessageBox downloadMessage;   // as the views own theirs
+
+    const auto openSaveDialog = [view, &presets]
+    {
+        Input::click (view->topBar.savePresetButton);
+        runMessageLoopUntil ([&presets] { return presets.getSaveDialog() != nullptr; });
+        return presets.getSaveDialog();
+    };
+
+    // Each case opens a dialog and answers it with a real click on one of its buttons;
+    // a full disk makes the save fail, so its warning comes after the name dialog.
+    struct Case { const char* name; std::function<juce::AlertWindow*()> open; const char* button; };
+    const Case cases[] {
+        { "preset name, Cancel", openSaveDialog, "Cancel" },
+        { "Couldn't Save Preset", [&openSaveDialog, &presets]
+          {
+              auto* dialog = openSaveDialog();
+
+              if (auto* save = dialog != nullptr ? findButtonWithText (*dialog, "Save") : nullptr)
+              {
+                  const ScopedFileSizeLimit fullDisk (16);
+                  Input::click (*save);
+                  runMessageLoopUntil ([&presets] { return presets.getMessageBox() != nullptr; });
+              }
+
+              return presets.getMessageBox();
+          }, "OK" },
+        { "Download Not Opened", [&downloadMessage, &harness, &editor]
+          {
+              openUpdateDownloadPage (harness.processor().updateChecker, downloadMessage, editor);
+              return downloadMessage.get();
+          }, "OK" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* dialog = c.open();
+        ASSERT_NE (dialog, nullptr);
+        pumpMessages (250);   // long enough for the dialog to have taken the focus
+        auto* button = findButtonWithText (*dialog, c.button);
+        ASSERT_NE (button, nullptr);
+        Input::click (*button);
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::AlertWindow>() == nullptr; }));
+        pumpMessages (30);
+
+        EXPECT_TRUE (editor.hasKeyboardFocus (false));
+        EXPECT_TRUE (editor.getPeer()->isFocused()) << "the window has the focus at the window system too";
+        expectBoundKeyActs (harness, editor);
+    }
 }

@@ -330,3 +330,57 @@ TEST (SettingsWindow, BatchImportAndTheStageViewLoadThroughOneLoader)
     ASSERT_NE (view, nullptr);
     EXPECT_EQ (&view->stageView.getPadFileLoader(), &harness.processor().padFileLoader);
 }
+
+TEST (SettingsWindow, RightPressesOnEveryControlActOnNothing)
+{
+    testsupport::clearSettingsFolder();
+    juce::Component::SafePointer<SettingsWindow> window;
+    {
+        EditorHarness harness;
+        harness.showOnDesktop();
+        auto& bar = testsupport::findComponent<MainView> (harness.editor())->topBar;
+        testsupport::Input::click (bar.settingsButton);
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&bar] { return bar.settingsWindow != nullptr; }));
+        window = bar.settingsWindow;
+        auto& content = window->getContent();
+        auto& general = content.generalPage;
+        auto& about = content.aboutPage;
+        auto& processor = harness.processor();
+
+        const auto state = [&]
+        {
+            return juce::String ("tab ") + juce::String (content.getSelectedTab())
+                 + ", studio " + juce::String ((int) general.studioModeSwitch.getToggleState())
+                 + " / " + juce::String (processor.qualityMode.load())
+                 + ", reconnect " + juce::String ((int) general.reconnectTick.getToggleState())
+                 + ", startup " + juce::String (general.startupBox.getSelectedId())
+                 + ", windows " + juce::String (juce::Desktop::getInstance().getNumComponents())
+                 + ", modal " + juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents());
+        };
+
+        struct Case { int tab; juce::Component* control; };
+        const Case cases[] {
+            { 0, content.tabButtons[1] },         { 1, content.tabButtons[0] },
+            { 0, &general.studioModeSwitch },     { 0, &general.reconnectTick },
+            { 0, &general.startupBox },           { 0, &general.importButton },
+            { 1, &about.diagnosticsButton },      { 1, &about.creditsButton },
+        };
+
+        for (const auto& c : cases)
+        {
+            content.selectTab (c.tab);
+            pumpMessages();
+            SCOPED_TRACE (c.control->getName() + " " + c.control->getTitle() + " on tab " + juce::String (c.tab));
+            ASSERT_TRUE (c.control->isShowing());
+
+            const auto before = state();
+            testsupport::Input::rightClick (*c.control);
+            pumpMessages (50);
+            EXPECT_EQ (state(), before);
+            EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no list opens";
+        }
+
+        harness.closeEditor();
+    }
+    testsupport::clearSettingsFolder();
+}

@@ -249,3 +249,61 @@ TEST (WelcomeScreen, RealClicksReachTheTourTheTopBarAndTheSettings)
     EXPECT_EQ (settings, nullptr) << "but not its processor";
     testsupport::clearSettingsFolder();
 }
+
+TEST (WelcomeScreen, RightPressesOnEveryStepActOnNothing)
+{
+    testsupport::clearSettingsFolder();
+    EditorHarness harness;
+    harness.openEditor (true);
+    harness.showOnDesktop();
+    auto* screen = welcomeOf (harness);
+    ASSERT_TRUE (screen != nullptr && screen->isShowing());
+
+    // Everything a press could change: the step, the theme, and each control's value.
+    const auto state = [screen]
+    {
+        juce::String s;
+        s << "step " << screen->getCurrentStep() << ", theme " << getCurrentThemeIndex();
+
+        for (auto* c : testsupport::findComponents (*screen, [] (juce::Component& c) { return c.isShowing(); }))
+        {
+            if (auto* slider = dynamic_cast<juce::Slider*> (c))
+                s << ", " << slider->getValue();
+            else if (auto* button = dynamic_cast<juce::Button*> (c))
+                s << ", " << (int) button->getToggleState();
+        }
+
+        return s;
+    };
+
+    int pressed = 0;
+
+    for (int step = 0; step < WelcomeScreen::numSteps; ++step)
+    {
+        screen->goToStep (step);
+        pumpMessages();
+        const auto controls = testsupport::findComponents (*screen, [] (juce::Component& c)
+        {
+            return c.isShowing() && (dynamic_cast<juce::Slider*> (&c) != nullptr || dynamic_cast<juce::Button*> (&c) != nullptr
+                                     || dynamic_cast<juce::ComboBox*> (&c) != nullptr);
+        });
+
+        for (auto* control : controls)
+        {
+            SCOPED_TRACE ("step " + juce::String (step) + ", " + control->getName() + " "
+                          + textOf (control) + " at " + control->getBoundsInParent().toString());
+            const auto before = state();
+            // Off the centre, where a slider's value (50 of 100) would move.
+            const auto bounds = control->getLocalBounds().toFloat();
+            testsupport::Input::rightClick (*control, bounds.getPosition() + bounds.getBottomRight() * 0.25f);
+            pumpMessages();
+            EXPECT_EQ (state(), before);
+            EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no list opens";
+            ++pressed;
+        }
+    }
+
+    EXPECT_GT (pressed, 40) << "the tour's mock controls were reached";
+    harness.closeEditor();
+    testsupport::clearSettingsFolder();
+}

@@ -89,16 +89,15 @@ void InstrumentEqPresetControls::startSave()
         return;
     }
 
-    saveDialog = makeTextFieldDialog ("Save Instrument EQ Preset", "Name this preset:", "name", "My Preset", "Save");
+    saveDialog = makeTextFieldDialog (*this, "Save Instrument EQ Preset", "Name this preset:", "name", "My Preset", "Save");
 
     juce::WeakReference<InstrumentEqPresetControls> weak (this);
     auto* dialog = saveDialog.get();
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([weak, dialog] (int result)
-                                                                        {
-                                                                            if (auto* self = weak.get())
-                                                                                self->finishSave (result, dialog);
-                                                                        }),
-                             false);
+    showOwnedDialog (*dialog, *this, [weak, dialog] (int result)
+                     {
+                         if (auto* self = weak.get())
+                             self->finishSave (result, dialog);
+                     });
 }
 
 void InstrumentEqPresetControls::finishSave (int result, juce::AlertWindow* dialog)
@@ -135,13 +134,13 @@ void InstrumentEqPresetControls::finishSave (int result, juce::AlertWindow* dial
 void InstrumentEqPresetControls::reportFailedWrite (const PresetStoreResult& outcome)
 {
     if (outcome.outcome == PresetStoreOutcome::writeFailed)
-        messageBox.show ("Couldn't Save Preset", "\"" + outcome.file.getFullPathName() + "\" couldn't be written. "
+        messageBox.show (*this, "Couldn't Save Preset", "\"" + outcome.file.getFullPathName() + "\" couldn't be written. "
                                              "The change is kept until the editor closes.");
 }
 
 void InstrumentEqPresetControls::showLimitMessage()
 {
-    messageBox.show ("Preset Limit Reached", "You've reached the " + juce::String (InstrumentEqPresetLibrary::maxPresets)
+    messageBox.show (*this, "Preset Limit Reached", "You've reached the " + juce::String (InstrumentEqPresetLibrary::maxPresets)
                                                  + "-preset limit. Delete a saved preset before adding a new one.");
 }
 

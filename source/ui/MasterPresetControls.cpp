@@ -146,20 +146,19 @@ void MasterPresetControls::startSave()
 {
     if ((int) library.getUserPresets().size() >= MasterPresetLibrary::maxUserPresets)
     {
-        messageBox.show ("Preset Limit Reached", limitMessage ("adding"));
+        messageBox.show (topBar, "Preset Limit Reached", limitMessage ("adding"));
         return;
     }
 
-    saveDialog = makeTextFieldDialog ("Save Master Preset", "Name this preset:", "name", "My Preset", "Save");
+    saveDialog = makeTextFieldDialog (topBar, "Save Master Preset", "Name this preset:", "name", "My Preset", "Save");
 
     juce::WeakReference<MasterPresetControls> weak (this);
     auto* dialog = saveDialog.get();
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([weak, dialog] (int result)
-                                                                        {
-                                                                            if (auto* self = weak.get())
-                                                                                self->finishSave (result, dialog);
-                                                                        }),
-                             false);
+    showOwnedDialog (*dialog, topBar, [weak, dialog] (int result)
+                     {
+                         if (auto* self = weak.get())
+                             self->finishSave (result, dialog);
+                     });
 }
 
 void MasterPresetControls::finishSave (int result, juce::AlertWindow* dialog)
@@ -198,7 +197,7 @@ void MasterPresetControls::startImport()
 {
     if ((int) library.getUserPresets().size() >= MasterPresetLibrary::maxUserPresets)
     {
-        messageBox.show ("Preset Limit Reached", limitMessage ("importing"));
+        messageBox.show (topBar, "Preset Limit Reached", limitMessage ("importing"));
         return;
     }
 
@@ -221,9 +220,9 @@ void MasterPresetControls::importFile (const juce::File& file)
     refreshButtons();
 
     if (outcome.outcome == PresetStoreOutcome::rejected && outcome.limit.isNotEmpty())
-        messageBox.show ("Import Failed", "\"" + file.getFileName() + "\" wasn't imported: " + outcome.limit + ".");
+        messageBox.show (topBar, "Import Failed", "\"" + file.getFileName() + "\" wasn't imported: " + outcome.limit + ".");
     else if (outcome.outcome == PresetStoreOutcome::rejected)
-        messageBox.show ("Import Failed", "\"" + file.getFileName() + "\" isn't a valid ZORVIK preset file.");
+        messageBox.show (topBar, "Import Failed", "\"" + file.getFileName() + "\" isn't a valid ZORVIK preset file.");
     else
         report (outcome, true);
 }
@@ -235,18 +234,17 @@ void MasterPresetControls::startExport()
     if (preset == nullptr)
         return;
 
-    exportDialog = makeTextFieldDialog ("Export Preset",
+    exportDialog = makeTextFieldDialog (topBar, "Export Preset",
                                    "Author name (shown to anyone who imports this -- leave blank for none):",
                                    "author", {}, "Export");
 
     juce::WeakReference<MasterPresetControls> weak (this);
     auto* dialog = exportDialog.get();
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([weak, dialog, copy = *preset] (int result)
-                                                                        {
-                                                                            if (auto* self = weak.get())
-                                                                                self->finishExportAuthor (result, dialog, copy);
-                                                                        }),
-                             false);
+    showOwnedDialog (*dialog, topBar, [weak, dialog, copy = *preset] (int result)
+                     {
+                         if (auto* self = weak.get())
+                             self->finishExportAuthor (result, dialog, copy);
+                     });
 }
 
 void MasterPresetControls::finishExportAuthor (int result, juce::AlertWindow* dialog, const MasterPreset& preset)
@@ -295,34 +293,33 @@ void MasterPresetControls::exportTo (const MasterPreset& preset, const juce::Str
 
     juce::WeakReference<MasterPresetControls> weak (this);
     auto* dialog = replaceDialog.get();
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([weak, dialog, preset, author, file] (int result)
-                                                                        {
-                                                                            auto* self = weak.get();
+    showOwnedDialog (*dialog, topBar, [weak, dialog, preset, author, file] (int result)
+                     {
+                         auto* self = weak.get();
 
-                                                                            if (self == nullptr || dialog != self->replaceDialog.get())
-                                                                                return;
+                         if (self == nullptr || dialog != self->replaceDialog.get())
+                             return;
 
-                                                                            self->replaceDialog.reset();
+                         self->replaceDialog.reset();
 
-                                                                            if (result == 1)
-                                                                                self->writeExport (preset, author, file);
-                                                                        }),
-                             false);
+                         if (result == 1)
+                             self->writeExport (preset, author, file);
+                     });
 }
 
 void MasterPresetControls::writeExport (const MasterPreset& preset, const juce::String& author, const juce::File& file)
 {
     if (! MasterPresetLibrary::exportPreset (preset, author, file))
-        messageBox.show ("Export Failed", "Couldn't write to \"" + file.getFullPathName() + "\".");
+        messageBox.show (topBar, "Export Failed", "Couldn't write to \"" + file.getFullPathName() + "\".");
 }
 
 //==============================================================================
 void MasterPresetControls::report (const PresetStoreResult& result, bool importing)
 {
     if (result.outcome == PresetStoreOutcome::limitReached)
-        messageBox.show ("Preset Limit Reached", limitMessage (importing ? "importing" : "adding"));
+        messageBox.show (topBar, "Preset Limit Reached", limitMessage (importing ? "importing" : "adding"));
     else if (result.outcome == PresetStoreOutcome::writeFailed)
-        messageBox.show ("Couldn't Save Preset",
+        messageBox.show (topBar, "Couldn't Save Preset",
                      "\"" + result.file.getFullPathName() + "\" couldn't be written. The change is kept until "
                      "the editor closes; export the preset to keep a copy.");
 }

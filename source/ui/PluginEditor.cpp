@@ -111,16 +111,14 @@ void ZorvikAudioProcessorEditor::showUpdateAvailableDialog()
                                                         juce::MessageBoxIconType::InfoIcon);
     updateDialog->addButton ("Download Update", 1, juce::KeyPress (juce::KeyPress::returnKey));
     updateDialog->addButton ("Not Now", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    updateDialog->setLookAndFeel (&lookAndFeel);   // a desktop window of its own, in the theme's colours
 
     juce::Component::SafePointer<ZorvikAudioProcessorEditor> editor (this);
     auto* dialog = updateDialog.get();
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([editor, dialog] (int result)
-                                                                        {
-                                                                            if (editor != nullptr && editor->updateDialog.get() == dialog)
-                                                                                editor->onUpdateDialogResult (result);
-                                                                        }),
-                             false);
+    showOwnedDialog (*dialog, *this, [editor, dialog] (int result)
+                     {
+                         if (editor != nullptr && editor->updateDialog.get() == dialog)
+                             editor->onUpdateDialogResult (result);
+                     });
 }
 
 void ZorvikAudioProcessorEditor::onUpdateDialogResult (int result)
@@ -128,7 +126,7 @@ void ZorvikAudioProcessorEditor::onUpdateDialogResult (int result)
     updateDialog.reset();
 
     if (result == 1)
-        openUpdateDownloadPage (audioProcessor.updateChecker, downloadMessage);
+        openUpdateDownloadPage (audioProcessor.updateChecker, downloadMessage, *this);
 }
 
 void ZorvikAudioProcessorEditor::visibilityChanged()

@@ -3,6 +3,7 @@
 #include "engine/bindings/HotkeyLearnEngine.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "engine/soundboard/SoundboardEngine.h"
+#include "widgets/OwnedMessageBox.h"
 
 namespace
 {
@@ -236,6 +237,31 @@ void SoundboardPadOptionsPanel::armHotkeyLearning()
 
     hotkeyLearnEngine->startLearningPad (padIndex);
     hotkeyBindingLabel.setText (waitingForKey, juce::dontSendNotification);
+
+    // The box stays open while it waits, so the key comes to the panel: a button left
+    // with the focus would take Return and the space bar itself.
+    takeKeys();
+}
+
+void SoundboardPadOptionsPanel::takeKeys()
+{
+    setWantsKeyboardFocus (true);
+
+    if (auto* peer = getPeer(); peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
+
+    grabKeyboardFocus();
+}
+
+bool SoundboardPadOptionsPanel::keyPressed (const juce::KeyPress& key)
+{
+    if (hotkeyLearnEngine == nullptr || ! hasPad() || ! hotkeyLearnEngine->isLearning() || ! onLearningKey)
+        return false;
+
+    const auto used = onLearningKey (key);
+    hotkeyBindingLabel.setText (describedOrNotBound (hotkeyLearnEngine->describePadBinding (padIndex)),
+                                juce::dontSendNotification);
+    return used;
 }
 
 void SoundboardPadOptionsPanel::showHoldWarning()
@@ -247,10 +273,6 @@ void SoundboardPadOptionsPanel::showHoldWarning()
         "specifically.\n\nContinue binding a hotkey anyway?",
         juce::MessageBoxIconType::WarningIcon);
 
-    // A desktop window: drawn in the panel's (the editor's) look-and-feel, and deleted
-    // with the panel or by detach(), both before that look-and-feel goes.
-    holdWarning->setLookAndFeel (&getLookAndFeel());
-
     holdWarning->addButton ("Continue", 1, juce::KeyPress (juce::KeyPress::returnKey));
     holdWarning->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -261,7 +283,9 @@ void SoundboardPadOptionsPanel::showHoldWarning()
     juce::Component::SafePointer<SoundboardPadOptionsPanel> safeThis (this);
     auto* window = holdWarning.get();
 
-    holdWarning->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, window] (int result)
+    // Drawn in the panel's (the editor's) look-and-feel; deleted with the panel or by
+    // detach(), both before that look-and-feel goes.
+    showOwnedDialog (*holdWarning, *this, [safeThis, window] (int result)
     {
         auto* panel = safeThis.getComponent();
 
@@ -270,9 +294,12 @@ void SoundboardPadOptionsPanel::showHoldWarning()
 
         panel->holdWarning.reset();
 
+        // The panel's box is still open: the keys come back to it, so Escape closes it.
         if (result == 1)
             panel->armHotkeyLearning();
-    }), false);
+        else
+            panel->takeKeys();
+    });
 }
 
 //==============================================================================

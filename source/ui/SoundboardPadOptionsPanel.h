@@ -36,8 +36,13 @@ public:
     /** Asks the call-out box holding the panel, if any, to close. */
     void closeCallOutBox();
 
+    /** While the panel waits for a hotkey, the key pressed goes here, as it would
+        have gone to the editor without the box around the panel. */
+    std::function<bool (const juce::KeyPress&)> onLearningKey;
+
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     //==============================================================================
     // The controls, for the owner's layout checks and for tests.
@@ -73,6 +78,7 @@ private:
     void learnHotkeyClicked();
     void showHoldWarning();
     void armHotkeyLearning();
+    void takeKeys();
 
     int padIndex = -1;
     SoundboardEngine* soundboard = nullptr;

@@ -2,7 +2,7 @@
 
 #include "update/UpdateChecker.h"
 
-void openUpdateDownloadPage (const UpdateChecker& checker, OwnedMessageBox& messageBox)
+void openUpdateDownloadPage (const UpdateChecker& checker, OwnedMessageBox& messageBox, juce::Component& owner)
 {
     const auto url = checker.getDownloadUrl();
 
@@ -17,5 +17,5 @@ void openUpdateDownloadPage (const UpdateChecker& checker, OwnedMessageBox& mess
     if (refusal.isEmpty())
         refusal = "The download page wasn't opened: the update check has no address for it.";
 
-    messageBox.show ("Download Not Opened", refusal);
+    messageBox.show (owner, "Download Not Opened", refusal);
 }

@@ -111,7 +111,7 @@ void AboutSettingsPage::refreshUpdateStatus()
 
 void AboutSettingsPage::openDownloadPage()
 {
-    openUpdateDownloadPage (processor.updateChecker, downloadMessage);
+    openUpdateDownloadPage (processor.updateChecker, downloadMessage, *this);
 }
 
 void AboutSettingsPage::paint (juce::Graphics& g)

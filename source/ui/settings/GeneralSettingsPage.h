@@ -5,6 +5,7 @@
 
 #include "PadBatchImport.h"
 #include "ui/widgets/ControlButton.h"
+#include "ui/widgets/ControlTickBox.h"
 
 class ZorvikAudioProcessor;
 class SoundboardEngine;
@@ -32,7 +33,7 @@ public:
     juce::Label startupLabel { {}, "Startup Behavior" };
     juce::ComboBox startupBox;
     juce::Label reconnectLabel { {}, "Auto-reconnect to last-used audio device" };
-    juce::ToggleButton reconnectTick;
+    ControlTickBox reconnectTick;
     juce::Label micLabel { {}, "Mic Input" };
     juce::ComboBox micBox;
     juce::Label instrumentLabel { {}, "Instrument Input" };
@@ -41,7 +42,7 @@ public:
     ControlButton importButton { "Import 12 Pads..." };
     juce::Label importStatus;
     juce::Label processingLabel { {}, "Processing Mode" };
-    juce::ToggleButton studioModeSwitch { "Studio Mode (adds latency)" };
+    ControlTickBox studioModeSwitch { "Studio Mode (adds latency)" };
 
 private:
     void importPadsBatch();

@@ -1,6 +1,8 @@
 #include "ModuleTourPage.h"
 
 #include "ui/Themes.h"
+#include "ui/widgets/ControlButton.h"
+#include "ui/widgets/ControlSlider.h"
 #include "ui/widgets/PowerButton.h"
 #include "ui/widgets/RotaryKnob.h"
 
@@ -267,9 +269,9 @@ std::unique_ptr<juce::Component> ModuleTourPage::makeWidget (const ControlSpec& 
         case verticalSlider:
         case horizontalSlider:
         {
-            auto widget = std::make_unique<juce::Slider> (spec.kind == verticalSlider ? juce::Slider::LinearVertical
-                                                                                       : juce::Slider::LinearHorizontal,
-                                                          juce::Slider::NoTextBox);
+            auto widget = std::make_unique<ControlSlider> (spec.kind == verticalSlider ? juce::Slider::LinearVertical
+                                                                                         : juce::Slider::LinearHorizontal,
+                                                            juce::Slider::NoTextBox);
             widget->setRange (0.0, 100.0);
             widget->setValue (50.0, juce::dontSendNotification);
             return widget;
@@ -277,7 +279,7 @@ std::unique_ptr<juce::Component> ModuleTourPage::makeWidget (const ControlSpec& 
 
         case toggleButton:
         {
-            auto widget = std::make_unique<juce::TextButton> (shownText);
+            auto widget = std::make_unique<ControlButton> (shownText);
             widget->setClickingTogglesState (true);
             widget->setColour (juce::TextButton::buttonOnColourId, juce::Colour (toggleOnColour));
             widget->setWantsKeyboardFocus (false);

@@ -1,6 +1,8 @@
 #include "OwnedMessageBox.h"
 
+#include "FocusRules.h"
 #include "presets/PresetNames.h"
+#include "ui/FallbackTypeface.h"
 
 OwnedMessageBox::~OwnedMessageBox()
 {
@@ -8,32 +10,52 @@ OwnedMessageBox::~OwnedMessageBox()
     box.reset();
 }
 
-void OwnedMessageBox::show (const juce::String& title, const juce::String& text)
+void OwnedMessageBox::show (juce::Component& owner, const juce::String& title, const juce::String& text)
 {
     message = text;
     box = std::make_unique<juce::AlertWindow> (title, text, juce::MessageBoxIconType::WarningIcon);
+    box->setLookAndFeel (&owner.getLookAndFeel());
     box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
 
     juce::WeakReference<OwnedMessageBox> weak (this);
     auto* shown = box.get();
-    shown->enterModalState (true, juce::ModalCallbackFunction::create ([weak, shown] (int)
-                                                                       {
-                                                                           if (auto* self = weak.get())
-                                                                               if (self->box.get() == shown)
-                                                                                   self->box.reset();
-                                                                       }),
-                            false);
+    showOwnedDialog (*shown, owner, [weak, shown] (int)
+                     {
+                         if (auto* self = weak.get())
+                             if (self->box.get() == shown)
+                                 self->box.reset();
+                     });
 }
 
-std::unique_ptr<juce::AlertWindow> makeTextFieldDialog (const juce::String& title, const juce::String& message,
-                                                        const juce::String& field, const juce::String& initialText,
-                                                        const juce::String& confirmText)
+void showOwnedDialog (juce::AlertWindow& dialog, juce::Component& owner, std::function<void (int)> onResult)
+{
+    // A desktop window of its own: it takes the owner's look-and-feel only when told.
+    dialog.setLookAndFeel (&owner.getLookAndFeel());
+    dialog.enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), false);
+    returnFocusWhenClosed (dialog, owner);
+}
+
+std::unique_ptr<juce::AlertWindow> makeTextFieldDialog (juce::Component& owner, const juce::String& title,
+                                                        const juce::String& message, const juce::String& field,
+                                                        const juce::String& initialText, const juce::String& confirmText)
 {
     auto dialog = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon);
+
+    // Set before the text field is added, which takes its font and outline from it.
+    dialog->setLookAndFeel (&owner.getLookAndFeel());
     dialog->addTextEditor (field, initialText, {}, false);
 
     if (auto* editor = dialog->getTextEditor (field))
+    {
         editor->setInputRestrictions (PresetNames::maxLength);
+
+        // JUCE's text editor has no font fallback: a name typed in another script
+        // would show as empty boxes.
+        editor->onTextChange = [editor, plain = editor->getFont()]
+        {
+            editor->applyFontToAllText (FallbackTypeface::fontFor (editor->getText(), plain));
+        };
+    }
 
     dialog->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
