@@ -67,6 +67,10 @@ void ZorvikLookAndFeel::applyThemeColours()
     setColour (juce::PopupMenu::textColourId, p.text);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, p.accent.withAlpha ((juce::uint8) 64));
     setColour (juce::PopupMenu::highlightedTextColourId, p.text);
+    // A dialog's text field sits on the dialog's own panel colour: the inset shade
+    // shows where to type.
+    setColour (juce::TextEditor::backgroundColourId, p.panelInset);
+    setColour (juce::TextEditor::outlineColourId, p.outline);
     setColour (juce::TooltipWindow::backgroundColourId, p.panel);
     setColour (juce::TooltipWindow::textColourId, p.text);
     setColour (juce::TooltipWindow::outlineColourId, p.outline);
