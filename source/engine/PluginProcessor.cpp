@@ -194,8 +194,12 @@ juce::AudioProcessorEditor* ZorvikAudioProcessor::createEditor()
 
 bool ZorvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto output = layouts.getMainOutputChannelSet();
-    return output == juce::AudioChannelSet::stereo() && layouts.getMainInputChannelSet() == output;
+    // Stereo out, from a stereo input or, in a host, from a mono one (a vocal track),
+    // which the processing call spreads over both sides of the chain.
+    const auto input = layouts.getMainInputChannelSet();
+    const auto monoInput = input == juce::AudioChannelSet::mono() && ! isStandalone();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+        && (input == juce::AudioChannelSet::stereo() || monoInput);
 }
 
 //==============================================================================
@@ -296,6 +300,10 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     // Soundboard.
     soundboardEngine.prepareToPlay (sampleRate, preparedBlockSize);
+
+    // The host's bypass, with room for the latency of either quality mode.
+    hostBypass.prepare (sampleRate, (int) oversampler.getLatencyInSamples() + LinearPhaseEqualizer::latencySamples,
+                        preparedBlockSize);
 }
 
 void ZorvikAudioProcessor::releaseResources()
@@ -346,6 +354,17 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 //==============================================================================
 void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    processWithHostBypass (buffer, midiMessages, false);
+}
+
+void ZorvikAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    processWithHostBypass (buffer, midiMessages, true);
+}
+
+void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
+                                                  bool bypassed)
+{
     juce::ScopedNoDenormals noDenormals;
 
     // MIDI bindings run first, so the whole block already hears what they set.
@@ -365,11 +384,22 @@ void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     sliceInputLevelDb = -100.0f;
     sliceOutputLevelDb = -100.0f;
 
+    // A mono track's voice feeds both sides of the chain.
+    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+
+    // Bypassed, the chain still runs, pads and all, and only its output is replaced,
+    // so switching back meets units that kept in step with the voice. The pads are
+    // part of what the bypass takes away: bypassed, the track plays its own input.
+    hostBypass.setBypassed (bypassed);
+
     for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
     {
         const auto length = juce::jmin (preparedBlockSize, buffer.getNumSamples() - start);
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        hostBypass.pushInput (slice);
         processVoiceChain (slice);
+        hostBypass.process (slice, getLatencySamples());
     }
 
     raisePublishedLevel (inputLevelDb, sliceInputLevelDb);

@@ -12,6 +12,7 @@
 #include "effects/DeEsser.h"
 #include "effects/ExpanderGate.h"
 #include "effects/HalfBandOversampler.h"
+#include "effects/HostBypass.h"
 #include "effects/LatencyDelay.h"
 #include "effects/MacroCompressor.h"
 #include "effects/OutputLimiter.h"
@@ -65,6 +66,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's bypass: the input, exactly as late as the processed audio would be. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -156,6 +160,9 @@ private:
     juce::Array<juce::Component::SafePointer<juce::Component>> windowsOpenedForThis;
     std::atomic<int> numWindowsOpenedForThis { 0 };
 
+    /** Both processing calls: the whole chain always runs, and the host bypass turns
+        its result into the delayed input while the host's bypass is on. */
+    void processWithHostBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed);
     void processVoiceChain (juce::AudioBuffer<float>& block);
     /** Clears the state of every unit of the voice chain, for when one turned non-finite. */
     void resetVoiceChainUnits() noexcept;
@@ -259,6 +266,8 @@ private:
     float sliceOutputLevelDb = -100.0f;
 
     int preparedBlockSize = 0;
+
+    HostBypass hostBypass;
 
 public:
     /** InputChannelMode of the voice and of the instrument in the standalone application:
