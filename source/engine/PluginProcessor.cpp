@@ -256,6 +256,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     delayDucker.prepare (sampleRate);
 
     // Texture.
+    powerSaturator.prepare (sampleRate, preparedBlockSize);
     powerTelephone.prepare (sampleRate);
     powerTelephone.configureTelephone();
     powerWidener.prepare (sampleRate);
@@ -332,6 +333,8 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
     reverbDucker.reset();
     tempoDelay.reset();
     delayDucker.reset();
+
+    powerSaturator.reset();
 
     for (auto* bandFilter : { &powerTelephone, &stageMegaphone, &stageTelephone })
         bandFilter->reset();
