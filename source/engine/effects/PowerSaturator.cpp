@@ -21,13 +21,10 @@ namespace
     /** ln (cosh (u)) for u >= 0, accurate near 0 as well as far from it. */
     float logCosh (float u) noexcept
     {
-        if (u < 0.1f)
-        {
-            const auto u2 = u * u;
-            return u2 * (0.5f + u2 * (-1.0f / 12.0f + u2 * (1.0f / 45.0f)));
-        }
-
-        return u + std::log1p (std::exp (-2.0f * u)) - 0.69314718f;
+        const auto u2 = u * u;
+        const auto series = u2 * (0.5f + u2 * (-1.0f / 12.0f + u2 * (1.0f / 45.0f)));
+        const auto closed = u + std::log (1.0f + std::exp (-2.0f * u)) - 0.69314718f;
+        return u < 0.1f ? series : closed;
     }
 
     /** Neighbouring samples closer than this take the curve at their midpoint: the
@@ -138,8 +135,10 @@ float PowerSaturator::shapeSample (float x) const noexcept
 
 float PowerSaturator::curveIntegral (float x) const noexcept
 {
-    return x >= 0.0f ? logCosh (positiveDrive * x) * positiveIntegralScale
-                     : logCosh (-negativeDrive * x) * negativeIntegralScale;
+    const auto positive = x >= 0.0f;
+    const auto drive = positive ? positiveDrive : negativeDrive;
+    const auto scale = positive ? positiveIntegralScale : negativeIntegralScale;
+    return logCosh (std::abs (drive * x)) * scale;
 }
 
 float PowerSaturator::shapeBetween (float previous, float previousIntegralValue, float x, float integral) const noexcept
