@@ -167,3 +167,30 @@ TEST (MonoTrack, TheVoiceComesOutEquallyOnBothSides)
             ASSERT_NEAR (signal.getSample (0, i), signal.getSample (1, i), 1.0e-6f) << "sample " << i;
     }
 }
+
+TEST (MonoTrack, AHostFeedingOnlyTheFirstOfTwoInputsStillReachesBothSides)
+{
+    // As Ardour 7 feeds a mono track: two input channels, the second one empty.
+    ZorvikAudioProcessor processor;
+    processor.setTreatsEmptyRightInputAsMono (true);
+    processor.prepareToPlay (sampleRate, 256);
+
+    const auto length = (int) sampleRate;
+    auto signal = audioprobe::sine (sampleRate, 330.0, 0.25f, 2 * length);
+    signal.clear (1, 0, length);   // a second input that starts only half-way
+
+    auto output = signal;
+    audioprobe::runThrough (processor, output, 256);
+
+    const auto from = (int) (0.1 * sampleRate);
+    for (int i = from; i < length; ++i)
+        ASSERT_NEAR (output.getSample (0, i), output.getSample (1, i), 1.0e-6f) << "sample " << i;
+
+    // The second input, once heard, is the true right side from then on, reached by a
+    // fade rather than a jump; here it carries the same tone, so nothing may step.
+    float largestStep = 0.0f;
+    for (int i = length - 64; i < length + 2048; ++i)
+        largestStep = juce::jmax (largestStep, std::abs (output.getSample (1, i) - output.getSample (1, i - 1)));
+
+    EXPECT_LT (largestStep, 2.0f * 0.25f * juce::MathConstants<float>::twoPi * 330.0f / (float) sampleRate * 1.5f);
+}

@@ -122,6 +122,7 @@ ZorvikAudioProcessor::ZorvikAudioProcessor()
     hotkeyLearnEngine.soundboard = &soundboardEngine;
 
     params.bind (apvts);
+    treatsEmptyRightInputAsMono = ! isStandalone() && juce::PluginHostType().isArdour();
 
     inputSource.store (loadInputSource());
     instrumentSource.store (loadInstrumentSource());
@@ -195,9 +196,11 @@ juce::AudioProcessorEditor* ZorvikAudioProcessor::createEditor()
 bool ZorvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     // Stereo out, from a stereo input or, in a host, from a mono one (a vocal track),
-    // which the processing call spreads over both sides of the chain.
+    // which the processing call spreads over both sides of the chain. A host that would
+    // still hand over two channels after agreeing to one keeps the stereo input, and
+    // its mono tracks are recognised by their empty second channel instead.
     const auto input = layouts.getMainInputChannelSet();
-    const auto monoInput = input == juce::AudioChannelSet::mono() && ! isStandalone();
+    const auto monoInput = input == juce::AudioChannelSet::mono() && ! isStandalone() && ! treatsEmptyRightInputAsMono;
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
         && (input == juce::AudioChannelSet::stereo() || monoInput);
 }
@@ -302,6 +305,10 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     // Soundboard.
     soundboardEngine.prepareToPlay (sampleRate, preparedBlockSize);
 
+    rightInputHeardSincePrepare = false;
+    monoFeedShare = 1.0f;
+    monoFeedStep = (float) (1.0 / (0.01 * sampleRate));
+
     // The host's bypass, with room for the latency of either quality mode.
     hostBypass.prepare (sampleRate, (int) oversampler.getLatencyInSamples() + LinearPhaseEqualizer::latencySamples,
                         preparedBlockSize);
@@ -390,6 +397,8 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
     // A mono track's voice feeds both sides of the chain.
     if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+    else if (treatsEmptyRightInputAsMono && buffer.getNumChannels() >= 2)
+        spreadMonoFeed (buffer);
 
     // Bypassed, the chain still runs, pads and all, and only its output is replaced,
     // so switching back meets units that kept in step with the voice. The pads are
@@ -407,6 +416,33 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
 
     raisePublishedLevel (inputLevelDb, sliceInputLevelDb);
     raisePublishedLevel (outputLevelDb, sliceOutputLevelDb);
+}
+
+void ZorvikAudioProcessor::spreadMonoFeed (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (monoFeedShare <= 0.0f)
+        return;
+
+    const auto* left = buffer.getReadPointer (0);
+    auto* right = buffer.getWritePointer (1);
+    const auto numSamples = buffer.getNumSamples();
+
+    // The fade to the true right side starts at its first sample.
+    auto firstHeard = rightInputHeardSincePrepare ? 0 : numSamples;
+
+    for (int i = 0; i < firstHeard; ++i)
+        if (right[i] != 0.0f)
+            firstHeard = i;
+
+    rightInputHeardSincePrepare = firstHeard < numSamples;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (i >= firstHeard)
+            monoFeedShare = juce::jmax (0.0f, monoFeedShare - monoFeedStep);
+
+        right[i] += monoFeedShare * (left[i] - right[i]);
+    }
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)

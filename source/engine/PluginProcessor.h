@@ -92,6 +92,14 @@ public:
     /** The highest peak after the limiter since the last call, taken and reset the same way. */
     float getOutputLevelDb() noexcept  { return outputLevelDb.exchange (-100.0f, std::memory_order_relaxed); }
 
+    /** Some hosts (Ardour 7) hand a mono track to a stereo input with the second
+        channel left empty, even after asking for a mono input. With this on, a stereo
+        input whose second channel has been digital silence since the last prepare is
+        taken as such a mono feed and the voice goes to both sides; the first sample on
+        the second channel ends that for good, crossfading to the true stereo input.
+        Set from the host type when the processor is built. */
+    void setTreatsEmptyRightInputAsMono (bool shouldTreat) noexcept { treatsEmptyRightInputAsMono = shouldTreat; }
+
     /** The latency the processor reports: the oversampler's whole samples, plus the
         linear-phase equaliser's delay in Studio Mode. */
     int getTotalLatencySamples() const;
@@ -268,6 +276,14 @@ private:
     int preparedBlockSize = 0;
 
     HostBypass hostBypass;
+
+    /** Spreads the first input channel over both while the host feeds a mono track to
+        the stereo input (see setTreatsEmptyRightInputAsMono). */
+    void spreadMonoFeed (juce::AudioBuffer<float>& buffer) noexcept;
+    bool treatsEmptyRightInputAsMono = false;
+    bool rightInputHeardSincePrepare = false;
+    float monoFeedShare = 1.0f;   // 1 while the first channel feeds both sides, falling to 0 after
+    float monoFeedStep = 0.0f;
 
 public:
     /** InputChannelMode of the voice and of the instrument in the standalone application:
