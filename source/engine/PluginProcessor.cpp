@@ -122,7 +122,11 @@ ZorvikAudioProcessor::ZorvikAudioProcessor()
     hotkeyLearnEngine.soundboard = &soundboardEngine;
 
     params.bind (apvts);
-    treatsEmptyRightInputAsMono = ! isStandalone() && juce::PluginHostType().isArdour();
+    // Ardour's own programs (its window and its headless session runner alike) live
+    // in a folder named after it; JUCE's host check knows only the window's name.
+    treatsEmptyRightInputAsMono = ! isStandalone()
+                               && (juce::PluginHostType().isArdour()
+                                   || juce::PluginHostType::getHostPath().containsIgnoreCase ("ardour"));
 
     inputSource.store (loadInputSource());
     instrumentSource.store (loadInstrumentSource());
