@@ -268,3 +268,37 @@ TEST (TextureSaturator, ShapingLeavesTheChainsTimingAsItIs)
     for (const auto textureType : { 0, 3, 4, 5 })
         EXPECT_EQ (clickPosition (true, textureType), off) << "Texture type " << textureType;
 }
+
+TEST (TextureSaturator, ATypeChangeMidSignalBendsNoFurtherThanEitherCurve)
+{
+    // The shaped signal's mean over each step is taken from the curve's integral; on a
+    // change of type, both ends of that step must be read under the same curve.
+    for (int from = 0; from < 4; ++from)
+    {
+        for (int to = 0; to < 4; ++to)
+        {
+            if (from == to)
+                continue;
+
+            PowerSaturator saturator;
+            saturator.prepare (rate, 128);
+            saturator.setType (from);
+            saturator.setAmount (100.0f);
+
+            auto signal = audioprobe::sine (rate, 1000.0, 0.9f, 4800);
+
+            for (int start = 0; start < signal.getNumSamples(); start += 128)
+            {
+                if (start == 2432)
+                    saturator.setType (to);
+
+                juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, juce::jmin (128, signal.getNumSamples() - start));
+                saturator.process (block);
+            }
+
+            // Around the change, no higher than where either curve has settled.
+            const auto settledPeak = juce::jmax (signal.getMagnitude (0, 1200, 1200), signal.getMagnitude (0, 3600, 1200));
+            EXPECT_LT (signal.getMagnitude (0, 2400, 480), settledPeak * 1.02f) << typeNames[from] << " to " << typeNames[to];
+        }
+    }
+}

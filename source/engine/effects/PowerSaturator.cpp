@@ -120,6 +120,10 @@ void PowerSaturator::setType (int newVariant) noexcept
 
     if (gainTable != nullptr)
         gainTable = &sineGainTables()[(size_t) variant];
+
+    // The next step's mean starts from the last sample's integral under the new curve.
+    for (size_t ch = 0; ch < previousInput.size(); ++ch)
+        previousIntegral[ch] = curveIntegral (previousInput[ch]);
 }
 
 void PowerSaturator::setAmount (float percent) noexcept
