@@ -18,8 +18,8 @@
     make the harmonics. The linear part is applied to the signal as it is, without any
     delay, so the voice keeps its timing exactly, shaped or not; only the remainder is
     worked out at twice the rate, through the curve's integral (anti-derivative
-    anti-aliasing), and brought back down through the half-band filters, which leaves
-    it about three samples late: harmonics, not the voice's own timing. */
+    anti-aliasing), and brought back down through half-band filters, which leave it
+    about two samples late: harmonics, not the voice's own timing. */
 class PowerSaturator
 {
 public:
@@ -75,7 +75,9 @@ private:
     float negativeIntegralScale = 1.0f / (negativeDrive * negativeNormal);
     const GainTable* gainTable = nullptr;
 
-    HalfBandOversampler oversampler;
+    // Gentler half-band filters than Control's: the curve's integral already keeps
+    // the folded harmonics low, and fewer sections leave the harmonics less late.
+    HalfBandOversampler oversampler { HalfBandOversampler::Design { 0.15f, -60.0f, 0.12f, -60.0f } };
     juce::AudioBuffer<float> linearGains;   // per channel and sample, for the block
     juce::AudioBuffer<float> remainder;     // the remainder, back at the host rate
     float envelopeRelease = 0.0f;
