@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -18,13 +20,46 @@ namespace
         }
     }
 
+    /** e^x for x <= 0 as plain arithmetic (no call, no branch), so a loop of it runs
+        several samples at a time: x = n ln 2 + r with |r| <= ln 2 / 2, e^r from its
+        series, 2^n put straight into the exponent bits; 0 below e^-87. */
+    inline float expOfNonPositive (float x) noexcept
+    {
+        x = std::max (x, -87.0f);
+        // Rounded to the nearest whole number by the float addition itself.
+        const auto n = (x * 1.44269504f + 12582912.0f) - 12582912.0f;
+        const auto r = (x - n * 0.693359375f) + n * 2.12194440e-4f;
+        const auto p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f))))));
+        const auto bits = ((std::int32_t) n + 127) << 23;
+        float scale;
+        std::memcpy (&scale, &bits, sizeof (scale));
+        return p * scale;
+    }
+
+    /** ln (y) for y in [1, 2]: 2 atanh (w), w = (y - 1) / (y + 1) <= 1/3, from its series. */
+    inline float logBetweenOneAndTwo (float y) noexcept
+    {
+        const auto w = (y - 1.0f) / (y + 1.0f);
+        const auto w2 = w * w;
+        const auto series = 1.0f + w2 * (1.0f / 3.0f + w2 * (1.0f / 5.0f + w2 * (1.0f / 7.0f + w2 * (1.0f / 9.0f
+                            + w2 * (1.0f / 11.0f + w2 * (1.0f / 13.0f + w2 * (1.0f / 15.0f)))))));
+        return 2.0f * w * series;
+    }
+
     /** ln (cosh (u)) for u >= 0, accurate near 0 as well as far from it. */
-    float logCosh (float u) noexcept
+    inline float logCosh (float u) noexcept
     {
         const auto u2 = u * u;
         const auto series = u2 * (0.5f + u2 * (-1.0f / 12.0f + u2 * (1.0f / 45.0f)));
-        const auto closed = u + std::log (1.0f + std::exp (-2.0f * u)) - 0.69314718f;
+        const auto closed = u + logBetweenOneAndTwo (1.0f + expOfNonPositive (-2.0f * u)) - 0.69314718f;
         return u < 0.1f ? series : closed;
+    }
+
+    /** The integral of the curve from 0 to x, given each side's drive and factor. */
+    inline float integralOf (float x, float positiveDrive, float negativeDrive, float positiveScale, float negativeScale) noexcept
+    {
+        const auto positive = x >= 0.0f;
+        return logCosh (std::abs ((positive ? positiveDrive : negativeDrive) * x)) * (positive ? positiveScale : negativeScale);
     }
 
     /** Neighbouring samples closer than this take the curve at their midpoint: the
@@ -88,6 +123,7 @@ void PowerSaturator::prepare (double sampleRate, int maximumBlockSize)
     oversampler.initProcessing ((size_t) juce::jmax (1, maximumBlockSize));
     linearGains.setSize (2, juce::jmax (1, maximumBlockSize), false, true, false);
     remainder.setSize (2, juce::jmax (1, maximumBlockSize), false, true, false);
+    integralScratch.setSize (2, 2 * juce::jmax (1, maximumBlockSize), false, true, false);
     envelopeRelease = (float) std::exp (-1.0 / (envelopeReleaseSeconds * sampleRate));
     gainSmoothing = (float) std::exp (-1.0 / (gainSmoothingSeconds * sampleRate));
     reset();
@@ -139,10 +175,7 @@ float PowerSaturator::shapeSample (float x) const noexcept
 
 float PowerSaturator::curveIntegral (float x) const noexcept
 {
-    const auto positive = x >= 0.0f;
-    const auto drive = positive ? positiveDrive : negativeDrive;
-    const auto scale = positive ? positiveIntegralScale : negativeIntegralScale;
-    return logCosh (std::abs (drive * x)) * scale;
+    return integralOf (x, positiveDrive, negativeDrive, positiveIntegralScale, negativeIntegralScale);
 }
 
 float PowerSaturator::shapeBetween (float previous, float previousIntegralValue, float x, float integral) const noexcept
@@ -217,16 +250,25 @@ void PowerSaturator::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         auto* samples = up.getChannelPointer ((size_t) ch);
         const auto* gains = linearGains.getReadPointer (ch);
+        auto* integrals = integralScratch.getWritePointer (ch);
+
+        // The integrals first, each sample on its own and the curve's numbers in locals,
+        // so they run several samples at a time.
+        const auto kPositive = positiveDrive, kNegative = negativeDrive;
+        const auto sPositive = positiveIntegralScale, sNegative = negativeIntegralScale;
+
+        for (int j = 0; j < 2 * numSamples; ++j)
+            integrals[j] = integralOf (samples[j], kPositive, kNegative, sPositive, sNegative);
+
         auto previous = previousInput[(size_t) ch];
         auto previousIntegralValue = previousIntegral[(size_t) ch];
 
         for (int j = 0; j < 2 * numSamples; ++j)
         {
             const auto x = samples[j];
-            const auto integral = curveIntegral (x);
-            samples[j] = shapeBetween (previous, previousIntegralValue, x, integral) - gains[j / 2] * 0.5f * (x + previous);
+            samples[j] = shapeBetween (previous, previousIntegralValue, x, integrals[j]) - gains[j / 2] * 0.5f * (x + previous);
             previous = x;
-            previousIntegralValue = integral;
+            previousIntegralValue = integrals[j];
         }
 
         previousInput[(size_t) ch] = previous;

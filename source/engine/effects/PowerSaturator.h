@@ -80,6 +80,7 @@ private:
     HalfBandOversampler oversampler { HalfBandOversampler::Design { 0.15f, -60.0f, 0.12f, -60.0f } };
     juce::AudioBuffer<float> linearGains;   // per channel and sample, for the block
     juce::AudioBuffer<float> remainder;     // the remainder, back at the host rate
+    juce::AudioBuffer<float> integralScratch;   // the curve's integral at twice the rate
     float envelopeRelease = 0.0f;
     float gainSmoothing = 0.0f;
     std::array<float, 2> envelope {}, smoothedGain {}, previousInput {}, previousIntegral {};
