@@ -62,6 +62,15 @@ namespace
         return logCosh (std::abs ((positive ? positiveDrive : negativeDrive) * x)) * (positive ? positiveScale : negativeScale);
     }
 
+    /** The curve itself, tanh (k x) / tanh (k), from the same series exponential. */
+    inline float shapeOf (float x, float positiveDrive, float negativeDrive, float positiveNormal, float negativeNormal) noexcept
+    {
+        const auto positive = x >= 0.0f;
+        const auto t = expOfNonPositive (-2.0f * std::abs ((positive ? positiveDrive : negativeDrive) * x));
+        const auto magnitude = (1.0f - t) / (1.0f + t);
+        return positive ? magnitude / positiveNormal : -magnitude / negativeNormal;
+    }
+
     /** Neighbouring samples closer than this take the curve at their midpoint: the
         integral's rounding error, divided by their distance, would grow larger than the
         midpoint's own error. */
@@ -123,7 +132,8 @@ void PowerSaturator::prepare (double sampleRate, int maximumBlockSize)
     oversampler.initProcessing ((size_t) juce::jmax (1, maximumBlockSize));
     linearGains.setSize (2, juce::jmax (1, maximumBlockSize), false, true, false);
     remainder.setSize (2, juce::jmax (1, maximumBlockSize), false, true, false);
-    integralScratch.setSize (2, 2 * juce::jmax (1, maximumBlockSize), false, true, false);
+    integralScratch.setSize (2, 2 * juce::jmax (1, maximumBlockSize) + 1, false, true, false);
+    inputScratch.setSize (2, 2 * juce::jmax (1, maximumBlockSize) + 1, false, true, false);
     envelopeRelease = (float) std::exp (-1.0 / (envelopeReleaseSeconds * sampleRate));
     gainSmoothing = (float) std::exp (-1.0 / (gainSmoothingSeconds * sampleRate));
     reset();
@@ -176,16 +186,6 @@ float PowerSaturator::shapeSample (float x) const noexcept
 float PowerSaturator::curveIntegral (float x) const noexcept
 {
     return integralOf (x, positiveDrive, negativeDrive, positiveIntegralScale, negativeIntegralScale);
-}
-
-float PowerSaturator::shapeBetween (float previous, float previousIntegralValue, float x, float integral) const noexcept
-{
-    const auto distance = x - previous;
-
-    if (std::abs (distance) < closeSamples)
-        return shapeSample (0.5f * (x + previous));
-
-    return (integral - previousIntegralValue) / distance;
 }
 
 float PowerSaturator::sineGain (float amplitude) const noexcept
@@ -258,21 +258,30 @@ void PowerSaturator::process (juce::AudioBuffer<float>& buffer) noexcept
         const auto sPositive = positiveIntegralScale, sNegative = negativeIntegralScale;
 
         for (int j = 0; j < 2 * numSamples; ++j)
-            integrals[j] = integralOf (samples[j], kPositive, kNegative, sPositive, sNegative);
+            integrals[j + 1] = integralOf (samples[j], kPositive, kNegative, sPositive, sNegative);
 
-        auto previous = previousInput[(size_t) ch];
-        auto previousIntegralValue = previousIntegral[(size_t) ch];
+        // Then each step's mean, from the integrals where the samples lie far enough
+        // apart and from the curve at the step's middle where they do not. Both are
+        // worked out and one is picked, so this loop too runs several at a time.
+        auto* inputs = inputScratch.getWritePointer (ch);
+        inputs[0] = previousInput[(size_t) ch];
+        integrals[0] = previousIntegral[(size_t) ch];
+        std::copy (samples, samples + 2 * numSamples, inputs + 1);
+        const auto nPositive = positiveNormal, nNegative = negativeNormal;
 
         for (int j = 0; j < 2 * numSamples; ++j)
         {
-            const auto x = samples[j];
-            samples[j] = shapeBetween (previous, previousIntegralValue, x, integrals[j]) - gains[j / 2] * 0.5f * (x + previous);
-            previous = x;
-            previousIntegralValue = integrals[j];
+            const auto x = inputs[j + 1], previous = inputs[j];
+            const auto distance = x - previous;
+            const auto middle = 0.5f * (x + previous);
+            const auto close = std::abs (distance) < closeSamples;
+            const auto mean = (integrals[j + 1] - integrals[j]) / (close ? 1.0f : distance);
+            const auto shaped = close ? shapeOf (middle, kPositive, kNegative, nPositive, nNegative) : mean;
+            samples[j] = shaped - gains[j / 2] * middle;
         }
 
-        previousInput[(size_t) ch] = previous;
-        previousIntegral[(size_t) ch] = previousIntegralValue;
+        previousInput[(size_t) ch] = inputs[2 * numSamples];
+        previousIntegral[(size_t) ch] = integrals[2 * numSamples];
     }
 
     auto down = juce::dsp::AudioBlock<float> (remainder).getSubBlock (0, (size_t) numSamples);

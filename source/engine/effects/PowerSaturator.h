@@ -60,8 +60,6 @@ private:
 
     /** The integral of the curve from 0 to x. */
     float curveIntegral (float x) const noexcept;
-    /** The curve's mean between two neighbouring samples. */
-    float shapeBetween (float previous, float previousIntegral, float x, float integral) const noexcept;
 
     int variant = 0;
     float mix = 0.0f;
@@ -80,7 +78,8 @@ private:
     HalfBandOversampler oversampler { HalfBandOversampler::Design { 0.15f, -60.0f, 0.12f, -60.0f } };
     juce::AudioBuffer<float> linearGains;   // per channel and sample, for the block
     juce::AudioBuffer<float> remainder;     // the remainder, back at the host rate
-    juce::AudioBuffer<float> integralScratch;   // the curve's integral at twice the rate
+    juce::AudioBuffer<float> integralScratch;   // the curve's integral at twice the rate, after the last one before
+    juce::AudioBuffer<float> inputScratch;      // the samples at twice the rate, after the last one before
     float envelopeRelease = 0.0f;
     float gainSmoothing = 0.0f;
     std::array<float, 2> envelope {}, smoothedGain {}, previousInput {}, previousIntegral {};
