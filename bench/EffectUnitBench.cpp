@@ -5,6 +5,7 @@
 #include "engine/effects/HalfBandOversampler.h"
 #include "engine/effects/PartitionedConvolver.h"
 #include "engine/effects/PitchShifter.h"
+#include "engine/effects/PowerSaturator.h"
 #include "engine/effects/TempoDelay.h"
 #include "engine/effects/WetCutFilter.h"
 
@@ -161,3 +162,14 @@ static void BM_Unit_HalfBandOversampler (benchmark::State& state)
     runUnit (state, roundTrip, false);
 }
 BENCHMARK (BM_Unit_HalfBandOversampler)->Unit (benchmark::kMicrosecond);
+
+// Texture's waveshaper at its heaviest type, fully on.
+static void BM_Unit_PowerSaturator (benchmark::State& state)
+{
+    PowerSaturator saturator;
+    saturator.prepare (unitSampleRate, unitBlockSize);
+    saturator.setType (2);
+    saturator.setAmount (100.0f);
+    runUnit (state, saturator, false);
+}
+BENCHMARK (BM_Unit_PowerSaturator)->Unit (benchmark::kMicrosecond);

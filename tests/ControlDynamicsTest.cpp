@@ -527,13 +527,18 @@ TEST (DeEsser, ListenPlaysOnlyTheBandAndHoldsTheReduction)
     const auto heldReduction = deEsser.getReductionDb();
     ASSERT_GT (heldReduction, 5.0f);
 
+    // The cut keeps working while the listened band fades in, then holds.
     deEsser.setListen (true);
+    runDeEsser (deEsser, 5200.0f, 0.5f, 2048, 512);
+    const auto heldWhileListening = deEsser.getReductionDb();
+    EXPECT_NEAR (heldWhileListening, heldReduction, 1.0f);
+
     const auto band = runDeEsser (deEsser, 5200.0f, 0.5f, 48000, 512);
     const auto low  = runDeEsser (deEsser, 200.0f, 0.5f, 48000, 512);
     EXPECT_NEAR (peak (band, 0, 24000), 0.5f, 0.01f);
     EXPECT_NEAR (peak (band, 1, 24000), 0.5f, 0.01f);
     EXPECT_LT (peak (low, 0, 24000), 0.5f * 0.05f);
-    EXPECT_EQ (deEsser.getReductionDb(), heldReduction);
+    EXPECT_EQ (deEsser.getReductionDb(), heldWhileListening);
 
     // Listening works at amount 0 too.
     deEsser.setAmount (0.0f);
@@ -543,8 +548,8 @@ TEST (DeEsser, ListenPlaysOnlyTheBandAndHoldsTheReduction)
     // Back from listening, the reduction resumes from where it was held.
     deEsser.setAmount (100.0f);
     deEsser.setListen (false);
-    runDeEsser (deEsser, 5200.0f, 0.5f, 512, 512);
-    EXPECT_GT (deEsser.getReductionDb(), heldReduction);
+    runDeEsser (deEsser, 5200.0f, 0.5f, 2048, 512);
+    EXPECT_GT (deEsser.getReductionDb(), heldWhileListening);
 }
 
 TEST (DeEsser, FrequencyIsClampedAndOnlyARealChangeRedesigns)

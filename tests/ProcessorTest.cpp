@@ -57,7 +57,7 @@ TEST (Processor, IdentifiesItselfAsHostsExpect)
     EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
 }
 
-TEST (Processor, AcceptsOnlyStereoInAndOut)
+TEST (Processor, AcceptsStereoOutFromStereoOrMonoIn)
 {
     ZorvikAudioProcessor processor;
     const auto stereo = juce::AudioChannelSet::stereo();
@@ -65,12 +65,17 @@ TEST (Processor, AcceptsOnlyStereoInAndOut)
     const auto none = juce::AudioChannelSet::disabled();
 
     EXPECT_TRUE  (processor.checkBusesLayoutSupported (layoutOf (stereo, stereo)));
+    EXPECT_TRUE  (processor.checkBusesLayoutSupported (layoutOf (mono, stereo)));
     EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutOf (none, stereo)));
-    EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutOf (mono, stereo)));
     EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutOf (mono, mono)));
     EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutOf (stereo, mono)));
     EXPECT_FALSE (processor.checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::create5point1(),
                                                                  juce::AudioChannelSet::create5point1())));
+
+    // The standalone application always takes the device's two inputs.
+    const auto standalone = testsupport::makeStandaloneProcessor();
+    EXPECT_TRUE  (standalone->checkBusesLayoutSupported (layoutOf (stereo, stereo)));
+    EXPECT_FALSE (standalone->checkBusesLayoutSupported (layoutOf (mono, stereo)));
 }
 
 TEST (Processor, StateRoundTripsThroughAFreshInstance)

@@ -122,6 +122,11 @@ ZorvikAudioProcessor::ZorvikAudioProcessor()
     hotkeyLearnEngine.soundboard = &soundboardEngine;
 
     params.bind (apvts);
+    // Ardour's own programs (its window and its headless session runner alike) live
+    // in a folder named after it; JUCE's host check knows only the window's name.
+    treatsEmptyRightInputAsMono = ! isStandalone()
+                               && (juce::PluginHostType().isArdour()
+                                   || juce::PluginHostType::getHostPath().containsIgnoreCase ("ardour"));
 
     inputSource.store (loadInputSource());
     instrumentSource.store (loadInstrumentSource());
@@ -194,8 +199,14 @@ juce::AudioProcessorEditor* ZorvikAudioProcessor::createEditor()
 
 bool ZorvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto output = layouts.getMainOutputChannelSet();
-    return output == juce::AudioChannelSet::stereo() && layouts.getMainInputChannelSet() == output;
+    // Stereo out, from a stereo input or, in a host, from a mono one (a vocal track),
+    // which the processing call spreads over both sides of the chain. A host that would
+    // still hand over two channels after agreeing to one keeps the stereo input, and
+    // its mono tracks are recognised by their empty second channel instead.
+    const auto input = layouts.getMainInputChannelSet();
+    const auto monoInput = input == juce::AudioChannelSet::mono() && ! isStandalone() && ! treatsEmptyRightInputAsMono;
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+        && (input == juce::AudioChannelSet::stereo() || monoInput);
 }
 
 //==============================================================================
@@ -268,6 +279,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     delayDucker.prepare (sampleRate);
 
     // Texture.
+    powerSaturator.prepare (sampleRate, preparedBlockSize);
     powerTelephone.prepare (sampleRate);
     powerTelephone.configureTelephone();
     powerWidener.prepare (sampleRate);
@@ -312,6 +324,14 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     // Soundboard.
     soundboardEngine.prepareToPlay (sampleRate, preparedBlockSize);
+
+    rightInputHeardSincePrepare = false;
+    monoFeedShare = 1.0f;
+    monoFeedStep = (float) (1.0 / (0.01 * sampleRate));
+
+    // The host's bypass, with room for the latency of either quality mode.
+    hostBypass.prepare (sampleRate, (int) oversampler.getLatencyInSamples() + LinearPhaseEqualizer::latencySamples,
+                        preparedBlockSize);
 }
 
 void ZorvikAudioProcessor::releaseResources()
@@ -341,6 +361,8 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
     tempoDelay.reset();
     delayDucker.reset();
 
+    powerSaturator.reset();
+
     for (auto* bandFilter : { &powerTelephone, &stageMegaphone, &stageTelephone })
         bandFilter->reset();
 
@@ -362,6 +384,17 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 //==============================================================================
 void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    processWithHostBypass (buffer, midiMessages, false);
+}
+
+void ZorvikAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    processWithHostBypass (buffer, midiMessages, true);
+}
+
+void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
+                                                  bool bypassed)
+{
     juce::ScopedNoDenormals noDenormals;
 
     // MIDI bindings run first, so the whole block already hears what they set.
@@ -381,15 +414,55 @@ void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     sliceInputLevelDb = -100.0f;
     sliceOutputLevelDb = -100.0f;
 
+    // A mono track's voice feeds both sides of the chain.
+    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+    else if (treatsEmptyRightInputAsMono && buffer.getNumChannels() >= 2)
+        spreadMonoFeed (buffer);
+
+    // Bypassed, the chain still runs, pads and all, and only its output is replaced,
+    // so switching back meets units that kept in step with the voice. The pads are
+    // part of what the bypass takes away: bypassed, the track plays its own input.
+    hostBypass.setBypassed (bypassed);
+
     for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
     {
         const auto length = juce::jmin (preparedBlockSize, buffer.getNumSamples() - start);
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        hostBypass.pushInput (slice);
         processVoiceChain (slice);
+        hostBypass.process (slice, getLatencySamples());
     }
 
     raisePublishedLevel (inputLevelDb, sliceInputLevelDb);
     raisePublishedLevel (outputLevelDb, sliceOutputLevelDb);
+}
+
+void ZorvikAudioProcessor::spreadMonoFeed (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (monoFeedShare <= 0.0f)
+        return;
+
+    const auto* left = buffer.getReadPointer (0);
+    auto* right = buffer.getWritePointer (1);
+    const auto numSamples = buffer.getNumSamples();
+
+    // The fade to the true right side starts at its first sample.
+    auto firstHeard = rightInputHeardSincePrepare ? 0 : numSamples;
+
+    for (int i = 0; i < firstHeard; ++i)
+        if (right[i] != 0.0f)
+            firstHeard = i;
+
+    rightInputHeardSincePrepare = firstHeard < numSamples;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (i >= firstHeard)
+            monoFeedShare = juce::jmax (0.0f, monoFeedShare - monoFeedStep);
+
+        right[i] += monoFeedShare * (left[i] - right[i]);
+    }
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)

@@ -12,6 +12,7 @@
 #include "effects/DeEsser.h"
 #include "effects/ExpanderGate.h"
 #include "effects/HalfBandOversampler.h"
+#include "effects/HostBypass.h"
 #include "effects/LatencyDelay.h"
 #include "effects/MacroCompressor.h"
 #include "effects/OutputLimiter.h"
@@ -67,6 +68,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's bypass: the input, exactly as late as the processed audio would be. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -89,6 +93,14 @@ public:
     float getInputLevelDb() noexcept   { return inputLevelDb.exchange (-100.0f, std::memory_order_relaxed); }
     /** The highest peak after the limiter since the last call, taken and reset the same way. */
     float getOutputLevelDb() noexcept  { return outputLevelDb.exchange (-100.0f, std::memory_order_relaxed); }
+
+    /** Some hosts (Ardour 7) hand a mono track to a stereo input with the second
+        channel left empty, even after asking for a mono input. With this on, a stereo
+        input whose second channel has been digital silence since the last prepare is
+        taken as such a mono feed and the voice goes to both sides; the first sample on
+        the second channel ends that for good, crossfading to the true stereo input.
+        Set from the host type when the processor is built. */
+    void setTreatsEmptyRightInputAsMono (bool shouldTreat) noexcept { treatsEmptyRightInputAsMono = shouldTreat; }
 
     /** The latency the processor reports: the oversampler's whole samples, plus the
         linear-phase equaliser's delay in Studio Mode. */
@@ -163,6 +175,9 @@ private:
     juce::Array<juce::Component::SafePointer<juce::Component>> windowsOpenedForThis;
     std::atomic<int> numWindowsOpenedForThis { 0 };
 
+    /** Both processing calls: the whole chain always runs, and the host bypass turns
+        its result into the delayed input while the host's bypass is on. */
+    void processWithHostBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed);
     void processVoiceChain (juce::AudioBuffer<float>& block);
     /** Clears the state of every unit of the voice chain, for when one turned non-finite. */
     void resetVoiceChainUnits() noexcept;
@@ -308,6 +323,16 @@ private:
     float sliceOutputLevelDb = -100.0f;
 
     int preparedBlockSize = 0;
+
+    HostBypass hostBypass;
+
+    /** Spreads the first input channel over both while the host feeds a mono track to
+        the stereo input (see setTreatsEmptyRightInputAsMono). */
+    void spreadMonoFeed (juce::AudioBuffer<float>& buffer) noexcept;
+    bool treatsEmptyRightInputAsMono = false;
+    bool rightInputHeardSincePrepare = false;
+    float monoFeedShare = 1.0f;   // 1 while the first channel feeds both sides, falling to 0 after
+    float monoFeedStep = 0.0f;
 
 public:
     /** InputChannelMode of the voice and of the instrument in the standalone application:

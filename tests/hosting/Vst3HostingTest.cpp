@@ -169,7 +169,7 @@ TEST_F (HostedPlugin, ShowsItsOwnParametersFirstInOrderWithNamesAndDefaults)
     }
 }
 
-TEST_F (HostedPlugin, AcceptsStereoAndRefusesMono)
+TEST_F (HostedPlugin, AcceptsStereoOutFromStereoOrMonoIn)
 {
     juce::AudioProcessor::BusesLayout stereo, mono, monoIn;
     stereo.inputBuses.add (juce::AudioChannelSet::stereo());
@@ -181,9 +181,71 @@ TEST_F (HostedPlugin, AcceptsStereoAndRefusesMono)
 
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (stereo));
     EXPECT_FALSE (plugin->checkBusesLayoutSupported (mono));
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (monoIn));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (monoIn));
     EXPECT_FALSE (plugin->setBusesLayout (mono));
+    EXPECT_TRUE (plugin->setBusesLayout (monoIn));
     EXPECT_TRUE (plugin->setBusesLayout (stereo));
+}
+
+TEST_F (HostedPlugin, AMonoTrackComesOutOnBothSides)
+{
+    juce::AudioProcessor::BusesLayout monoIn;
+    monoIn.inputBuses.add (juce::AudioChannelSet::mono());
+    monoIn.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (plugin->setBusesLayout (monoIn));
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    // The host's buffer: the voice on the first channel, the second one the output's.
+    auto buffer = noise (8192, 0.3f);
+    buffer.clear (1, 0, buffer.getNumSamples());
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, start, blockSize);
+        plugin->processBlock (slice, midi);
+    }
+
+    const auto left = buffer.getRMSLevel (0, 1024, 7168);
+    EXPECT_GT (left, 0.05f);
+    EXPECT_NEAR (buffer.getRMSLevel (1, 1024, 7168) / left, 1.0f, 1.0e-3f);
+}
+
+TEST_F (HostedPlugin, TheHostsBypassKeepsTheLatencyInBothQualityModes)
+{
+    // The quality mode is a setting the plug-in reads when it is created.
+    const auto qualityFile = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                 .getChildFile ("Zorvik Audio/ZORVIK/qualityMode.settings");
+
+    for (const auto mode : { 0, 1 })
+    {
+        SCOPED_TRACE (mode == 1 ? "Studio Mode" : "normal");
+        qualityFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (qualityFile.replaceWithText (juce::String (mode)));
+        plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+
+        // The host's bypass goes through the wrapper's own bypass parameter.
+        auto* bypass = plugin->getBypassParameter();
+        ASSERT_NE (bypass, nullptr);
+        bypass->setValueNotifyingHost (1.0f);
+        prepare();
+
+        const auto latency = plugin->getLatencySamples();
+        EXPECT_EQ (latency, expectedNormalLatency() + (mode == 1 ? 511 : 0));
+        const auto input = noise (16384, 0.5f);
+        const auto out = run (input, 256);
+
+        // After the switch's short fade at the start, the input exactly that much later.
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 4096; i < input.getNumSamples(); ++i)
+                worst = juce::jmax (worst, std::abs (out.getSample (ch, i) - input.getSample (ch, i - latency)));
+
+        EXPECT_EQ (worst, 0.0f) << "latency " << latency;
+    }
+
+    qualityFile.deleteFile();
 }
 
 TEST_F (HostedPlugin, ReportsTheOversamplersWholeSamplesOfLatency)

@@ -7,8 +7,15 @@ namespace
     using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
     /** The reduction moves 30 % of the way to its target every 512 samples at 48 kHz;
-        as a time constant this holds at any block size and rate. */
+        as a time constant this holds at any rate. */
     const float reductionSeconds = (512.0f / 48000.0f) / -std::log (0.7f);
+
+    /** How far back the detector's peak reaches. The depth follows past samples only;
+        over 5.3 ms it cuts a voice's sibilance as deeply as a peak taken over each
+        128-sample block at 48 kHz, including the block being cut, would. */
+    constexpr double windowSeconds = 512.0 / 96000.0;
+
+    constexpr double listenFadeSeconds = 0.01;
 } // namespace
 
 void DeEsser::Section::setCoefficients (const std::array<float, 6>& design) noexcept
@@ -24,26 +31,45 @@ void DeEsser::Section::setCoefficients (const std::array<float, 6>& design) noex
 void DeEsser::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    windowIntervals = juce::jlimit (1, maxWindowIntervals, (int) std::lround (windowSeconds * sampleRate / updateInterval));
+    intervalCoefficient = std::exp (-(float) updateInterval / (reductionSeconds * (float) sampleRate));
+    listenFade.prepare (sampleRate, listenFadeSeconds);
     updateDetectorFilter();
     updateListenFilter();
-    updateCutFilter (0.0f);
+    updatePeakTerms();
     reset();
 }
 
 void DeEsser::reset() noexcept
 {
     reductionDb = 0.0f;
+    updateCutFilter (0.0f);
 
     for (auto* section : { &detector, &cutLeft, &cutRight })
         section->reset();
 
     listenLeft.reset();
     listenRight.reset();
+
+    intervalPeaks.fill (0.0f);
+    nextPeakSlot = 0;
+    intervalPosition = 0;
+    intervalPeak = 0.0f;
+
+    listenFade.reset (listen);
+    cutPathIdle = listen;
+    listenPathIdle = ! listen;
 }
 
 void DeEsser::setAmount (float newAmount) noexcept
 {
     amount = juce::jlimit (0.0f, 100.0f, newAmount);
+}
+
+void DeEsser::setListen (bool shouldListen) noexcept
+{
+    listen = shouldListen;
+    listenFade.setTarget (shouldListen);
 }
 
 void DeEsser::setFrequency (float hz) noexcept
@@ -56,7 +82,8 @@ void DeEsser::setFrequency (float hz) noexcept
     frequency = clamped;
     updateDetectorFilter();
     updateListenFilter();
-    cutFilterReductionDb = -1.0f; // the cut filters follow with the next block
+    updatePeakTerms();
+    updateCutFilter (reductionDb);
 }
 
 float DeEsser::designFrequency() const noexcept
@@ -77,97 +104,196 @@ void DeEsser::updateListenFilter() noexcept
     listenRight.setCoefficients (coefficients);
 }
 
+void DeEsser::updatePeakTerms() noexcept
+{
+    const auto omega = juce::MathConstants<float>::twoPi * designFrequency() / (float) sampleRate;
+    peakAlpha = std::sin (omega) / (2.0f * 2.0f);
+    peakCosineTerm = -2.0f * std::cos (omega);
+}
+
 void DeEsser::updateCutFilter (float reduction) noexcept
 {
-    const auto coefficients = ArrayCoefficients::makePeakFilter (sampleRate, designFrequency(), 2.0f,
-                                                                 dynamics::dbToGain (-reduction));
-    cutLeft.setCoefficients (coefficients);
-    cutRight.setCoefficients (coefficients);
+    // The peak filter of ArrayCoefficients::makePeakFilter at Q 2, from the terms that
+    // depend only on the frequency.
+    const auto a = std::sqrt (dynamics::dbToGain (-reduction));
+    const std::array<float, 6> design { 1.0f + peakAlpha * a, peakCosineTerm, 1.0f - peakAlpha * a,
+                                        1.0f + peakAlpha / a, peakCosineTerm, 1.0f - peakAlpha / a };
+    cutLeft.setCoefficients (design);
+    cutRight.setCoefficients (design);
     cutFilterReductionDb = reduction;
 }
 
-void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
+void DeEsser::finishInterval() noexcept
+{
+    intervalPeaks[(size_t) nextPeakSlot] = intervalPeak;
+    nextPeakSlot = (nextPeakSlot + 1) % windowIntervals;
+    intervalPeak = 0.0f;
+
+    float windowPeak = 0.0f;
+
+    for (int i = 0; i < windowIntervals; ++i)
+        windowPeak = std::max (windowPeak, intervalPeaks[(size_t) i]);
+
+    const auto level = dynamics::levelDb (windowPeak);
+    const auto thresholdDb = -12.0f - amount * 18.0f / 100.0f;
+    const auto maximumCutDb = amount * 14.0f / 100.0f;
+    const auto target = level > thresholdDb ? std::min ((level - thresholdDb) * 0.6f, maximumCutDb) : 0.0f;
+
+    reductionDb = dynamics::smooth (reductionDb, target, intervalCoefficient);
+
+    if (! zorvik::approximatelyEqual (reductionDb, cutFilterReductionDb))
+        updateCutFilter (reductionDb);
+}
+
+void DeEsser::processCut (juce::AudioBuffer<float>& block, int start, int n) noexcept
 {
     const auto numChannels = block.getNumChannels();
-    const auto numSamples = block.getNumSamples();
-
-    if (numChannels == 0 || numSamples == 0)
-        return;
-
-    if (listen)
-    {
-        listenLeft.process (block.getWritePointer (0), numSamples);
-
-        if (numChannels > 1)
-            listenRight.process (block.getWritePointer (1), numSamples);
-
-        return;
-    }
 
     // Detection on the average of every channel. The filters run as local copies, so
     // their state stays in registers rather than going through memory every sample.
-    float peak = 0.0f;
+    auto peak = intervalPeak;
     auto detecting = detector;
 
     if (numChannels == 2)
     {
-        const auto* left = block.getReadPointer (0);
-        const auto* right = block.getReadPointer (1);
+        const auto* left = block.getReadPointer (0, start);
+        const auto* right = block.getReadPointer (1, start);
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < n; ++i)
             peak = std::max (peak, std::abs (detecting.processSample ((left[i] + right[i]) * 0.5f)));
     }
     else
     {
         const auto channelScale = 1.0f / (float) numChannels;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < n; ++i)
         {
             float sum = 0.0f;
 
             for (int ch = 0; ch < numChannels; ++ch)
-                sum += block.getSample (ch, i);
+                sum += block.getSample (ch, start + i);
 
             peak = std::max (peak, std::abs (detecting.processSample (sum * channelScale)));
         }
     }
 
     detector = detecting;
+    intervalPeak = peak;
 
-    const auto level = dynamics::levelDb (peak);
-    const auto thresholdDb = -12.0f - amount * 18.0f / 100.0f;
-    const auto maximumCutDb = amount * 14.0f / 100.0f;
-    const auto target = level > thresholdDb ? std::min ((level - thresholdDb) * 0.6f, maximumCutDb) : 0.0f;
-
-    const auto blockCoefficient = std::exp (-(float) numSamples / (reductionSeconds * (float) sampleRate));
-    reductionDb = dynamics::smooth (reductionDb, target, blockCoefficient);
-
-    if (! zorvik::approximatelyEqual (reductionDb, cutFilterReductionDb))
-        updateCutFilter (reductionDb);
-
+    // The cut, with the depth of the interval.
     if (numChannels == 1)
     {
-        auto* mono = block.getWritePointer (0);
+        auto* mono = block.getWritePointer (0, start);
         auto cutting = cutLeft;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < n; ++i)
             mono[i] = cutting.processSample (mono[i]);
 
         cutLeft = cutting;
-        return;
     }
-
-    // Both channels in one loop: two independent recursions side by side.
-    auto* left = block.getWritePointer (0);
-    auto* right = block.getWritePointer (1);
-    auto cuttingLeft = cutLeft, cuttingRight = cutRight;
-
-    for (int i = 0; i < numSamples; ++i)
+    else
     {
-        left[i] = cuttingLeft.processSample (left[i]);
-        right[i] = cuttingRight.processSample (right[i]);
+        // Both channels in one loop: two independent recursions side by side.
+        auto* left = block.getWritePointer (0, start);
+        auto* right = block.getWritePointer (1, start);
+        auto cuttingLeft = cutLeft, cuttingRight = cutRight;
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = cuttingLeft.processSample (left[i]);
+            right[i] = cuttingRight.processSample (right[i]);
+        }
+
+        cutLeft = cuttingLeft;
+        cutRight = cuttingRight;
     }
 
-    cutLeft = cuttingLeft;
-    cutRight = cuttingRight;
+    intervalPosition += n;
+
+    if (intervalPosition >= updateInterval)
+    {
+        intervalPosition = 0;
+        finishInterval();
+    }
+}
+
+void DeEsser::processListen (const juce::AudioBuffer<float>& block, int ch, int start, int n, float* out) noexcept
+{
+    auto& filter = ch == 0 ? listenLeft : listenRight;
+    const auto* in = block.getReadPointer (ch, start);
+
+    for (int i = 0; i < n; ++i)
+        out[i] = filter.processSample (in[i]);
+}
+
+void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
+{
+    const auto numChannels = block.getNumChannels();
+    const auto numSamples = block.getNumSamples();
+    const auto numListened = std::min (numChannels, 2);
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    // One update interval at a time, so the depth changes at the same samples whatever
+    // the block size.
+    for (int start = 0; start < numSamples;)
+    {
+        const auto n = std::min (updateInterval - intervalPosition, numSamples - start);
+
+        if (listenFade.isSettledOff())
+        {
+            listenPathIdle = true;
+            processCut (block, start, n);
+        }
+        else if (listenFade.isSettledOn())
+        {
+            // Listening: the detector and the cut rest and the depth is held.
+            cutPathIdle = true;
+
+            for (int ch = 0; ch < numListened; ++ch)
+                processListen (block, ch, start, n, block.getWritePointer (ch, start));
+
+            intervalPosition = (intervalPosition + n) % updateInterval;
+        }
+        else
+        {
+            // Switching: both paths run and the listened band fades in or out.
+            if (listenPathIdle)
+            {
+                listenLeft.reset();
+                listenRight.reset();
+                listenPathIdle = false;
+            }
+
+            if (cutPathIdle)
+            {
+                for (auto* section : { &detector, &cutLeft, &cutRight })
+                    section->reset();
+
+                intervalPeaks.fill (0.0f);
+                intervalPeak = 0.0f;
+                cutPathIdle = false;
+            }
+
+            for (int ch = 0; ch < numListened; ++ch)
+                processListen (block, ch, start, n, listenScratch[(size_t) ch].data());
+
+            processCut (block, start, n);
+
+            for (int i = 0; i < n; ++i)
+                shareScratch[(size_t) i] = listenFade.getNextShare();
+
+            for (int ch = 0; ch < numListened; ++ch)
+            {
+                auto* samples = block.getWritePointer (ch, start);
+                const auto* listened = listenScratch[(size_t) ch].data();
+
+                for (int i = 0; i < n; ++i)
+                    samples[i] += shareScratch[(size_t) i] * (listened[i] - samples[i]);
+            }
+        }
+
+        start += n;
+    }
 }

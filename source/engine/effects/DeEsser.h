@@ -3,11 +3,19 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "Biquad.h"
+#include "SwitchFade.h"
+
+#include <array>
 
 /** The Control module's de-esser. A band-pass detector on the channel average finds
     sibilance around the frequency; a peak filter at the same frequency then cuts that
     band by a depth that follows the detected level. In listen mode the unit plays only
-    the detected band, so the frequency can be tuned by ear. Works on whole blocks. */
+    the detected band, so the frequency can be tuned by ear.
+
+    The cut depth is worked out every 32 samples, counted from prepare() and not from
+    the blocks, from the highest detected peak of the last 5.3 ms; so the cut is the
+    same however the caller slices the audio. Switching listen on or off crossfades
+    over 10 ms, and a path that has sat idle starts again from clean filters. */
 class DeEsser
 {
 public:
@@ -23,7 +31,7 @@ public:
     /** Centre of the detected and cut band, clamped to 2-12 kHz. The filters are
         redesigned only when the value really changes. */
     void setFrequency (float hz) noexcept;
-    void setListen (bool shouldListen) noexcept   { listen = shouldListen; }
+    void setListen (bool shouldListen) noexcept;
 
     /** The block in place: every channel feeds the detector, the first two are cut. */
     void process (juce::AudioBuffer<float>& block) noexcept;
@@ -33,13 +41,24 @@ public:
     bool isListening() const noexcept         { return listen; }
     float getReductionDb() const noexcept     { return reductionDb; }
 
+    /** Samples between two updates of the cut depth. */
+    static constexpr int updateInterval = 32;
+
     /** How many times the detector has been designed; tells a redesign from none. */
     int getDetectorDesignCount() const noexcept { return detectorDesigns; }
 
 private:
     void updateDetectorFilter() noexcept;
     void updateListenFilter() noexcept;
+    void updatePeakTerms() noexcept;
     void updateCutFilter (float reduction) noexcept;
+    /** The end of one update interval: the window's peak sets the target, the cut
+        depth moves towards it and the cut filters follow. */
+    void finishInterval() noexcept;
+    /** Detection and cut over the samples [start, start + n) of the first channels. */
+    void processCut (juce::AudioBuffer<float>& block, int start, int n) noexcept;
+    /** The listened band of channel ch over [start, start + n), into out. */
+    void processListen (const juce::AudioBuffer<float>& block, int ch, int start, int n, float* out) noexcept;
 
     /** The design frequency, kept safely below the Nyquist frequency of the rate. */
     float designFrequency() const noexcept;
@@ -78,7 +97,30 @@ private:
     Section cutLeft, cutRight;
     Biquad listenLeft, listenRight;
 
+    // The parts of the peak-filter design that depend on the frequency only.
+    float peakAlpha = 0.0f, peakCosineTerm = 0.0f;
+
+    // The detected peaks of the last intervals, as a ring, and the running interval.
+    static constexpr int maxWindowIntervals = 64;
+    std::array<float, maxWindowIntervals> intervalPeaks {};
+    int windowIntervals = 8;
+    int nextPeakSlot = 0;
+    int intervalPosition = 0;
+    float intervalPeak = 0.0f;
+    float intervalCoefficient = 0.0f;
+
     float reductionDb = 0.0f;
     float cutFilterReductionDb = -1.0f;
     int detectorDesigns = 0;
+
+    // 0 cutting, 1 listening. A path that has not run since the fade settled away from
+    // it is cleared before it runs again.
+    SwitchFade listenFade;
+    bool cutPathIdle = false;
+    bool listenPathIdle = true;
+
+    // The listened band of both channels while the two paths are crossfaded, and the
+    // fade's share per sample, one interval long.
+    std::array<std::array<float, updateInterval>, 2> listenScratch {};
+    std::array<float, updateInterval> shareScratch {};
 };

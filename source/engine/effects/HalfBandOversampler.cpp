@@ -58,10 +58,15 @@ namespace
 } // namespace
 
 HalfBandOversampler::HalfBandOversampler()
+    : HalfBandOversampler (Design { 0.05f, -90.0f, 0.06f, -75.0f })
+{
+}
+
+HalfBandOversampler::HalfBandOversampler (Design design)
 {
     double upDelay = 0.0, downDelay = 0.0;
-    upCoefficients = designBranches<upSections> (0.05f, -90.0f, upDelay);
-    downCoefficients = designBranches<downSections> (0.06f, -75.0f, downDelay);
+    upCoefficients = designBranches<upSections> (design.upTransition, design.upStopbandDb, upDelay);
+    downCoefficients = designBranches<downSections> (design.downTransition, design.downStopbandDb, downDelay);
 
     // Both delays are in samples of the doubled rate.
     latency = (float) (0.5 * (upDelay + downDelay));

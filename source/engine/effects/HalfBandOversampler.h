@@ -19,6 +19,11 @@ class HalfBandOversampler
 public:
     HalfBandOversampler();
 
+    /** A filter pair of another steepness; the defaults are the designs above. A wider
+        transition and a shallower stopband take fewer sections and delay less. */
+    struct Design { float upTransition, upStopbandDb, downTransition, downStopbandDb; };
+    explicit HalfBandOversampler (Design design);
+
     /** Allocates room for blocks of up to the given length at the host rate, and clears. */
     void initProcessing (size_t maximumBlockSize);
     void reset() noexcept;
