@@ -279,7 +279,11 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     delayDucker.prepare (sampleRate);
 
     // Texture.
-    powerSaturator.prepare (sampleRate, preparedBlockSize);
+    for (size_t variant = 0; variant < powerSaturators.size(); ++variant)
+    {
+        powerSaturators[variant].setType ((int) variant);
+        powerSaturators[variant].prepare (sampleRate, preparedBlockSize);
+    }
     powerTelephone.prepare (sampleRate);
     powerTelephone.configureTelephone();
     powerWidener.prepare (sampleRate);
@@ -361,7 +365,8 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
     tempoDelay.reset();
     delayDucker.reset();
 
-    powerSaturator.reset();
+    for (auto& saturator : powerSaturators)
+        saturator.reset();
 
     for (auto* bandFilter : { &powerTelephone, &stageMegaphone, &stageTelephone })
         bandFilter->reset();

@@ -34,6 +34,7 @@
 #include "effects/LinearPhaseEqualizer.h"
 #include "effects/SwitchFade.h"
 
+#include <array>
 #include <atomic>
 
 /** The one audio processor of ZORVIK, built by the VST3 host and by the standalone
@@ -259,8 +260,10 @@ private:
     TempoDelay tempoDelay;
     Ducker delayDucker;
 
-    // Texture: the waveshaper, and the telephone voice and widener it offers as types.
-    PowerSaturator powerSaturator;
+    // Texture: a waveshaper for each of its four curves, and the telephone voice and
+    // widener it offers as types. Each curve keeps its own state (its follower and its
+    // twice-rate filters), so a crossfade from one curve to another runs both at once.
+    std::array<PowerSaturator, 4> powerSaturators;
     BandVoiceFilter powerTelephone;
     StereoWidener powerWidener;
 

@@ -30,7 +30,7 @@ namespace
 
     /** The waveshaper variant of a Texture type: 3 "Analog Tape", 4 "Grit Amp",
         5 "Warm Body"; every other type shapes as "Amber Drive". */
-    int saturatorVariantFor (int textureType) noexcept
+    size_t saturatorVariantFor (int textureType) noexcept
     {
         switch (textureType)
         {
@@ -189,6 +189,10 @@ void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, flo
             powerWidener.reset();
             textureFade.wait (lineFillSamples);
         }
+        else if (textureTypeAfter != noType)
+        {
+            powerSaturators[saturatorVariantFor (textureTypeAfter)].reset();
+        }
     }
 
     glideTo (powerGainRamp, textureIsOff ? 1.0f : ParameterRead::gain (params.powerGainDb));
@@ -248,7 +252,7 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
         return;
     }
 
-    powerSaturator.setType (saturatorVariantFor (type));
+    auto& powerSaturator = powerSaturators[saturatorVariantFor (type)];
 
     if (shares == nullptr)
     {
