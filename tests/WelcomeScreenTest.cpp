@@ -237,8 +237,8 @@ TEST (WelcomeScreen, RealClicksReachTheTourTheTopBarAndTheSettings)
         // The preset menu is open when the editor goes; nothing of it stays behind.
         const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
         Input::click (bar.presetNameButton);
-        pumpMessages (100);
-        EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "the menu is open";
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }))
+            << "the menu is open";
 
         harness.closeEditor();
         pumpMessages (100);
