@@ -19,7 +19,10 @@ namespace
             box.onChange = [this] { ++changes; };
             window.addToDesktop (0);
             window.setVisible (true);
-            pumpMessages (60);
+
+            // The window's focus must have arrived before any typing starts: a late
+            // focus note would end the typing half-way.
+            focusWindowOf (window);
         }
 
         ~BoxOnDesktop()

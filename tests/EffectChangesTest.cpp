@@ -53,6 +53,7 @@ namespace
             { power_preset_type, 0.0f, 4.0f, { { power_amount, 100.0f } } },
             { power_preset_type, 1.0f, 2.0f, { { power_amount, 100.0f } } },
             { power_preset_type, 5.0f, 1.0f, { { power_amount, 100.0f } } },
+            { power_post_atmosphere, 0.0f, 1.0f, { { power_preset_type, 4.0f }, { power_amount, 100.0f }, { power_gain_db, 6.0f } } },
 
             // Motion.
             { motion_amount, 0.0f, 100.0f, { { motion_preset_type, 0.0f } } },

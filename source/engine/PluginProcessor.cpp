@@ -505,11 +505,14 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     processCharacter (block);
 
     // Texture, unless it is set after Atmosphere. The placement is read once, so a
-    // change mid-block can never run Texture twice or not at all.
-    const auto textureAfterAtmosphere = isOnAbove (params.powerPostAtmosphere);
+    // change mid-block can never run Texture twice or not at all. A new placement
+    // takes over once Texture has faded out where it was; it then fades in at the new
+    // place, so moving it never steps.
+    const auto textureAfterAtmosphere = followTexturePlacement (isOnAbove (params.powerPostAtmosphere));
+    const auto textureIsOff = ! isOn (params.powerActive) || textureAfterAtmosphere != isOnAbove (params.powerPostAtmosphere);
 
     if (! textureAfterAtmosphere)
-        processPower (! isOn (params.powerActive), index (params.powerPresetType), value (params.powerAmount), block);
+        processPower (textureIsOff, index (params.powerPresetType), value (params.powerAmount), block);
 
     // Motion.
     processMotion (block);
@@ -522,7 +525,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
     // Texture, when it is set after Atmosphere.
     if (textureAfterAtmosphere)
-        processPower (! isOn (params.powerActive), index (params.powerPresetType), value (params.powerAmount), block);
+        processPower (textureIsOff, index (params.powerPresetType), value (params.powerAmount), block);
 
     // Stage effects.
     processStageEffects (block);

@@ -192,6 +192,11 @@ private:
         changed its design. */
     bool updateCharacterEq() noexcept;
     void processPower (bool textureIsOff, int textureType, float amountPercent, juce::AudioBuffer<float>& block);
+    /** Where Texture runs this block (true: after Atmosphere). A wanted placement is
+        taken at once while Texture is silent (off and settled), otherwise the old one
+        holds while Texture fades out. */
+    bool followTexturePlacement (bool wantedAfterAtmosphere) noexcept;
+    bool textureRunsAfterAtmosphere = false;
     /** One Texture type over the block; the waveshapers blend by the given shares
         (one per sample) while the amount moves, or by the amount itself. */
     void runTextureType (int type, float amountPercent, const float* shares, juce::AudioBuffer<float>& block);

@@ -170,6 +170,17 @@ void ZorvikAudioProcessor::addScaled (juce::AudioBuffer<float>& block, const juc
 }
 
 //==============================================================================
+bool ZorvikAudioProcessor::followTexturePlacement (bool wantedAfterAtmosphere) noexcept
+{
+    const auto heardType = textureFade.getShare() >= 1.0f ? textureTypeAfter : textureTypeBefore;
+    const auto silent = textureFade.isSettled() && heardType == noType && ! powerGainRamp.isSmoothing();
+
+    if (effectChangesStartSettled || silent)
+        textureRunsAfterAtmosphere = wantedAfterAtmosphere;
+
+    return textureRunsAfterAtmosphere;
+}
+
 void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, float amountPercent,
                                          juce::AudioBuffer<float>& block)
 {
