@@ -166,6 +166,7 @@ void CombReverb::reset()
         modulator.phase = 0.0;
 
     samplesLeftInStretch = 0;
+    swaysPending = false;
 
     for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
         for (auto& allPass : *allPasses)
@@ -242,9 +243,22 @@ void CombReverb::skipStretches (int numSamples) noexcept
     const auto beyond = numSamples - samplesLeftInStretch;
     const auto stretchesBegun = (beyond + runLength - 1) / runLength;
 
+    // A stretch skipped before this one whose sways nobody read moves the phases on
+    // just as working its sways out would have.
+    if (swaysPending)
+        advanceModulationPhases (runLength);
+
     advanceModulationPhases ((stretchesBegun - 1) * runLength);
-    computeModulation (stretchSways, runLength);
+    swaysPending = true;
     samplesLeftInStretch = stretchesBegun * runLength - beyond;
+}
+
+void CombReverb::takePendingSways() noexcept
+{
+    if (swaysPending)
+        computeModulation (stretchSways, runLength);
+
+    swaysPending = false;
 }
 
 //==============================================================================
@@ -462,6 +476,7 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
     }
 
     idle = false;
+    takePendingSways();
 
     const auto wet1 = width * 0.5f + 0.5f;
     const auto wet2 = (1.0f - width) * 0.5f;

@@ -141,6 +141,10 @@ private:
         take their sways, as if the reverb had run. */
     void skipStretches (int numSamples) noexcept;
 
+    /** Works out the sways of the stretch skipping last began, which waited until
+        something would read them: silence never does. */
+    void takePendingSways() noexcept;
+
     std::array<Comb, numCombs> leftCombs, rightCombs;
     std::array<Modulator, numCombs> modulators;
 
@@ -149,6 +153,7 @@ private:
     // same sways, so the output does not depend on where blocks begin.
     std::array<Sway, numCombs> stretchSways;
     int samplesLeftInStretch = 0;
+    bool swaysPending = false;   // the stretch under way still owes its sways and its phase step
     std::array<AllPass, numAllPasses> leftAllPasses, rightAllPasses;
 
     Biquad lowShelfLeft, lowShelfRight;

@@ -4,6 +4,15 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+    void keepFinite (const float* input, float* output, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = std::abs (input[i]) <= std::numeric_limits<float>::max() ? input[i] : 0.0f;
+    }
+} // namespace
+
 void HostBypass::prepare (double sampleRate, int maximumDelay, int maximumBlockSize)
 {
     line.setSize (2, juce::jmax (1, maximumDelay) + juce::jmax (1, maximumBlockSize));
@@ -29,19 +38,18 @@ void HostBypass::pushInput (const juce::AudioBuffer<float>& block) noexcept
     const auto numSamples = juce::jmin (block.getNumSamples(), length);
     blockStart = writePosition;
 
+    // The block lands in at most two runs of the line (before and after it wraps), each
+    // a plain loop that runs several samples at a time.
+    const auto first = juce::jmin (numSamples, length - writePosition);
+
     for (int ch = 0; ch < line.getNumChannels(); ++ch)
     {
         // A mono block feeds both sides. A sample that is not a finite number is kept
         // as silence, as the chain itself takes it.
         const auto* input = block.getReadPointer (juce::jmin (ch, block.getNumChannels() - 1));
         auto* samples = line.getWritePointer (ch);
-        auto position = writePosition;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            samples[position] = std::abs (input[i]) <= std::numeric_limits<float>::max() ? input[i] : 0.0f;
-            position = position + 1 == length ? 0 : position + 1;
-        }
+        keepFinite (input, samples + writePosition, first);
+        keepFinite (input + first, samples, numSamples - first);
     }
 
     writePosition = (writePosition + numSamples) % length;
