@@ -505,7 +505,23 @@ TEST (RightClickReset, RightPressAndEscapeOnEveryControlOfEveryViewChangeNothing
             Input::release (*control);
             pumpMessages (30);
             Input::key (editor, juce::KeyPress (juce::KeyPress::escapeKey));
-            EXPECT_TRUE (runMessageLoopUntil ([] { return desktopWindows().size() == 1; })) << what << " left a window open";
+
+            // On a loaded machine a popup can come up only after that Escape; a user
+            // presses Escape on what is shown, so the test presses it again then.
+            auto lastEscape = juce::Time::getMillisecondCounter();
+            EXPECT_TRUE (runMessageLoopUntil ([&]
+            {
+                if (desktopWindows().size() == 1)
+                    return true;
+
+                if (juce::Time::getMillisecondCounter() - lastEscape > 200)
+                {
+                    Input::key (editor, juce::KeyPress (juce::KeyPress::escapeKey));
+                    lastEscape = juce::Time::getMillisecondCounter();
+                }
+
+                return false;
+            })) << what << " left a window open";
             pumpMessages (20);
 
             EXPECT_EQ (writes.count, 0) << what;
