@@ -530,6 +530,9 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // Stage effects.
     processStageEffects (block);
 
+    // Every Texture, Motion, Atmosphere and Stage setting of the first block is taken.
+    effectChangesStartSettled = false;
+
     // Instrument channel (standalone only).
     if (isStandalone() && instrumentInput.getNumChannels() >= 2)
         processInstrumentChannel (block);

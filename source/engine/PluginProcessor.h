@@ -32,7 +32,6 @@
 #include "effects/AirExciter.h"
 #include "effects/CharacterEq.h"
 #include "effects/LinearPhaseEqualizer.h"
-#include "effects/SwitchFade.h"
 
 #include <array>
 #include <atomic>

@@ -412,9 +412,6 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     runShifter (femaleToMaleShifter, -5.0f, params.stageFemaleToMaleOn, params.stageFemaleToMaleAmount);
 
     processSpooky (block);
-
-    // Every Texture, Motion, Atmosphere and Stage setting of the first block is taken.
-    effectChangesStartSettled = false;
 }
 
 void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)

@@ -46,7 +46,7 @@ void ZorvikLookAndFeel::applyThemeColours()
 
     // Everything JUCE draws for us (menus, call-out boxes, dialogs, text editors,
     // tooltips) takes the theme's colours from this scheme; the table below then
-    // sets our own widgets' colours.
+    // sets our own widgets' colours and the few of JUCE's that differ from it.
     setColourScheme ({ p.background, p.panel, p.panel, p.outline, p.text, p.accent,
                        p.text, p.accent.withAlpha ((juce::uint8) 64), p.text });
 
@@ -63,16 +63,10 @@ void ZorvikLookAndFeel::applyThemeColours()
     setColour (juce::ComboBox::textColourId, p.comboText);
     setColour (juce::ComboBox::arrowColourId, p.accent);
     setColour (juce::Label::textColourId, p.textSecondary);
-    setColour (juce::PopupMenu::backgroundColourId, p.panel);
-    setColour (juce::PopupMenu::textColourId, p.text);
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, p.accent.withAlpha ((juce::uint8) 64));
-    setColour (juce::PopupMenu::highlightedTextColourId, p.text);
     // A dialog's text field sits on the dialog's own panel colour: the inset shade
     // shows where to type.
     setColour (juce::TextEditor::backgroundColourId, p.panelInset);
-    setColour (juce::TextEditor::outlineColourId, p.outline);
     setColour (juce::TooltipWindow::backgroundColourId, p.panel);
-    setColour (juce::TooltipWindow::textColourId, p.text);
     setColour (juce::TooltipWindow::outlineColourId, p.outline);
 }
 

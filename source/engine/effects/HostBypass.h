@@ -18,7 +18,6 @@ public:
     void reset() noexcept;
 
     void setBypassed (bool shouldBeBypassed) noexcept   { fade.setTarget (shouldBeBypassed); }
-    bool isSettledProcessing() const noexcept           { return fade.isSettledOff(); }
 
     /** Keeps the block's first two channels as the input to come out later; call it
         with each block before the block is processed. */

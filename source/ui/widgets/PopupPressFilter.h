@@ -31,3 +31,34 @@ public:
 private:
     bool ignoring = false;
 };
+
+/** A control of JUCE's whose own handling hears only the presses that PopupPressFilter
+    admits: a right click never clicks, ticks or moves it, while the reset or learn
+    popup attached to it still hears the press. */
+template <class ControlType>
+class PopupPressGuarded : public ControlType
+{
+public:
+    using ControlType::ControlType;
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (popupPresses.admitsPress (e))
+            ControlType::mouseDown (e);
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (popupPresses.admitsDrag())
+            ControlType::mouseDrag (e);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (popupPresses.admitsRelease())
+            ControlType::mouseUp (e);
+    }
+
+private:
+    PopupPressFilter popupPresses;
+};
