@@ -123,6 +123,9 @@ namespace
             { "AIFF with a marker chunk claiming 65,535 markers",     "markers.aiff",       pf::aiffWithMarkers(),        loaded },
             { "WAV cut short inside a cue-label list",                "cut-list.wav",       pf::wavWithCutCueList(),      loaded },
             { "float WAV holding NaN and infinities",                 "non-finite.wav",     pf::floatWavWithNonFinite(),  loaded },
+            { "chained Ogg Vorbis, a stereo then a mono stream",       "chain.ogg",          pf::oggChainOfFewerChannels(), refused },
+            { "the same chain in a WAVE wrapper as Vorbis data",      "chain.wav",          pf::oggChainInWav(),          refused },
+            { "FLAC of 339 bytes claiming 23 billion samples",        "totals.flac",        pf::flacOfImpossibleTotals(), refused },
         };
     }
 
@@ -167,65 +170,118 @@ TEST_F (PadFiles, FilesThatJuceAloneChokesOnLoadOrAreRefusedAtOnce)
 TEST_F (PadFiles, PadsListedAtStartLoadAroundTheOnesThatFail)
 {
     // The found inputs in the first pads, a good file in the last: building the
-    // soundboard (as the processor does) loads what can be loaded, at once.
+    // soundboard (as the processor does) loads what can be loaded, at once. There are
+    // more inputs than pads, so the soundboard is built once for each handful.
     const auto inputs = foundInputs();
-    ASSERT_LT ((int) inputs.size(), SoundboardEngine::numPads);
-
-    auto records = juce::Array<juce::var>();
-    int expectedPads = 0;
-
-    for (size_t i = 0; i < inputs.size(); ++i)
-    {
-        auto record = std::make_unique<juce::DynamicObject>();
-        record->setProperty ("path", writeSample (inputs[i].name, inputs[i].bytes).getFullPathName());
-        records.add (juce::var (record.release()));
-
-        if (inputs[i].expected == loaded)
-            expectedPads |= 1 << i;
-    }
-
-    auto good = std::make_unique<juce::DynamicObject>();
     const auto lastPad = SoundboardEngine::numPads - 1;
-    good->setProperty ("path", writeSample ("good.wav", pf::riffFile ({ pf::wavFormat (2, 16, 48000, false),
-                                                                        { "data", pf::encodeFrames (2, 100, 16, false, false) } }))
-                                   .getFullPathName());
+    const auto goodFile = writeSample ("good.wav", pf::riffFile ({ pf::wavFormat (2, 16, 48000, false),
+                                                                   { "data", pf::encodeFrames (2, 100, 16, false, false) } }));
 
-    while (records.size() < lastPad)
-        records.add (juce::var (new juce::DynamicObject()));
-
-    records.add (juce::var (good.release()));
-    expectedPads |= 1 << lastPad;
-    testsupport::writeFile (SoundboardEngine::getSettingsFile(), juce::JSON::toString (juce::var (records)));
-
-    // The child answers with a bit per pad that has a sample; 255 means a pad that
-    // loaded mixed something that is not finite.
-    int loadedPads = 0;
-    const auto report = juce::File::createTempFile ("pads");
-
-    const auto outcome = runInChild ([&report]
+    for (size_t first = 0; first < inputs.size(); first += (size_t) lastPad)
     {
-        SoundboardEngine engine;
-        engine.prepareToPlay (48000.0, blockSize);
-        int pads = 0;
+        auto records = juce::Array<juce::var>();
+        int expectedPads = 0;
 
-        for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
-            if (engine.padHasSample (pad))
-            {
-                if (! mixesOnlyFiniteSamples (engine, pad, 4))
-                    return 255;
+        for (auto i = first; i < inputs.size() && i < first + (size_t) lastPad; ++i)
+        {
+            auto record = std::make_unique<juce::DynamicObject>();
+            record->setProperty ("path", writeSample (inputs[i].name, inputs[i].bytes).getFullPathName());
 
-                pads |= 1 << pad;
-            }
+            if (inputs[i].expected == loaded)
+                expectedPads |= 1 << records.size();
 
-        return report.replaceWithText (juce::String (pads)) ? 0 : 254;
-    }, loadDeadline);
+            records.add (juce::var (record.release()));
+        }
 
-    ASSERT_TRUE (outcome.finished) << "the soundboard was not built within a second";
-    ASSERT_EQ (outcome.signal, 0);
-    ASSERT_EQ (outcome.exitCode, 0);
-    loadedPads = report.loadFileAsString().getIntValue();
-    report.deleteFile();
-    EXPECT_EQ (loadedPads, expectedPads);
+        while (records.size() < lastPad)
+            records.add (juce::var (new juce::DynamicObject()));
+
+        auto good = std::make_unique<juce::DynamicObject>();
+        good->setProperty ("path", goodFile.getFullPathName());
+        records.add (juce::var (good.release()));
+        expectedPads |= 1 << lastPad;
+        testsupport::writeFile (SoundboardEngine::getSettingsFile(), juce::JSON::toString (juce::var (records)));
+
+        // The child answers with a bit per pad that has a sample; 255 means a pad that
+        // loaded mixed something that is not finite.
+        const auto report = juce::File::createTempFile ("pads");
+
+        const auto outcome = runInChild ([&report]
+        {
+            SoundboardEngine engine;
+            engine.prepareToPlay (48000.0, blockSize);
+            int pads = 0;
+
+            for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
+                if (engine.padHasSample (pad))
+                {
+                    if (! mixesOnlyFiniteSamples (engine, pad, 4))
+                        return 255;
+
+                    pads |= 1 << pad;
+                }
+
+            return report.replaceWithText (juce::String (pads)) ? 0 : 254;
+        }, loadDeadline);
+
+        SCOPED_TRACE ("inputs from " + juce::String (inputs[first].what));
+        ASSERT_TRUE (outcome.finished) << "the soundboard was not built within a second";
+        ASSERT_EQ (outcome.signal, 0);
+        ASSERT_EQ (outcome.exitCode, 0);
+        const auto loadedPads = report.loadFileAsString().getIntValue();
+        report.deleteFile();
+        EXPECT_EQ (loadedPads, expectedPads);
+    }
+}
+
+TEST_F (PadFiles, HugeFilesOfEmptyChunksAreRefusedAtOnce)
+{
+    // Sparse files: the header, then zeros up to the size, which cost no disk space.
+    // A header walk that goes from chunk to chunk to the end of the data its header
+    // claims would look at hundreds of millions of empty chunks.
+    juce::MemoryOutputStream rf64;
+    rf64.write ("RF64", 4);
+    rf64.writeInt (-1);
+    rf64.write ("WAVEds64", 8);
+    rf64.writeInt (28);
+    rf64.writeInt64 (16ll << 30);
+    rf64.writeInt64 (16ll << 30);
+    rf64.writeInt64 (0);
+    rf64.writeInt (0);
+
+    juce::MemoryOutputStream riff;
+    riff.write ("RIFF", 4);
+    riff.writeInt ((int) 0xfffffff0u);
+    riff.write ("WAVE", 4);
+
+    juce::MemoryOutputStream form;
+    form.write ("FORM", 4);
+    form.writeIntBigEndian (0x7ffffff0);
+    form.write ("AIFF", 4);
+
+    struct Case { const char* what; const char* name; juce::MemoryBlock header; juce::int64 size; };
+    const Case cases[] = {
+        { "WAV of 4 GiB of zeros",             "zeros.wav",  riff.getMemoryBlock(), 4ll << 30 },
+        { "RF64 of 16 GiB whose ds64 says so", "zeros.wav",  rf64.getMemoryBlock(), 16ll << 30 },
+        { "AIFF of 2 GiB of zeros",            "zeros.aiff", form.getMemoryBlock(), 2ll << 30 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = writeSample (c.name, c.header);
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.size), 0);
+
+        const auto outcome = runInChild ([&file]
+        {
+            SoundboardEngine engine;
+            return engine.loadPad (0, file) ? (int) loaded : (int) refused;
+        }, loadDeadline);
+
+        file.deleteFile();
+        EXPECT_TRUE (outcome.finished && outcome.signal == 0 && outcome.exitCode == refused)
+            << "finished " << outcome.finished << ", signal " << outcome.signal << ", exit code " << outcome.exitCode;
+    }
 }
 
 TEST_F (PadFiles, HeadersOutsideWhatThePadsPlayAreRefused)
@@ -261,6 +317,13 @@ TEST_F (PadFiles, HeadersOutsideWhatThePadsPlayAreRefused)
         { "AIFF whose frames begin past its end", "a.aif",  pf::formFile ("AIFF", { pf::aiffCommon (2, 16, 16, 44100),
                                                                                    { "SSND", offsetPastEnd.getMemoryBlock() } }) },
         { "AIFF with frames but no sound data",   "a.aif",  pf::formFile ("AIFF", { pf::aiffCommon (2, 16, 16, 44100) }) },
+        { "WAV whose data is shorter than a frame", "a.wav", pf::riffFile ({ pf::wavFormat (2, 16, 48000, false),
+                                                                            { "data", juce::MemoryBlock (3, true) } }) },
+        { "AIFF of no frames, without sound data", "a.aif", pf::formFile ("AIFF", { pf::aiffCommon (2, 0, 16, 44100) }) },
+        { "AIFF of no frames",                    "a.aif",  pf::formFile ("AIFF", { pf::aiffCommon (2, 0, 16, 44100),
+                                                                                   pf::aiffSound ({}) }) },
+        { "FLAC of no frames",                    "a.flac", pf::flacFile (2, 16, 44100, 0) },
+        { "chained Ogg Vorbis at two rates",      "a.ogg",  pf::oggChain (pf::oggFile (1, 44100, 2000), pf::oggFile (1, 22050, 2000)) },
     };
 
     for (const auto& c : cases)
@@ -462,4 +525,127 @@ TEST_F (PadFiles, NonFiniteSamplesPlayAsSilence)
     }
 
     EXPECT_GE (played, frames) << "the pad stopped early";
+}
+
+namespace
+{
+    /** What a compressed pad file did in a child process. */
+    enum CompressedOutcome { playedExactly = 0, wasRefused = 1, playedOtherFrames = 2, notDecoded = 3 };
+
+    /** A FLAC file whose STREAMINFO does not give the stream's length. */
+    juce::MemoryBlock withoutTotal (juce::MemoryBlock flac)
+    {
+        auto* info = static_cast<juce::uint8*> (flac.getData()) + 8;
+        info[13] &= 0xf0;
+        std::memset (info + 14, 0, 4);
+        return flac;
+    }
+
+    /** An ID3v2 tag of `bodyBytes` bytes of padding in front of the file. */
+    juce::MemoryBlock behindId3Tag (const juce::MemoryBlock& file, int bodyBytes)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("ID3\x04\0\0", 6);
+
+        for (int shift = 21; shift >= 0; shift -= 7)
+            out.writeByte ((char) ((bodyBytes >> shift) & 0x7f));
+
+        out.writeRepeatedByte (0, (size_t) bodyBytes);
+        out << file;
+        return out.getMemoryBlock();
+    }
+
+    /** The whole file as its JUCE reader decodes it from start to end in one go. */
+    juce::AudioBuffer<float> decodeStraightThrough (juce::AudioFormat& format, const juce::MemoryBlock& bytes)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+
+        if (reader == nullptr || reader->lengthInSamples <= 0)
+            return {};
+
+        juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+        return samples;
+    }
+} // namespace
+
+TEST_F (PadFiles, EveryLegalFlacAndOggLayoutPlays)
+{
+    // A second and a half of audio or more: longer than the second a pad keeps in
+    // memory, so the rest comes through the read-ahead, which in a loop goes back to
+    // the end of that second each time round.
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        int rate;
+        juce::MemoryBlock bytes;
+    };
+
+    const auto stereo16 = pf::flacFile (2, 16, 8000, 12000);
+    const auto tags = pf::FlacBlock { 4, juce::MemoryBlock ("\x05\0\0\0" "ZORVK" "\x01\0\0\0" "\x08\0\0\0" "TITLE=ab", 25) };
+
+    const Case cases[] = {
+        { "FLAC, 16-bit stereo",                        "a.flac", 8000,  stereo16 },
+        { "FLAC, 24-bit mono at 48 kHz",                "a.flac", 48000, pf::flacFile (1, 24, 48000, 72000) },
+        { "FLAC with tags, padding and a seek table",   "a.flac", 8000,
+          pf::withFlacMetadata (stereo16, { pf::flacSeekPoint (0, 0), tags, { 1, juce::MemoryBlock (1000, true) } }) },
+        { "FLAC behind an ID3v2 tag",                   "a.flac", 8000,  behindId3Tag (stereo16, 300) },
+        { "FLAC not giving its length",                 "a.flac", 8000,  withoutTotal (stereo16) },
+        { "FLAC whose seek table points past its end",  "a.flac", 8000,
+          pf::withFlacMetadata (stereo16, { pf::flacSeekPoint (10000, 0x4000000000000000ull) }) },
+        { "Ogg Vorbis, stereo",                         "a.ogg",  8000,  pf::oggFile (2, 8000, 12000) },
+        { "Ogg Vorbis, two mono streams chained",       "a.ogg",  8000,
+          pf::oggChain (pf::oggFile (1, 8000, 12000), pf::oggFile (1, 8000, 12000)) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = writeSample (c.name, c.bytes);
+
+        // Played in a loop at the file's own rate, twice round, every frame comes out
+        // as the decoder gives it when it reads the file straight through.
+        const auto outcome = runInChild ([&file, &c]
+        {
+            juce::FlacAudioFormat flac;
+            juce::OggVorbisAudioFormat ogg;
+            const auto reference = decodeStraightThrough (file.hasFileExtension ("flac") ? (juce::AudioFormat&) flac : ogg, c.bytes);
+            const auto frames = reference.getNumSamples();
+
+            if (frames <= c.rate)
+                return (int) notDecoded;
+
+            const auto block = c.rate / 100;
+            SoundboardEngine engine;
+            engine.prepareToPlay (c.rate, block);
+
+            if (! engine.loadPad (0, file))
+                return (int) wasRefused;
+
+            engine.setPadMode (0, PlaybackMode::loop);
+            engine.triggerPad (0);
+
+            for (int start = 0; start < 2 * frames; start += block)
+            {
+                juce::AudioBuffer<float> out (2, block);
+                out.clear();
+                engine.mixInto (out);
+
+                for (int i = 0; i < block; ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        if (out.getSample (ch, i) != reference.getSample (juce::jmin (ch, reference.getNumChannels() - 1),
+                                                                          (start + i) % frames))
+                            return (int) playedOtherFrames;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+
+            return (int) playedExactly;
+        }, std::chrono::seconds (20));
+
+        ASSERT_TRUE (outcome.finished) << "still running after 20 seconds";
+        ASSERT_EQ (outcome.signal, 0);
+        EXPECT_EQ (outcome.exitCode, playedExactly);
+    }
 }

@@ -393,6 +393,7 @@ TEST_F (Soundboard, AFileThatCannotBeReadLeavesAPlayingPadAsItWas)
         { "FIFO, which would block",  fifo },
         { "text in a .wav",           notAudio },
         { "extension no format has",  unknownExtension },
+        { "WAV without samples",      writeWav ("empty.wav", 2, 0) },
     };
 
     auto engine = makeEngine();
@@ -419,7 +420,6 @@ TEST_F (Soundboard, AnyFileAReaderOpensLoads)
     // Neither length nor rate limits what a pad can hold, since it is streamed.
     struct Case { const char* what; juce::File file; int blocksToPlayOut; };
     const Case cases[] = {
-        { "WAV without samples",     writeWav ("empty.wav", 2, 0),                                        1 },
         { "longer than ten minutes", writeWav ("eleven-minutes.wav", 1, 660 * 1000, 1000.0),              -1 },
         { "a rate of 500 Hz",        writeWav ("low-rate.wav", 1, 50, 500.0),                             301 },
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -7,9 +8,11 @@
 #include <limits>
 #include <vector>
 
-/** WAV and AIFF files built byte by byte, for the pad tests and the pad-file fuzz
-    seeds: legal files in every layout the pads read, and the damaged ones that JUCE's
-    readers choke on. All are small enough to build at run time. */
+/** Pad files for the pad tests and the pad-file fuzz seeds: WAV and AIFF files built
+    byte by byte, FLAC and Ogg Vorbis files written by JUCE's writers and then taken
+    apart and put together again; legal files in every layout the pads read, and the
+    damaged ones that JUCE's readers choke on. All are small enough to build at run
+    time. */
 namespace testsupport::padfiles
 {
     /** The value of every test sample: k/128 for a k in -127..127, which every depth
@@ -272,5 +275,157 @@ namespace testsupport::padfiles
         }
 
         return riffFile ({ wavFormat (2, 32, 48000, true), { "data", samples } });
+    }
+
+    //==============================================================================
+    // FLAC and Ogg Vorbis.
+
+    /** `frames` frames of sampleValue written by one of JUCE's writers. */
+    inline juce::MemoryBlock writtenBy (juce::AudioFormat& format, int channels, int bits, int rate, int frames)
+    {
+        juce::AudioBuffer<float> samples (channels, frames);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                samples.setSample (ch, i, sampleValue (ch, i));
+
+        juce::MemoryBlock bytes;
+        {
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+                new juce::MemoryOutputStream (bytes, false), (double) rate, (unsigned int) channels, bits, {}, 0));
+
+            if (writer != nullptr)
+                writer->writeFromAudioSampleBuffer (samples, 0, frames);
+        }
+
+        return bytes;
+    }
+
+    inline juce::MemoryBlock flacFile (int channels, int bits, int rate, int frames)
+    {
+        juce::FlacAudioFormat flac;
+        return writtenBy (flac, channels, bits, rate, frames);
+    }
+
+    inline juce::MemoryBlock oggFile (int channels, int rate, int frames)
+    {
+        juce::OggVorbisAudioFormat ogg;
+        return writtenBy (ogg, channels, 16, rate, frames);
+    }
+
+    /** A chained Ogg file: one logical stream after the other, as `cat` makes it. */
+    inline juce::MemoryBlock oggChain (const juce::MemoryBlock& first, const juce::MemoryBlock& second)
+    {
+        auto chain = first;
+        chain.append (second.getData(), second.getSize());
+        return chain;
+    }
+
+    /** A stereo stream followed by a mono one, both at 8 kHz: JUCE's reader copies two
+        channels out of the mono stream's one. */
+    inline juce::MemoryBlock oggChainOfFewerChannels()
+    {
+        return oggChain (oggFile (2, 8000, 160), oggFile (1, 8000, 160));
+    }
+
+    /** The same inside a WAVE wrapper, format tag 0x674f (Vorbis). */
+    inline juce::MemoryBlock oggChainInWav()
+    {
+        juce::MemoryOutputStream format;
+        format.writeShort ((short) 0x674f);
+        format.writeShort (2);
+        format.writeInt (8000);
+        format.writeInt (4000);
+        format.writeShort (4);
+        format.writeShort (16);
+        return riffFile ({ { "fmt ", format.getMemoryBlock() }, { "data", oggChainOfFewerChannels() } });
+    }
+
+    struct FlacBlock
+    {
+        int type;
+        juce::MemoryBlock body;
+    };
+
+    /** The file's STREAMINFO, then the blocks given (in place of any other metadata the
+        file had), then its frames. */
+    inline juce::MemoryBlock withFlacMetadata (const juce::MemoryBlock& flac, const std::vector<FlacBlock>& blocks)
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (flac.getData());
+        size_t position = 4;
+        bool isLast = false;
+
+        while (! isLast && position + 4 <= flac.getSize())
+        {
+            isLast = (bytes[position] & 0x80) != 0;
+            position += 4 + (((size_t) bytes[position + 1] << 16) | ((size_t) bytes[position + 2] << 8) | bytes[position + 3]);
+        }
+
+        juce::MemoryOutputStream out;
+        out.write ("fLaC", 4);
+        out.writeByte ((char) (blocks.empty() ? 0x80 : 0));
+        out.write (bytes + 5, 3 + 34);
+
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            const auto size = (int) blocks[i].body.getSize();
+            out.writeByte ((char) (blocks[i].type | (i + 1 == blocks.size() ? 0x80 : 0)));
+            out.writeByte ((char) (size >> 16));
+            out.writeByte ((char) (size >> 8));
+            out.writeByte ((char) size);
+            out << blocks[i].body;
+        }
+
+        out.write (bytes + position, flac.getSize() - position);
+        return out.getMemoryBlock();
+    }
+
+    /** A seek table of one point: the sample, the frame's offset from the first frame,
+        and its sample count. */
+    inline FlacBlock flacSeekPoint (juce::uint64 sample, juce::uint64 offset, int frameSamples = 4096)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt64BigEndian ((juce::int64) sample);
+        out.writeInt64BigEndian ((juce::int64) offset);
+        out.writeShortBigEndian ((short) frameSamples);
+        return { 3, out.getMemoryBlock() };
+    }
+
+    /** A 339-byte FLAC file whose STREAMINFO claims 4 channels of 5 bits at 357,397 Hz
+        and 23,193,273,926 samples, with a seek table pointing far past its end: libFLAC
+        seeking in it searches for ever. */
+    inline juce::MemoryBlock flacOfImpossibleTotals()
+    {
+        juce::MemoryOutputStream info;
+        info.writeShortBigEndian (4096);                   // block sizes
+        info.writeShortBigEndian (4096);
+        info.writeByte (0); info.writeShort (0);           // frame sizes, not given
+        info.writeByte (0); info.writeShort (0);
+
+        const juce::uint64 rate = 357397, channels = 4, bits = 5, samples = 23193273926ull;
+        const auto packed = (rate << 44) | ((channels - 1) << 41) | ((bits - 1) << 36) | samples;
+        info.writeInt64BigEndian ((juce::int64) packed);
+        info.writeRepeatedByte (0, 16);                    // MD5
+
+        juce::MemoryOutputStream out;
+        out.write ("fLaC", 4);
+        out.writeByte (0);
+        out.writeByte (0); out.writeByte (0); out.writeByte (34);
+        out << info.getMemoryBlock();
+
+        const auto table = flacSeekPoint (1000000, 0x4000000000000000ull).body;
+        out.writeByte ((char) 0x83);
+        out.writeByte (0); out.writeByte (0); out.writeByte ((char) table.getSize());
+        out << table;
+
+        // A frame's sync code, then garbage to the end.
+        out.writeByte ((char) 0xff);
+        out.writeByte ((char) 0xf8);
+
+        juce::Random random (339);
+        while (out.getDataSize() < 339)
+            out.writeByte ((char) random.nextInt (256));
+
+        return out.getMemoryBlock();
     }
 } // namespace testsupport::padfiles

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -12,6 +13,11 @@ namespace
     // as many whole frames at a time as fit: a wider frame would read none, for ever.
     constexpr int juceReadBufferBytes = 480 * 3 * 4;
     static_assert (maxChannels * 4 <= juceReadBufferBytes, "every frame the check lets through fits the buffer");
+
+    // The most chunks a WAV or AIFF header walk looks at before it gives up: far more
+    // than any writer puts before its samples, and few enough that a file of empty
+    // chunks, however large, costs no more to refuse than a file of 32 KB.
+    constexpr int maxHeaderChunks = 4096;
 
     // JUCE's AIFF reader takes the FORM size as a signed 32-bit number.
     constexpr juce::int64 maxAiffFormBytes = std::numeric_limits<juce::int32>::max();
@@ -65,15 +71,6 @@ namespace
     }
 
     //==============================================================================
-    /** What a header check found: samples to read, a compressed stream for another
-        reader, or nothing that can be read safely. */
-    enum class Verdict { refused, samples, oggVorbis };
-
-    bool isOggVorbisTag (juce::uint16 tag) noexcept
-    {
-        return (tag >= 0x674f && tag <= 0x6751) || (tag >= 0x676f && tag <= 0x6771);
-    }
-
     /** The tail every WAVE_FORMAT_EXTENSIBLE sub-format GUID for PCM or float shares. */
     constexpr juce::uint8 subFormatTail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
 
@@ -81,13 +78,16 @@ namespace
     constexpr juce::uint8 ambisonicSubFormat[16] = { 0x01, 0x00, 0x00, 0x00, 0x21, 0x07, 0xd3, 0x11,
                                                      0x86, 0x44, 0xc8, 0xc1, 0xca, 0x00, 0x00, 0x00 };
 
-    /** Reads a "fmt " chunk of `length` bytes starting at `body` into the layout. */
-    Verdict readWavFormat (juce::InputStream& in, juce::int64 body, juce::uint32 length, Layout& layout)
+    /** Reads a "fmt " chunk of `length` bytes starting at `body` into the layout; false
+        for anything but plain or extensible PCM and float. Compressed data (Vorbis in a
+        WAVE wrapper among it) is never handed to another format's reader: that reader
+        would trust headers this check has not read. */
+    bool readWavFormat (juce::InputStream& in, juce::int64 body, juce::uint32 length, Layout& layout)
     {
         juce::uint8 fmt[40] {};
 
         if (length < 16 || ! readAt (in, body, fmt, length >= 40 ? 40 : 16))
-            return Verdict::refused;
+            return false;
 
         const auto tag = juce::ByteOrder::littleEndianShort (fmt);
         const auto rate = (juce::int32) juce::ByteOrder::littleEndianInt (fmt + 4);
@@ -96,9 +96,6 @@ namespace
         layout.bitsPerSample = juce::ByteOrder::littleEndianShort (fmt + 14);
         layout.sampleRate = rate;
         layout.isLittleEndian = true;
-
-        if (isOggVorbisTag (tag))
-            return Verdict::oggVorbis;
 
         // Some writers leave the sample size meaningless; JUCE then takes the frame
         // size from the byte rate, and so does this check.
@@ -122,28 +119,28 @@ namespace
                      && (subFormat[0] == 1 || subFormat[0] == 3) && subFormat[1] == 0 && subFormat[2] == 0 && subFormat[3] == 0)
                 layout.isFloat = subFormat[0] == 3;
             else
-                return Verdict::refused;
+                return false;
         }
         else
         {
-            return Verdict::refused;
+            return false;
         }
 
-        return isPlayable (layout) ? Verdict::samples : Verdict::refused;
+        return isPlayable (layout);
     }
 
     /** Finds the format and the sample data of a RIFF or RF64 WAVE file. */
-    Verdict readWavLayout (juce::InputStream& in, juce::int64 fileBytes, Layout& layout)
+    bool readWavLayout (juce::InputStream& in, juce::int64 fileBytes, Layout& layout)
     {
         juce::uint8 head[12];
 
         if (! readAt (in, 0, head, 12) || ! hasId (head + 8, "WAVE"))
-            return Verdict::refused;
+            return false;
 
         const auto isRF64 = hasId (head, "RF64");
 
         if (! isRF64 && ! hasId (head, "RIFF"))
-            return Verdict::refused;
+            return false;
 
         auto end = 8 + (juce::int64) juce::ByteOrder::littleEndianInt (head + 4);
         auto position = (juce::int64) 12;
@@ -155,12 +152,12 @@ namespace
             juce::uint8 ds64[8 + 28];
 
             if (! readAt (in, position, ds64, (int) sizeof (ds64)) || ! hasId (ds64, "ds64"))
-                return Verdict::refused;
+                return false;
 
             const auto length = juce::ByteOrder::littleEndianInt (ds64 + 4);
 
             if (length < 28)
-                return Verdict::refused;
+                return false;
 
             const auto riffBytes = juce::ByteOrder::littleEndianInt64 (ds64 + 8);
             end = riffBytes < (juce::uint64) fileBytes ? 8 + (juce::int64) riffBytes : fileBytes;
@@ -172,22 +169,20 @@ namespace
         bool hasFormat = false, hasData = false;
         juce::int64 claimedDataBytes = 0;
 
-        while (position + 8 <= end && ! (hasFormat && hasData))
+        for (int chunks = 0; chunks < maxHeaderChunks && position + 8 <= end && ! (hasFormat && hasData); ++chunks)
         {
             juce::uint8 chunk[8];
 
             if (! readAt (in, position, chunk, 8))
-                return Verdict::refused;
+                return false;
 
             const auto length = juce::ByteOrder::littleEndianInt (chunk + 4);
             const auto body = position + 8;
 
             if (hasId (chunk, "fmt ") && ! hasFormat)
             {
-                const auto kind = readWavFormat (in, body, length, layout);
-
-                if (kind != Verdict::samples)
-                    return kind;
+                if (! readWavFormat (in, body, length, layout))
+                    return false;
 
                 hasFormat = true;
             }
@@ -202,10 +197,11 @@ namespace
         }
 
         if (! (hasFormat && hasData))
-            return Verdict::refused;
+            return false;
 
+        // A data chunk shorter than one frame holds nothing to play.
         layout.numFrames = framesIn (layout, claimedDataBytes, fileBytes);
-        return Verdict::samples;
+        return layout.numFrames > 0;
     }
 
     //==============================================================================
@@ -238,7 +234,7 @@ namespace
         bool hasCommon = false, hasSound = false;
         juce::int64 claimedFrames = 0, claimedDataBytes = 0;
 
-        while (position + 8 <= end && ! (hasCommon && hasSound))
+        for (int chunks = 0; chunks < maxHeaderChunks && position + 8 <= end && ! (hasCommon && hasSound); ++chunks)
         {
             juce::uint8 chunk[8];
 
@@ -300,16 +296,15 @@ namespace
             position = body + (juce::int64) length + (length & 1);
         }
 
-        // A file without frames may leave out its sound data.
-        if (! hasCommon || ! (hasSound || claimedFrames == 0))
+        // A file without frames may leave out its sound data, but then it has nothing
+        // to play either.
+        if (! (hasCommon && hasSound))
             return false;
 
         const auto maxDataBytes = maxAiffFormBytes - 64;
-        layout.numFrames = hasSound ? juce::jmin (claimedFrames,
-                                                  framesIn (layout, claimedDataBytes, fileBytes),
-                                                  maxDataBytes / layout.bytesPerFrame())
-                                    : 0;
-        return true;
+        layout.numFrames = juce::jmin (claimedFrames, framesIn (layout, claimedDataBytes, fileBytes),
+                                       maxDataBytes / layout.bytesPerFrame());
+        return layout.numFrames > 0;
     }
 
     //==============================================================================
@@ -386,13 +381,15 @@ namespace
     }
 
     //==============================================================================
-    /** A header of our own followed by a stretch of the file: all a reader sees. */
+    /** A header of our own followed by a stretch of the file: all a reader sees. Several
+        views may read one file, one after the other: each read sets the file's position. */
     class HeaderAndSamples : public juce::InputStream
     {
     public:
-        HeaderAndSamples (juce::MemoryBlock headerToUse, std::unique_ptr<juce::InputStream> fileToUse,
-                          juce::int64 dataStartInFile, juce::int64 dataBytes)
-            : header (std::move (headerToUse)), file (std::move (fileToUse)),
+        HeaderAndSamples (juce::MemoryBlock headerToUse, juce::InputStream& fileToRead,
+                          juce::int64 dataStartInFile, juce::int64 dataBytes,
+                          std::unique_ptr<juce::InputStream> fileToOwn = {})
+            : header (std::move (headerToUse)), ownedFile (std::move (fileToOwn)), file (fileToRead),
               dataStart (dataStartInFile), totalLength ((juce::int64) header.getSize() + dataBytes)
         {
         }
@@ -420,8 +417,8 @@ namespace
                 std::memcpy (out, static_cast<const char*> (header.getData()) + position, (size_t) done);
             }
 
-            if (done < wanted && file->setPosition (dataStart + position + done - headerBytes))
-                done += juce::jmax (0, file->read (out + done, wanted - done));
+            if (done < wanted && file.setPosition (dataStart + position + done - headerBytes))
+                done += juce::jmax (0, file.read (out + done, wanted - done));
 
             position += done;
             return done;
@@ -429,7 +426,8 @@ namespace
 
     private:
         const juce::MemoryBlock header;
-        const std::unique_ptr<juce::InputStream> file;
+        const std::unique_ptr<juce::InputStream> ownedFile;
+        juce::InputStream& file;
         const juce::int64 dataStart;
         const juce::int64 totalLength;
         juce::int64 position = 0;
@@ -440,43 +438,358 @@ namespace
         return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream, true));
     }
 
-    std::unique_ptr<juce::AudioFormatReader> openChecked (juce::AudioFormatManager& formats, juce::AudioFormat& format,
-                                                          const juce::File& file)
+    /** A WAV or AIFF file's reader over a plain header written from what was checked. */
+    std::unique_ptr<juce::AudioFormatReader> openUncompressed (juce::AudioFormat& format, bool isWav,
+                                                               std::unique_ptr<juce::InputStream> in)
     {
-        auto in = file.createInputStream();
-
-        if (in == nullptr)
-            return {};
-
         const auto fileBytes = in->getTotalLength();
-        const auto isWav = dynamic_cast<juce::WavAudioFormat*> (&format) != nullptr;
         Layout layout;
-        auto kind = Verdict::refused;
+        bool isReadable = false;
 
         {
             // Headers are read a few bytes at a time.
             juce::BufferedInputStream buffered (*in, 4096);
-
-            if (isWav)
-                kind = readWavLayout (buffered, fileBytes, layout);
-            else if (readAiffLayout (buffered, fileBytes, layout))
-                kind = Verdict::samples;
+            isReadable = isWav ? readWavLayout (buffered, fileBytes, layout) : readAiffLayout (buffered, fileBytes, layout);
         }
 
-        // Vorbis inside a WAVE wrapper is a compressed stream for the Ogg reader, which
-        // JUCE's WAV reader hands the whole file to.
-        if (kind == Verdict::oggVorbis)
-        {
-            auto* ogg = formats.findFormatForFileExtension (".ogg");
-            return ogg != nullptr && in->setPosition (0) ? readerOver (*ogg, in.release()) : nullptr;
-        }
-
-        if (kind != Verdict::samples)
+        if (! isReadable)
             return {};
 
         auto header = isWav ? writeWavHeader (layout) : writeAiffHeader (layout);
-        return readerOver (format, new HeaderAndSamples (std::move (header), std::move (in),
-                                                         layout.dataStart, layout.dataBytes()));
+        auto& file = *in;
+        return readerOver (format, new HeaderAndSamples (std::move (header), file, layout.dataStart,
+                                                         layout.dataBytes(), std::move (in)));
+    }
+
+    //==============================================================================
+    /** Whether every Vorbis stream in an Ogg file has the channel count and rate of the
+        first.
+
+        A logical stream begins on a page flagged as a stream's first, whose packet is,
+        for Vorbis, its identification header: "\x01vorbis", a version, the channel count
+        and the rate. A chained file holds one logical stream after another, and JUCE's
+        reader sizes everything by the first one it meets, so a later stream with fewer
+        channels would be copied past its end. The decoder looks for pages again wherever
+        a file is damaged, so the whole file is searched for the capture pattern rather
+        than walked from one page to the next: no first page it could find is missed.
+        That costs one pass over the file, the same as reading it. */
+    bool oggStreamsAgree (juce::InputStream& in, juce::int64 fileBytes)
+    {
+        constexpr int pageHeaderBytes = 27;
+        constexpr int identificationBytes = 30;
+        constexpr int blockBytes = 1 << 16;
+
+        // Each block also holds what a page starting in it needs to be read.
+        constexpr int overlap = pageHeaderBytes + 255 + identificationBytes;
+        std::vector<juce::uint8> block ((size_t) (blockBytes + overlap));
+
+        int channels = 0;
+        juce::uint32 rate = 0;
+
+        for (juce::int64 blockStart = 0; blockStart < fileBytes; blockStart += blockBytes)
+        {
+            const auto count = (int) juce::jmin ((juce::int64) block.size(), fileBytes - blockStart);
+
+            if (! readAt (in, blockStart, block.data(), count))
+                return false;
+
+            const auto* bytes = block.data();
+            const auto searchEnd = juce::jmin (blockBytes, count);
+
+            for (auto* hit = bytes; hit < bytes + searchEnd;)
+            {
+                hit = static_cast<const juce::uint8*> (std::memchr (hit, 'O', (size_t) (bytes + searchEnd - hit)));
+
+                if (hit == nullptr)
+                    break;
+
+                const auto* page = hit++;
+                const auto available = (int) (bytes + count - page);
+
+                // Version 0, first page of its stream, and room for the segment table.
+                if (available < pageHeaderBytes || std::memcmp (page, "OggS", 4) != 0 || page[4] != 0 || (page[5] & 2) == 0)
+                    continue;
+
+                const int segments = page[26];
+                int bodyBytes = 0;
+
+                for (int s = 0; s < segments && pageHeaderBytes + s < available; ++s)
+                    bodyBytes += page[pageHeaderBytes + s];
+
+                const auto* packet = page + pageHeaderBytes + segments;
+
+                // A page cut off by the end of the file is no page; nor is a first page
+                // of any other codec.
+                if (available < pageHeaderBytes + segments + 7 || std::memcmp (packet, "\x01vorbis", 7) != 0)
+                    continue;
+
+                if (bodyBytes < identificationBytes || available < pageHeaderBytes + segments + identificationBytes)
+                    return false;
+
+                const int streamChannels = packet[11];
+                const auto streamRate = juce::ByteOrder::littleEndianInt (packet + 12);
+
+                if (channels == 0)
+                {
+                    channels = streamChannels;
+                    rate = streamRate;
+                }
+
+                if (streamChannels == 0 || streamRate == 0 || streamChannels != channels || streamRate != rate)
+                    return false;
+            }
+        }
+
+        return channels > 0;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> openOggVorbis (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> in)
+    {
+        if (! oggStreamsAgree (*in, in->getTotalLength()) || ! in->setPosition (0))
+            return {};
+
+        return readerOver (format, in.release());
+    }
+
+    //==============================================================================
+    constexpr int flacStreamInfoBytes = 34;
+
+    // The most metadata blocks a FLAC header walk looks at; writers put a handful.
+    constexpr int maxFlacBlocks = 256;
+
+    // No FLAC frame is smaller: a header of 6 bytes, a subframe of 2 and a 2-byte check.
+    constexpr juce::int64 minFlacFrameBytes = 10;
+
+    // JUCE keeps a FLAC stream's length in 32 bits.
+    constexpr juce::uint64 maxFlacSamples = 0xffffffffu;
+
+    /** What a FLAC reader needs: the stream's STREAMINFO and where its frames begin.
+        Everything else in the metadata (seek table, tags, pictures, cue sheets) is left
+        behind. */
+    struct FlacLayout
+    {
+        juce::uint8 streamInfo[flacStreamInfoBytes] {};
+        juce::int64 framesStart = 0;
+        juce::int64 fileBytes = 0;
+        juce::uint64 numSamples = 0;   // 0: the stream does not say
+    };
+
+    /** Finds the STREAMINFO and the first frame of a FLAC file, and checks that the
+        stream is one the pads play and that its frames could hold the samples it
+        claims. */
+    bool readFlacLayout (juce::InputStream& in, juce::int64 fileBytes, FlacLayout& layout)
+    {
+        juce::uint8 head[10];
+
+        if (! readAt (in, 0, head, 10))
+            return false;
+
+        juce::int64 position = 0;
+
+        // Some taggers put an ID3v2 tag in front of the stream; its size is 28 bits,
+        // seven to a byte.
+        if (std::memcmp (head, "ID3", 3) == 0)
+        {
+            if (((head[6] | head[7] | head[8] | head[9]) & 0x80) != 0)
+                return false;
+
+            const auto tagBytes = ((juce::int64) head[6] << 21) | (head[7] << 14) | (head[8] << 7) | head[9];
+            position = 10 + tagBytes + ((head[5] & 0x10) != 0 ? 10 : 0);
+
+            if (! readAt (in, position, head, 4))
+                return false;
+        }
+
+        if (std::memcmp (head, "fLaC", 4) != 0)
+            return false;
+
+        position += 4;
+
+        for (int blocks = 0;; ++blocks)
+        {
+            juce::uint8 block[4];
+
+            if (blocks == maxFlacBlocks || ! readAt (in, position, block, 4))
+                return false;
+
+            const auto isLast = (block[0] & 0x80) != 0;
+            const auto type = block[0] & 0x7f;
+            const auto length = ((juce::int64) block[1] << 16) | (block[2] << 8) | block[3];
+            const auto body = position + 4;
+
+            // STREAMINFO comes first and only there; 127 is no block type; a seek table
+            // holds whole points of 18 bytes; every block ends inside the file.
+            if ((type == 0) != (blocks == 0) || type == 127 || (type == 3 && length % 18 != 0) || body + length > fileBytes)
+                return false;
+
+            if (type == 0 && (length != flacStreamInfoBytes || ! readAt (in, body, layout.streamInfo, flacStreamInfoBytes)))
+                return false;
+
+            position = body + length;
+
+            if (isLast)
+                break;
+        }
+
+        // The frames follow the metadata, the first one beginning with its sync code.
+        juce::uint8 sync[2];
+
+        if (! readAt (in, position, sync, 2) || sync[0] != 0xff || (sync[1] & 0xfe) != 0xf8)
+            return false;
+
+        const auto* info = layout.streamInfo;
+        const auto maxBlockSize = (juce::int64) juce::ByteOrder::bigEndianShort (info + 2);
+        const auto rate = (info[10] << 12) | (info[11] << 4) | (info[12] >> 4);
+        const auto bits = (((info[12] & 1) << 4) | (info[13] >> 4)) + 1;
+        const auto samples = ((juce::uint64) (info[13] & 0x0f) << 32) | juce::ByteOrder::bigEndianInt (info + 14);
+
+        // Up to 8 channels of up to 32 bits is all the fields can say.
+        if (maxBlockSize < 16 || rate < 1 || rate > maxSampleRate || bits < 4)
+            return false;
+
+        layout.framesStart = position;
+        layout.fileBytes = fileBytes;
+        layout.numSamples = samples;
+
+        // A damaged STREAMINFO can claim days of samples in a few hundred bytes, and
+        // the decoder believes it when it seeks.
+        const auto mostFrames = (fileBytes - position) / minFlacFrameBytes + 1;
+        const auto mostSamples = mostFrames > std::numeric_limits<juce::int64>::max() / maxBlockSize
+                                     ? std::numeric_limits<juce::int64>::max()
+                                     : mostFrames * maxBlockSize;
+
+        return samples <= maxFlacSamples && samples <= (juce::uint64) mostSamples;
+    }
+
+    /** "fLaC" and the STREAMINFO, marked as the last metadata block. */
+    juce::MemoryBlock writeFlacHeader (const FlacLayout& layout)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("fLaC", 4);
+        out.writeByte ((char) 0x80);
+        out.writeByte (0);
+        out.writeByte (0);
+        out.writeByte ((char) flacStreamInfoBytes);
+        out.write (layout.streamInfo, flacStreamInfoBytes);
+        return out.getMemoryBlock();
+    }
+
+    /** JUCE's FLAC reader, over a view holding only the STREAMINFO and the frames, that
+        never asks the decoder to seek: its seek trusts the seek table and the totals the
+        file claims, and a damaged file can keep it searching for ever. Reading goes
+        forward only. Going back (a pad that loops or starts over) decodes again from the
+        first frame with a reader made afresh, which costs what the stretch skipped
+        costs to decode: a second of the sample, since a pad keeps its first second in
+        memory. */
+    class ForwardFlacReader : public juce::AudioFormatReader
+    {
+    public:
+        ForwardFlacReader (juce::AudioFormat& formatToUse, std::unique_ptr<juce::InputStream> fileToRead,
+                           const FlacLayout& layoutToUse)
+            : juce::AudioFormatReader (nullptr, formatToUse.getFormatName()),
+              format (formatToUse), file (std::move (fileToRead)), layout (layoutToUse)
+        {
+            if (! startOver())
+                return;
+
+            sampleRate = decoder->sampleRate;
+            bitsPerSample = decoder->bitsPerSample;
+            lengthInSamples = decoder->lengthInSamples;
+            numChannels = decoder->numChannels;
+            usesFloatingPointData = decoder->usesFloatingPointData;
+
+            // A stream that does not give its length was measured by decoding it whole;
+            // the readers made later are told the length, so they need not do it again.
+            if (layout.numSamples == 0 && lengthInSamples > 0)
+            {
+                const auto samples = (juce::uint64) lengthInSamples;
+                layout.streamInfo[13] = (juce::uint8) ((layout.streamInfo[13] & 0xf0) | ((samples >> 32) & 0x0f));
+                juce::ByteOrder::bigEndian24BitToChars ((int) (samples >> 8), layout.streamInfo + 14);
+                layout.streamInfo[17] = (juce::uint8) samples;
+                layout.numSamples = samples;
+            }
+        }
+
+        bool isOpen() const noexcept    { return decoder != nullptr; }
+
+        bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                          juce::int64 startSampleInFile, int numSamples) override
+        {
+            if (numSamples <= 0)
+                return true;
+
+            if (startSampleInFile < nextSample && ! startOver())
+                return false;
+
+            // The frames up to the start are decoded into the destination, which the
+            // read itself then overwrites.
+            while (nextSample < startSampleInFile)
+            {
+                const auto count = (int) juce::jmin ((juce::int64) numSamples, startSampleInFile - nextSample);
+
+                if (! decoder->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, nextSample, count))
+                    return false;
+
+                nextSample += count;
+            }
+
+            nextSample = startSampleInFile + numSamples;
+            return decoder->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+        }
+
+    private:
+        bool startOver()
+        {
+            decoder.reset();
+            nextSample = 0;
+            decoder = readerOver (format, new HeaderAndSamples (writeFlacHeader (layout), *file, layout.framesStart,
+                                                                layout.fileBytes - layout.framesStart));
+            return decoder != nullptr;
+        }
+
+        juce::AudioFormat& format;
+        const std::unique_ptr<juce::InputStream> file;
+        FlacLayout layout;
+        std::unique_ptr<juce::AudioFormatReader> decoder;
+        juce::int64 nextSample = 0;
+    };
+
+    std::unique_ptr<juce::AudioFormatReader> openFlac (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> in)
+    {
+        FlacLayout layout;
+
+        {
+            juce::BufferedInputStream buffered (*in, 4096);
+
+            if (! readFlacLayout (buffered, in->getTotalLength(), layout))
+                return {};
+        }
+
+        auto reader = std::make_unique<ForwardFlacReader> (format, std::move (in), layout);
+        return reader->isOpen() ? std::move (reader) : nullptr;
+    }
+
+    //==============================================================================
+    std::unique_ptr<juce::AudioFormatReader> openChecked (juce::AudioFormat& format, const juce::File& file)
+    {
+        std::unique_ptr<juce::InputStream> in (file.createInputStream());
+
+        if (in == nullptr)
+            return {};
+
+        if (dynamic_cast<juce::WavAudioFormat*> (&format) != nullptr)
+            return openUncompressed (format, true, std::move (in));
+
+        if (dynamic_cast<juce::AiffAudioFormat*> (&format) != nullptr)
+            return openUncompressed (format, false, std::move (in));
+
+        if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
+            return openFlac (format, std::move (in));
+
+        if (dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr)
+            return openOggVorbis (format, std::move (in));
+
+        return readerOver (format, in.release());
     }
 } // namespace
 
@@ -489,14 +802,8 @@ std::unique_ptr<juce::AudioFormatReader> PadFileCheck::createReaderFor (juce::Au
         if (! format->canHandleFile (file))
             continue;
 
-        std::unique_ptr<juce::AudioFormatReader> reader;
-
-        if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
-            reader = openChecked (formats, *format, file);
-        else if (auto in = file.createInputStream())
-            reader = readerOver (*format, in.release());
-
-        if (reader != nullptr)
+        // A reader with no frame to play loads no pad.
+        if (auto reader = openChecked (*format, file); reader != nullptr && reader->lengthInSamples > 0)
             return reader;
     }
 

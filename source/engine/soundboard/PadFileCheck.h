@@ -16,9 +16,18 @@
     holding a plain header written from what was checked and the file's sample data,
     nothing more. It never sees the file's own header or any metadata, so opening a
     file costs the same whatever its header claims, and reading it costs what its
-    samples cost.
+    samples cost. The header walk looks at a fixed number of chunks, however large the
+    file; compressed data in a WAVE wrapper is refused, never handed to another reader.
 
-    Files of other formats go to their readers as they are. */
+    The other containers are checked before their decoders see them too. Every Vorbis
+    stream in an Ogg file must have the channel count and rate of the first (JUCE's
+    reader sizes its copies by the first stream of a chain). A FLAC file's metadata
+    blocks must lie inside the file and its STREAMINFO must claim no more samples than
+    its frames could hold; its reader sees only the STREAMINFO and the frames, never
+    the seek table, and never asks libFLAC to seek: going back decodes again from the
+    first frame.
+
+    A file whose reader finds not one whole frame is refused like one no reader opens. */
 class PadFileCheck
 {
 public:
