@@ -44,28 +44,6 @@ namespace
         seed.append (file.getData(), file.getSize());
         folder.getChildFile (name).replaceWithData (seed.getData(), seed.getSize());
     }
-
-    /** A short file of the test samples written by one of JUCE's writers (FLAC, Ogg). */
-    juce::MemoryBlock writtenBy (juce::AudioFormat& format, int channels, int bits)
-    {
-        constexpr int frames = 2000;
-        juce::AudioBuffer<float> samples (channels, frames);
-
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < frames; ++i)
-                samples.setSample (ch, i, testsupport::padfiles::sampleValue (ch, i));
-
-        juce::MemoryBlock bytes;
-        {
-            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-                new juce::MemoryOutputStream (bytes, false), 44100.0, (unsigned int) channels, bits, {}, 0));
-
-            if (writer != nullptr)
-                writer->writeFromAudioSampleBuffer (samples, 0, frames);
-        }
-
-        return bytes;
-    }
 } // namespace
 
 int main (int argc, char** argv)
@@ -149,11 +127,24 @@ int main (int argc, char** argv)
         writePadSeed (padFolder, "float.aif", pf::formFile ("AIFC", { pf::aiffCommon (1, 64, 32, 44100, "fl32"),
                                                                        pf::aiffSound (pf::encodeFrames (1, 64, 32, true, true)) }));
 
-        juce::FlacAudioFormat flac;
-        juce::OggVorbisAudioFormat ogg;
-        writePadSeed (padFolder, "stereo16.flac", writtenBy (flac, 2, 16));
-        writePadSeed (padFolder, "mono24.flac", writtenBy (flac, 1, 24));
-        writePadSeed (padFolder, "stereo.ogg", writtenBy (ogg, 2, 16));
+        // Files JUCE's FLAC and Ogg readers alone crash or hang on.
+        writePadSeed (padFolder, "chain.ogg", pf::oggChainOfFewerChannels());
+        writePadSeed (padFolder, "chain.wav", pf::oggChainInWav());
+        writePadSeed (padFolder, "totals.flac", pf::flacOfImpossibleTotals());
+
+        // Legal FLAC and Ogg Vorbis files: plain, with every kind of metadata block, and
+        // chained; and Vorbis in a WAVE wrapper.
+        const auto stereoFlac = pf::flacFile (2, 16, 44100, 2000);
+        const auto monoOgg = pf::oggFile (1, 8000, 2000);
+        writePadSeed (padFolder, "stereo16.flac", stereoFlac);
+        writePadSeed (padFolder, "mono24.flac", pf::flacFile (1, 24, 44100, 2000));
+        writePadSeed (padFolder, "metadata.flac", pf::withFlacMetadata (stereoFlac, { pf::flacSeekPoint (0, 0),
+                                                                                     { 4, juce::MemoryBlock ("\x01\0\0\0" "z\0\0\0\0", 9) },
+                                                                                     { 1, juce::MemoryBlock (16, true) } }));
+        writePadSeed (padFolder, "stereo.ogg", pf::oggFile (2, 44100, 2000));
+        writePadSeed (padFolder, "mono.ogg", monoOgg);
+        writePadSeed (padFolder, "chained.ogg", pf::oggChain (monoOgg, pf::oggFile (1, 8000, 1000)));
+        writePadSeed (padFolder, "vorbis.wav", pf::vorbisInWav (monoOgg));
         writePadSeed (padFolder, "silence.mp3", silentMp3 (8));
     }
 

@@ -328,8 +328,8 @@ namespace testsupport::padfiles
         return oggChain (oggFile (2, 8000, 160), oggFile (1, 8000, 160));
     }
 
-    /** The same inside a WAVE wrapper, format tag 0x674f (Vorbis). */
-    inline juce::MemoryBlock oggChainInWav()
+    /** Ogg Vorbis inside a WAVE wrapper: format tag 0x674f, the Ogg file as the data. */
+    inline juce::MemoryBlock vorbisInWav (const juce::MemoryBlock& ogg)
     {
         juce::MemoryOutputStream format;
         format.writeShort ((short) 0x674f);
@@ -338,7 +338,13 @@ namespace testsupport::padfiles
         format.writeInt (4000);
         format.writeShort (4);
         format.writeShort (16);
-        return riffFile ({ { "fmt ", format.getMemoryBlock() }, { "data", oggChainOfFewerChannels() } });
+        return riffFile ({ { "fmt ", format.getMemoryBlock() }, { "data", ogg } });
+    }
+
+    /** The chain of fewer channels in a WAVE wrapper. */
+    inline juce::MemoryBlock oggChainInWav()
+    {
+        return vorbisInWav (oggChainOfFewerChannels());
     }
 
     struct FlacBlock
