@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/soundboard/Mpg123AudioFormat.h"
+#include "support/PadFileBytes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -116,31 +117,13 @@ namespace padfileinput
         return pages;
     }
 
-    /** The Ogg page checksum: CRC-32, polynomial 0x04c11db7, not reflected. */
-    inline std::uint32_t oggChecksum (const std::uint8_t* bytes, size_t count)
-    {
-        std::uint32_t crc = 0;
-
-        for (size_t i = 0; i < count; ++i)
-        {
-            crc ^= (std::uint32_t) bytes[i] << 24;
-
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-        }
-
-        return crc;
-    }
-
     /** Sets every whole page's checksum, so that the decoder reads what was changed
         instead of skipping the page. */
     inline void repairOggChecksums (Bytes& file)
     {
         for (const auto& page : oggPages (file))
         {
-            auto* p = file.data() + page.start;
-            writeLittle32 (p + 22, 0);
-            writeLittle32 (p + 22, oggChecksum (p, page.headerBytes + page.bodyBytes));
+            testsupport::padfiles::setOggChecksum (file.data() + page.start);
         }
     }
 

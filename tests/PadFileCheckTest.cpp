@@ -126,6 +126,7 @@ namespace
             { "chained Ogg Vorbis, a stereo then a mono stream",       "chain.ogg",          pf::oggChainOfFewerChannels(), refused },
             { "the same chain in a WAVE wrapper as Vorbis data",      "chain.wav",          pf::oggChainInWav(),          refused },
             { "FLAC of 339 bytes claiming 23 billion samples",        "totals.flac",        pf::flacOfImpossibleTotals(), refused },
+            { "Ogg Vorbis with a codebook that does not fill its code space", "codebook.ogg", pf::oggWithBrokenCodebook (44100), refused },
         };
     }
 

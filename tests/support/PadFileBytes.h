@@ -328,6 +328,73 @@ namespace testsupport::padfiles
         return oggChain (oggFile (2, 8000, 160), oggFile (1, 8000, 160));
     }
 
+    /** The Ogg page checksum: CRC-32 of the page with its checksum field zeroed,
+        polynomial 0x04c11db7, not reflected. */
+    inline juce::uint32 oggChecksum (const juce::uint8* bytes, size_t count)
+    {
+        juce::uint32 crc = 0;
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            crc ^= (juce::uint32) (22 <= i && i < 26 ? 0 : bytes[i]) << 24;
+
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+        }
+
+        return crc;
+    }
+
+    /** The size of the Ogg page that starts at `page`, from its segment table. */
+    inline size_t oggPageBytes (const juce::uint8* page)
+    {
+        size_t bytes = 27 + (size_t) page[26];
+
+        for (int s = 0; s < page[26]; ++s)
+            bytes += page[27 + s];
+
+        return bytes;
+    }
+
+    /** Sets the checksum of the page that starts at `page`. */
+    inline void setOggChecksum (juce::uint8* page)
+    {
+        const auto crc = oggChecksum (page, oggPageBytes (page));
+
+        for (int i = 0; i < 4; ++i)
+            page[22 + i] = (juce::uint8) (crc >> (8 * i));
+    }
+
+    /** A stereo Ogg Vorbis file of `frames` frames at 44.1 kHz whose first codebook has
+        one code length changed, so that its codes no longer fill the code space:
+        libvorbis fails to build its decoder, and when asked again builds it from the
+        books it left empty, and divides by zero in them. */
+    inline juce::MemoryBlock oggWithBrokenCodebook (int frames)
+    {
+        auto file = oggFile (2, 44100, frames);
+        auto* bytes = static_cast<juce::uint8*> (file.getData());
+
+        // The second page holds the comment header, then the setup header.
+        auto* second = bytes + oggPageBytes (bytes);
+        const int segments = second[26];
+        size_t comment = 0;
+
+        for (int s = 0; s < segments; ++s)
+        {
+            comment += second[27 + s];
+
+            if (second[27 + s] < 255)
+                break;
+        }
+
+        // "\x05vorbis", the book count, then the first book's sync pattern, dimensions,
+        // entries and two flags: its first 5-bit code length starts at bit 74.
+        auto* setup = second + 27 + segments + comment;
+        setup[7 + 9] ^= 0x04;
+        setOggChecksum (second);
+        return file;
+    }
+
     /** Ogg Vorbis inside a WAVE wrapper: format tag 0x674f, the Ogg file as the data. */
     inline juce::MemoryBlock vorbisInWav (const juce::MemoryBlock& ogg)
     {
