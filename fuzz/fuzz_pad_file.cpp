@@ -89,14 +89,30 @@ namespace
         return ((std::uint64_t) random() << 33) ^ ((std::uint64_t) random() << 11) ^ random();
     }
 
-    /** A value for a field of `bits` bits: the edges, small numbers, or any. */
-    std::uint64_t interestingValue (Random& random, int bits, std::uint64_t fileBytes)
+    /** A value for a field of `bits` bits: the edges, small numbers, numbers near one
+        the file gives (its size, or the total its header claims), or any. */
+    std::uint64_t interestingValue (Random& random, int bits, std::uint64_t fileBytes, std::uint64_t near = 0)
     {
         const auto all = bits >= 64 ? ~(std::uint64_t) 0 : ((std::uint64_t) 1 << bits) - 1;
         const auto value = pickFrom (random, { 0, 1, 2, 7, 8, 16, 255, 4096, 44100, 48000, 65535, 65536,
                                                fileBytes, fileBytes * 8192, 0xffffffffu, (std::uint64_t) 1 << 32,
-                                               all, all / 2, random64 (random) });
+                                               (std::uint64_t) 1 << 62, all, all / 2, near / 2, near - 1, near + 1,
+                                               random64 (random) % (near + 1), random64 (random) });
         return value & all;
+    }
+
+    /** The total number of samples a FLAC file's STREAMINFO claims. */
+    std::uint64_t flacTotal (const Bytes& file)
+    {
+        if (file.size() < 8 + 34)
+            return 0;
+
+        std::uint64_t total = file[8 + 13] & 0x0f;
+
+        for (int i = 14; i < 18; ++i)
+            total = (total << 8) | file[(size_t) (8 + i)];
+
+        return total;
     }
 
     //==============================================================================
@@ -171,7 +187,8 @@ namespace
             return false;
 
         auto* info = file.data() + blocks[0].start + 4;
-        const auto field = random() % 6;
+        // The total is what a seek believes, so it is changed most often.
+        const auto field = random() % 2 == 0 ? 5 : random() % 6;
 
         if (field < 2)
         {
@@ -199,7 +216,7 @@ namespace
 
         const int shifts[] = { 44, 41, 36, 0 };
         const int widths[] = { 20, 3, 5, 36 };
-        const auto which = random() % 4;
+        const auto which = field == 5 ? 3u : (std::uint32_t) (random() % 4);
         const auto mask = (((std::uint64_t) 1 << widths[which]) - 1) << shifts[which];
         packed = (packed & ~mask) | ((interestingValue (random, widths[which], file.size()) << shifts[which]) & mask);
 
@@ -222,7 +239,8 @@ namespace
 
         for (size_t p = 0; p < points; ++p)
         {
-            const std::uint64_t values[] = { interestingValue (random, 64, file.size()), interestingValue (random, 64, file.size()) };
+            const std::uint64_t values[] = { interestingValue (random, 64, file.size(), flacTotal (file)),
+                                             interestingValue (random, 64, file.size(), file.size()) };
 
             for (auto value : values)
                 for (int shift = 56; shift >= 0; shift -= 8)

@@ -127,10 +127,11 @@ int main (int argc, char** argv)
         writePadSeed (padFolder, "float.aif", pf::formFile ("AIFC", { pf::aiffCommon (1, 64, 32, 44100, "fl32"),
                                                                        pf::aiffSound (pf::encodeFrames (1, 64, 32, true, true)) }));
 
-        // Files JUCE's FLAC and Ogg readers alone crash or hang on.
+        // Files JUCE's FLAC and Ogg readers (and libvorbis) alone crash or hang on.
         writePadSeed (padFolder, "chain.ogg", pf::oggChainOfFewerChannels());
         writePadSeed (padFolder, "chain.wav", pf::oggChainInWav());
         writePadSeed (padFolder, "totals.flac", pf::flacOfImpossibleTotals());
+        writePadSeed (padFolder, "codebook.ogg", pf::oggWithBrokenCodebook (44100));
 
         // Legal FLAC and Ogg Vorbis files: plain, with every kind of metadata block, and
         // chained; and Vorbis in a WAVE wrapper.
@@ -138,6 +139,10 @@ int main (int argc, char** argv)
         const auto monoOgg = pf::oggFile (1, 8000, 2000);
         writePadSeed (padFolder, "stereo16.flac", stereoFlac);
         writePadSeed (padFolder, "mono24.flac", pf::flacFile (1, 24, 44100, 2000));
+        // Longer than the second a pad keeps in memory, so that reading goes back to
+        // the end of that second when the sample loops or starts over.
+        writePadSeed (padFolder, "long.flac", pf::flacFile (1, 16, 8000, 9000));
+        writePadSeed (padFolder, "long.ogg", pf::oggFile (1, 8000, 9000));
         writePadSeed (padFolder, "metadata.flac", pf::withFlacMetadata (stereoFlac, { pf::flacSeekPoint (0, 0),
                                                                                      { 4, juce::MemoryBlock ("\x01\0\0\0" "z\0\0\0\0", 9) },
                                                                                      { 1, juce::MemoryBlock (16, true) } }));
