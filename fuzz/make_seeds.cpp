@@ -132,6 +132,7 @@ int main (int argc, char** argv)
         writePadSeed (padFolder, "chain.wav", pf::oggChainInWav());
         writePadSeed (padFolder, "totals.flac", pf::flacOfImpossibleTotals());
         writePadSeed (padFolder, "codebook.ogg", pf::oggWithBrokenCodebook (44100));
+        writePadSeed (padFolder, "mono-frames.flac", pf::flacOfMonoFramesCalledStereo());
 
         // Legal FLAC and Ogg Vorbis files: plain, with every kind of metadata block, and
         // chained; and Vorbis in a WAVE wrapper.

@@ -127,6 +127,7 @@ namespace
             { "the same chain in a WAVE wrapper as Vorbis data",      "chain.wav",          pf::oggChainInWav(),          refused },
             { "FLAC of 339 bytes claiming 23 billion samples",        "totals.flac",        pf::flacOfImpossibleTotals(), refused },
             { "Ogg Vorbis with a codebook that does not fill its code space", "codebook.ogg", pf::oggWithBrokenCodebook (44100), refused },
+            { "FLAC of mono frames whose STREAMINFO says stereo",    "mono.flac",          pf::flacOfMonoFramesCalledStereo(), loaded },
         };
     }
 

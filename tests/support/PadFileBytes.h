@@ -453,6 +453,16 @@ namespace testsupport::padfiles
         return out.getMemoryBlock();
     }
 
+    /** A mono FLAC file of 1.5 s at 8 kHz whose STREAMINFO says it is stereo: JUCE's
+        reader copies a second channel that its frames do not have. */
+    inline juce::MemoryBlock flacOfMonoFramesCalledStereo()
+    {
+        auto flac = flacFile (1, 16, 8000, 12000);
+        auto* info = static_cast<juce::uint8*> (flac.getData()) + 8;
+        info[12] = (juce::uint8) ((info[12] & 0xf1) | (1 << 1));
+        return flac;
+    }
+
     /** A seek table of one point: the sample, the frame's offset from the first frame,
         and its sample count. */
     inline FlacBlock flacSeekPoint (juce::uint64 sample, juce::uint64 offset, int frameSamples = 4096)

@@ -1,4 +1,5 @@
 #include "PadFileCheck.h"
+#include "PadFlacReader.h"
 
 #include <array>
 #include <cstring>
@@ -896,9 +897,6 @@ namespace
     // No FLAC frame is smaller: a header of 6 bytes, a subframe of 2 and a 2-byte check.
     constexpr juce::int64 minFlacFrameBytes = 10;
 
-    // JUCE keeps a FLAC stream's length in 32 bits.
-    constexpr juce::uint64 maxFlacSamples = 0xffffffffu;
-
     /** What a FLAC reader needs: the stream's STREAMINFO and where its frames begin.
         Everything else in the metadata (seek table, tags, pictures, cue sheets) is left
         behind. */
@@ -907,7 +905,6 @@ namespace
         juce::uint8 streamInfo[flacStreamInfoBytes] {};
         juce::int64 framesStart = 0;
         juce::int64 fileBytes = 0;
-        juce::uint64 numSamples = 0;   // 0: the stream does not say
     };
 
     /** Finds the STREAMINFO and the first frame of a FLAC file, and checks that the
@@ -985,7 +982,6 @@ namespace
 
         layout.framesStart = position;
         layout.fileBytes = fileBytes;
-        layout.numSamples = samples;
 
         // A damaged STREAMINFO can claim days of samples in a few hundred bytes, and
         // the decoder believes it when it seeks.
@@ -994,7 +990,7 @@ namespace
                                      ? std::numeric_limits<juce::int64>::max()
                                      : mostFrames * maxBlockSize;
 
-        return samples <= maxFlacSamples && samples <= (juce::uint64) mostSamples;
+        return samples <= (juce::uint64) mostSamples;
     }
 
     /** "fLaC" and the STREAMINFO, marked as the last metadata block. */
@@ -1010,87 +1006,9 @@ namespace
         return out.getMemoryBlock();
     }
 
-    /** JUCE's FLAC reader, over a view holding only the STREAMINFO and the frames, that
-        never asks the decoder to seek: its seek trusts the seek table and the totals the
-        file claims, and a damaged file can keep it searching for ever. Reading goes
-        forward only. Going back (a pad that loops or starts over) decodes again from the
-        first frame with a reader made afresh, which costs what the stretch skipped
-        costs to decode: a second of the sample, since a pad keeps its first second in
-        memory. */
-    class ForwardFlacReader : public juce::AudioFormatReader
-    {
-    public:
-        ForwardFlacReader (juce::AudioFormat& formatToUse, std::unique_ptr<juce::InputStream> fileToRead,
-                           const FlacLayout& layoutToUse)
-            : juce::AudioFormatReader (nullptr, formatToUse.getFormatName()),
-              format (formatToUse), file (std::move (fileToRead)), layout (layoutToUse)
-        {
-            if (! startOver())
-                return;
-
-            sampleRate = decoder->sampleRate;
-            bitsPerSample = decoder->bitsPerSample;
-            lengthInSamples = decoder->lengthInSamples;
-            numChannels = decoder->numChannels;
-            usesFloatingPointData = decoder->usesFloatingPointData;
-
-            // A stream that does not give its length was measured by decoding it whole;
-            // the readers made later are told the length, so they need not do it again.
-            if (layout.numSamples == 0 && lengthInSamples > 0)
-            {
-                const auto samples = (juce::uint64) lengthInSamples;
-                layout.streamInfo[13] = (juce::uint8) ((layout.streamInfo[13] & 0xf0) | ((samples >> 32) & 0x0f));
-                juce::ByteOrder::bigEndian24BitToChars ((int) (samples >> 8), layout.streamInfo + 14);
-                layout.streamInfo[17] = (juce::uint8) samples;
-                layout.numSamples = samples;
-            }
-        }
-
-        bool isOpen() const noexcept    { return decoder != nullptr; }
-
-        bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
-                          juce::int64 startSampleInFile, int numSamples) override
-        {
-            if (numSamples <= 0)
-                return true;
-
-            if (startSampleInFile < nextSample && ! startOver())
-                return false;
-
-            // The frames up to the start are decoded into the destination, which the
-            // read itself then overwrites.
-            while (nextSample < startSampleInFile)
-            {
-                const auto count = (int) juce::jmin ((juce::int64) numSamples, startSampleInFile - nextSample);
-
-                if (! decoder->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, nextSample, count))
-                    return false;
-
-                nextSample += count;
-            }
-
-            nextSample = startSampleInFile + numSamples;
-            return decoder->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
-        }
-
-    private:
-        bool startOver()
-        {
-            decoder.reset();
-            nextSample = 0;
-            decoder = readerOver (format, new HeaderAndSamples (writeFlacHeader (layout), *file, layout.framesStart,
-                                                                layout.fileBytes - layout.framesStart));
-            return decoder != nullptr;
-        }
-
-        juce::AudioFormat& format;
-        const std::unique_ptr<juce::InputStream> file;
-        FlacLayout layout;
-        std::unique_ptr<juce::AudioFormatReader> decoder;
-        juce::int64 nextSample = 0;
-    };
-
-    std::unique_ptr<juce::AudioFormatReader> openFlac (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> in)
+    /** A FLAC file's reader (ours, see PadFlacReader) over a view holding only its
+        STREAMINFO and its frames. */
+    std::unique_ptr<juce::AudioFormatReader> openFlac (std::unique_ptr<juce::InputStream> in)
     {
         FlacLayout layout;
 
@@ -1101,7 +1019,9 @@ namespace
                 return {};
         }
 
-        auto reader = std::make_unique<ForwardFlacReader> (format, std::move (in), layout);
+        auto& file = *in;
+        auto reader = std::make_unique<PadFlacReader> (new HeaderAndSamples (writeFlacHeader (layout), file, layout.framesStart,
+                                                                             layout.fileBytes - layout.framesStart, std::move (in)));
         return reader->isOpen() ? std::move (reader) : nullptr;
     }
 
@@ -1120,7 +1040,7 @@ namespace
             return openUncompressed (format, false, std::move (in));
 
         if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
-            return openFlac (format, std::move (in));
+            return openFlac (std::move (in));
 
         if (dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr)
             return openOggVorbis (format, std::move (in));

@@ -21,11 +21,12 @@
 
     The other containers are checked before their decoders see them too. Every Vorbis
     stream in an Ogg file must have the channel count and rate of the first (JUCE's
-    reader sizes its copies by the first stream of a chain). A FLAC file's metadata
-    blocks must lie inside the file and its STREAMINFO must claim no more samples than
-    its frames could hold; its reader sees only the STREAMINFO and the frames, never
-    the seek table, and never asks libFLAC to seek: going back decodes again from the
-    first frame.
+    reader sizes its copies by the first stream of a chain), and every codebook in the
+    streams' setup headers must be whole (libvorbis divides by zero after one that is
+    not). A FLAC file's metadata blocks must lie inside the file and its STREAMINFO
+    must claim no more samples than its frames could hold; it is read by PadFlacReader
+    over a view of only the STREAMINFO and the frames, so the seek table is never seen
+    and libFLAC is never asked to seek.
 
     A file whose reader finds not one whole frame is refused like one no reader opens. */
 class PadFileCheck
