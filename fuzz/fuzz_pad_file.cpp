@@ -97,20 +97,26 @@ namespace
         const auto value = pickFrom (random, { 0, 1, 2, 7, 8, 16, 255, 4096, 44100, 48000, 65535, 65536,
                                                fileBytes, fileBytes * 8192, 0xffffffffu, (std::uint64_t) 1 << 32,
                                                (std::uint64_t) 1 << 62, all, all / 2, near / 2, near - 1, near + 1,
-                                               random64 (random) % (near + 1), random64 (random) });
+                                               near + random() % 1024, random64 (random) % (near + 1), random64 (random) });
         return value & all;
     }
 
-    /** The total number of samples a FLAC file's STREAMINFO claims. */
-    std::uint64_t flacTotal (const Bytes& file)
+    /** The total number of samples a FLAC file's STREAMINFO claims, or its rate (a
+        pad keeps a second in memory and reads on from there, so a seek goes there). */
+    std::uint64_t flacTotalOrRate (const Bytes& file, Random& random)
     {
         if (file.size() < 8 + 34)
             return 0;
 
-        std::uint64_t total = file[8 + 13] & 0x0f;
+        const auto* info = file.data() + 8;
+
+        if (random() % 2 == 0)
+            return ((std::uint64_t) info[10] << 12) | ((std::uint64_t) info[11] << 4) | (info[12] >> 4);
+
+        std::uint64_t total = info[13] & 0x0f;
 
         for (int i = 14; i < 18; ++i)
-            total = (total << 8) | file[(size_t) (8 + i)];
+            total = (total << 8) | info[i];
 
         return total;
     }
@@ -239,7 +245,7 @@ namespace
 
         for (size_t p = 0; p < points; ++p)
         {
-            const std::uint64_t values[] = { interestingValue (random, 64, file.size(), flacTotal (file)),
+            const std::uint64_t values[] = { interestingValue (random, 64, file.size(), flacTotalOrRate (file, random)),
                                              interestingValue (random, 64, file.size(), file.size()) };
 
             for (auto value : values)
