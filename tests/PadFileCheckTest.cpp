@@ -14,7 +14,8 @@
 #include <unistd.h>
 
 // Pad files as a user may have them: every legal WAV and AIFF layout plays exactly as
-// written, and files that JUCE's readers alone would crash, hang or stall on are
+// written, every legal FLAC and Ogg Vorbis layout as its decoder gives it, and files
+// that JUCE's readers and the codec libraries alone would crash, hang or stall on are
 // refused (or played without their metadata) at once, whether loaded one by one or
 // listed in "soundboard.json" when the soundboard is built.
 
