@@ -1,0 +1,81 @@
+#include "OwnedFileChooser.h"
+
+#include "FocusRules.h"
+#include "ui/FallbackTypeface.h"
+
+#include <atomic>
+
+namespace
+{
+    std::atomic<bool> desktopDialogsAllowed { true };
+} // namespace
+
+OwnedFileChooser::~OwnedFileChooser()
+{
+    close();
+}
+
+void OwnedFileChooser::close()
+{
+    // Closes JUCE's browser window or ends the desktop dialog; its callback is cleared first.
+    chooser.reset();
+}
+
+void OwnedFileChooser::setDesktopDialogsAllowed (bool allowed) noexcept
+{
+    desktopDialogsAllowed = allowed;
+}
+
+void OwnedFileChooser::open (juce::Component& owner, const juce::String& title, const juce::File& initialFileOrFolder,
+                             const juce::String& patterns, int flags, std::function<void (const juce::FileChooser&)> onClosed)
+{
+    const bool desktopDialog = desktopDialogsAllowed && juce::FileChooser::isPlatformDialogAvailable();
+
+    close();
+    chooser = std::make_unique<juce::FileChooser> (title, initialFileOrFolder, patterns, desktopDialog);
+
+    juce::Component::SafePointer<juce::Component> safeOwner (&owner);
+    chooser->launchAsync (flags, [safeOwner, onClosed = std::move (onClosed)] (const juce::FileChooser& closed)
+    {
+        onClosed (closed);
+
+        // The chooser's window has gone and taken the focus with it: the window
+        // system gives ours nothing back by itself. A message box the callback opened
+        // keeps the focus.
+        if (auto* view = safeOwner.getComponent())
+            giveFocusBackTo (*view);
+    });
+
+    // JUCE's own browser has come up as the modal window, built in JUCE's default look.
+    browserWindow = nullptr;
+
+    if (! desktopDialog)
+        if (auto* window = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+        {
+            browserWindow = window;
+            applyLookAndFeel (*window, owner.getLookAndFeel());
+        }
+}
+
+void OwnedFileChooser::applyLookAndFeel (juce::FileChooserDialogBox& window, juce::LookAndFeel& lookAndFeel)
+{
+    // Its children follow; the browser builds its "up" button and colours again.
+    window.setLookAndFeel (&lookAndFeel);
+    window.setBackgroundColour (lookAndFeel.findColour (juce::AlertWindow::backgroundColourId));
+
+    // JUCE's text editor has no font fallback of its own: a typed or chosen name in
+    // another script would show as empty boxes.
+    std::function<void (juce::Component&)> useFallbackFont = [&useFallbackFont] (juce::Component& c)
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (&c))
+        {
+            field->setFont (FallbackTypeface::withFallback (field->getFont()));
+            field->applyFontToAllText (field->getFont());
+        }
+
+        for (auto* child : c.getChildren())
+            useFallbackFont (*child);
+    };
+
+    useFallbackFont (window);
+}
