@@ -124,10 +124,39 @@ void ZorvikLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int he
     const auto iconArea = juce::Rectangle<float> (2.0f, 2.0f, textX - 4.0f, (float) height - 4.0f);
     const auto placement = juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize;
 
+    const auto listBackground = colourOf (juce::ListBox::backgroundColourId);
+
     if (icon != nullptr && icon->isValid())
+    {
         g.drawImageWithin (*icon, 2, 2, textX - 4, height - 4, placement, false);
-    else if (auto* drawable = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
-        drawable->drawWithin (g, iconArea, placement, 1.0f);
+    }
+    else
+    {
+        // A folder in the accent, a page in the outline colour that reads on the list.
+        const auto& p = getCurrentThemePalette();
+        const auto box = juce::RectanglePlacement (placement).appliedTo (juce::Rectangle<float> (16.0f, 16.0f), iconArea);
+        juce::Path shape;
+
+        if (isDirectory)
+        {
+            shape.addRoundedRectangle (box.getX(), box.getY() + 3.0f, box.getWidth(), box.getHeight() - 4.0f, 1.5f);
+            shape.addRoundedRectangle (box.getX(), box.getY() + 1.0f, box.getWidth() * 0.45f, 4.0f, 1.5f);
+            g.setColour (firstReadableColour (listBackground, { p.accent, p.text }, controlContrast).withAlpha (0.85f));
+            g.fillPath (shape);
+        }
+        else
+        {
+            const auto page = box.reduced (2.5f, 0.5f);
+            shape.startNewSubPath (page.getX(), page.getY());
+            shape.lineTo (page.getRight() - 4.0f, page.getY());
+            shape.lineTo (page.getRight(), page.getY() + 4.0f);
+            shape.lineTo (page.getRight(), page.getBottom());
+            shape.lineTo (page.getX(), page.getBottom());
+            shape.closeSubPath();
+            g.setColour (getReadableDimTextColour (listBackground));
+            g.strokePath (shape, juce::PathStrokeType (1.2f));
+        }
+    }
 
     const auto textColour = colourOf (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
                                                      : juce::DirectoryContentsDisplayComponent::textColourId);
@@ -143,12 +172,8 @@ void ZorvikLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int he
         return;
 
     const int dateX = juce::roundToInt ((float) width * 0.8f);
-    const auto background = listComponent != nullptr ? listComponent->findColour (juce::ListBox::backgroundColourId)
-                                                     : findColour (juce::ListBox::backgroundColourId);
     g.setFont ((float) height * 0.5f);
-    g.setColour (isItemSelected ? textColour : firstReadableColour (background, { getCurrentThemePalette().textDim,
-                                                                                  getCurrentThemePalette().textSecondary },
-                                                                    textContrast));
+    g.setColour (isItemSelected ? textColour : getReadableDimTextColour (listBackground));
     g.drawFittedText (fileSizeDescription, nameRight, 0, dateX - nameRight - 8, height, juce::Justification::centredRight, 1);
     g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
 }

@@ -63,6 +63,10 @@ void OwnedFileChooser::applyLookAndFeel (juce::FileChooserDialogBox& window, juc
     window.setLookAndFeel (&lookAndFeel);
     window.setBackgroundColour (lookAndFeel.findColour (juce::AlertWindow::backgroundColourId));
 
+    // The title was laid out in JUCE's colours when the window was built.
+    if (auto* content = window.getContentComponent())
+        content->resized();
+
     // JUCE's text editor has no font fallback of its own: a typed or chosen name in
     // another script would show as empty boxes.
     std::function<void (juce::Component&)> useFallbackFont = [&useFallbackFont] (juce::Component& c)
