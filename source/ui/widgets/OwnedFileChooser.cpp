@@ -17,6 +17,27 @@ OwnedFileChooser::~OwnedFileChooser()
 
 void OwnedFileChooser::close()
 {
+    // What JUCE's browser opened over itself (its question before replacing a file, its
+    // new-folder dialog) would stay on the desktop without it: those are the modal
+    // windows above it. JUCE deletes them once they are dismissed.
+    if (auto* window = browserWindow.getComponent())
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        juce::Array<juce::Component::SafePointer<juce::Component>> above;
+
+        for (int i = 0; i < modal.getNumModalComponents() && modal.getModalComponent (i) != window; ++i)
+            above.add (modal.getModalComponent (i));
+
+        for (auto& dialog : above)
+        {
+            if (dialog != nullptr)
+                dialog->exitModalState (0);
+
+            if (dialog != nullptr)
+                dialog->setVisible (false);
+        }
+    }
+
     // Closes JUCE's browser window or ends the desktop dialog; its callback is cleared first.
     chooser.reset();
 }

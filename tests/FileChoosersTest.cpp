@@ -5,6 +5,7 @@
 #include "ui/FallbackTypeface.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
+#include "ui/settings/SettingsWindow.h"
 
 #include <map>
 
@@ -94,7 +95,7 @@ namespace
     }
 } // namespace
 
-TEST (FileChooserLook, JucesBrowserDrawsInTheThemeAndShowsNamesInEveryScript)
+TEST (FileChoosers, JucesBrowserDrawsInTheThemeAndShowsNamesInEveryScript)
 {
     ASSERT_TRUE (fallbackFontsInstalled()) << "fonts-droid-fallback and fonts-symbola (scripts/dependencies.txt)";
     const auto folder = folderOfNames();
@@ -174,7 +175,7 @@ TEST (FileChooserLook, JucesBrowserDrawsInTheThemeAndShowsNamesInEveryScript)
     }
 }
 
-TEST (FileChooserLook, ATypedNameInAnotherScriptShowsItsCharacters)
+TEST (FileChoosers, ATypedNameInAnotherScriptShowsItsCharacters)
 {
     ASSERT_TRUE (fallbackFontsInstalled());
     EditorHarness harness;
@@ -218,4 +219,83 @@ TEST (FileChooserLook, ATypedNameInAnotherScriptShowsItsCharacters)
 
     box->exitModalState (0);
     ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::FileChooserDialogBox>() == nullptr; }));
+}
+
+TEST (FileChoosers, ChoosersAndWhatTheyOpenedGoWithTheirWindow)
+{
+    const auto folder = folderOfNames();
+    const auto taken = folder.getChildFile ("Song.zvpreset");
+    writeFile (taken, "an older file");
+
+    const auto nothingLeft = []
+    {
+        return findDesktopWindow<juce::FileChooserDialogBox>() == nullptr && findDesktopWindow<juce::AlertWindow>() == nullptr
+            && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+    };
+
+    struct Case { const char* what; std::function<void (EditorHarness&, MainView&)> open; };
+    const Case cases[] {
+        { "the import chooser", [] (EditorHarness&, MainView& view) { view.masterPresets.startImport(); } },
+        { "the pad chooser", [] (EditorHarness&, MainView& view)
+          {
+              view.setStageMode (true);
+              Input::click (view.stageView.getPad (5));
+          } },
+        { "the export chooser's question before it replaces a file", [&folder] (EditorHarness&, MainView& view)
+          {
+              auto& presets = view.masterPresets;
+              Input::click (view.topBar.savePresetButton);
+              runMessageLoopUntil ([&presets] { return presets.getSaveDialog() != nullptr; });
+              presets.getSaveDialog()->getTextEditor ("name")->setText ("Song");
+              Input::click (*findButtonWithText (*presets.getSaveDialog(), "Save"));
+              runMessageLoopUntil ([&presets] { return presets.getSaveDialog() == nullptr; });
+
+              presets.startExport();
+              Input::click (*findButtonWithText (*presets.getExportDialog(), "Export"));
+              auto* box = waitForBrowserWindow();
+              auto* browser = box != nullptr ? findComponent<juce::FileBrowserComponent> (*box) : nullptr;
+
+              if (browser == nullptr)
+                  return;
+
+              browser->setRoot (folder);
+              browser->setFileName ("Song.zvpreset");
+              auto* save = findButtonWithText (*box, "Save");
+              runMessageLoopUntil ([save] { return save->isEnabled(); });
+              Input::click (*save);
+              EXPECT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::AlertWindow>() != nullptr; }))
+                  << "the question is up";
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorHarness harness;
+        harness.showOnDesktop();
+        auto* view = findComponent<MainView> (harness.editor());
+        ASSERT_NE (view, nullptr);
+
+        c.open (harness, *view);
+        ASSERT_NE (findDesktopWindow<juce::FileChooserDialogBox>(), nullptr);
+
+        harness.closeEditor();
+        EXPECT_TRUE (runMessageLoopUntil (nothingLeft));
+        EXPECT_FALSE (harness.processor().soundboardEngine.padHasSample (5));
+    }
+
+    EXPECT_EQ (taken.loadFileAsString(), "an older file");
+
+    // The settings window's chooser, drawn in that window's look-and-feel.
+    ZorvikAudioProcessor processor;
+    auto window = std::make_unique<SettingsWindow> (processor.apvts, processor.soundboardEngine, processor);
+    window->toFront (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&window] { return window->isShowing(); }));
+    Input::click (window->getContent().generalPage.importButton);
+    auto* box = waitForBrowserWindow();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (&box->getLookAndFeel(), &window->getLookAndFeel());
+
+    window.reset();
+    EXPECT_TRUE (runMessageLoopUntil (nothingLeft));
 }
