@@ -27,9 +27,11 @@ namespace
         return installed.contains ("Droid Sans Fallback") && installed.contains ("Symbola");
     }
 
-    /** A folder holding each name as a sound and as a preset file, and a plain one. */
+    /** A folder holding each name as a sound and as a preset file, and a plain one,
+        after a fresh start (no pad holds a sound). */
     juce::File folderOfNames()
     {
+        clearSettingsFolder();
         const auto folder = settingsFolder().getSiblingFile ("names");
         folder.createDirectory();
 
