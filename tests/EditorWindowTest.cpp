@@ -46,6 +46,15 @@ namespace
         EXPECT_NE (harness.normalisedValue (toggledParam), before);
     }
 
+    /** The editor has the keyboard focus, its window has it at the window system, and
+        the bound key acts. */
+    void expectEditorHasTheKeys (EditorHarness& harness, juce::Component& editor)
+    {
+        EXPECT_TRUE (editor.hasKeyboardFocus (false));
+        EXPECT_TRUE (editor.getPeer()->isFocused()) << "the window has the focus at the window system too";
+        expectBoundKeyActs (harness, editor);
+    }
+
     bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
     {
         return std::abs (a.getRed() - b.getRed()) <= tolerance
@@ -476,9 +485,7 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterADialogCloses)
         ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::AlertWindow>() == nullptr; }));
         pumpMessages (30);
 
-        EXPECT_TRUE (editor.hasKeyboardFocus (false));
-        EXPECT_TRUE (editor.getPeer()->isFocused()) << "the window has the focus at the window system too";
-        expectBoundKeyActs (harness, editor);
+        expectEditorHasTheKeys (harness, editor);
     }
 }
 
@@ -493,6 +500,7 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
     auto& stage = view->stageView;
 
     const auto folder = settingsFolder().getSiblingFile ("chooser-files");
+    folder.deleteRecursively();
     ASSERT_TRUE (folder.createDirectory());
     ASSERT_TRUE (writeConstantToneWav ("tone.wav", 48000.0, 2400, 0.25f).copyFileTo (folder.getChildFile ("tone.wav")));
     auto imported = presets.getLibrary().getDefaultPreset();
@@ -573,9 +581,7 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
             ASSERT_TRUE (runMessageLoopUntil ([&box] { return box == nullptr; }));
             pumpMessages (30);
 
-            EXPECT_TRUE (editor.hasKeyboardFocus (false));
-            EXPECT_TRUE (editor.getPeer()->isFocused()) << "the window has the focus at the window system too";
-            expectBoundKeyActs (harness, editor);
+            expectEditorHasTheKeys (harness, editor);
         }
     }
 

@@ -85,6 +85,17 @@ namespace
         return image;
     }
 
+    /** Saves the current settings as a user preset through the "+" dialog. */
+    void saveUserPreset (MainView& view, const juce::String& name)
+    {
+        auto& presets = view.masterPresets;
+        Input::click (view.topBar.savePresetButton);
+        runMessageLoopUntil ([&presets] { return presets.getSaveDialog() != nullptr; });
+        presets.getSaveDialog()->getTextEditor ("name")->setText (name);
+        Input::click (*findButtonWithText (*presets.getSaveDialog(), "Save"));
+        runMessageLoopUntil ([&presets] { return presets.getSaveDialog() == nullptr; });
+    }
+
     juce::FileChooserDialogBox* waitForBrowserWindow()
     {
         juce::FileChooserDialogBox* box = nullptr;
@@ -223,6 +234,45 @@ TEST (FileChoosers, ATypedNameInAnotherScriptShowsItsCharacters)
     ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::FileChooserDialogBox>() == nullptr; }));
 }
 
+TEST (FileChoosers, TheNewFolderDialogOfTheExportChooserIsDrawnInTheTheme)
+{
+    const auto folder = folderOfNames();
+    const ScopedTheme light (7);
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto* view = findComponent<MainView> (harness.editor());
+    ASSERT_NE (view, nullptr);
+
+    saveUserPreset (*view, "Song");
+    view->masterPresets.startExport();
+    Input::click (*findButtonWithText (*view->masterPresets.getExportDialog(), "Export"));
+    auto* box = waitForBrowserWindow();
+    ASSERT_NE (box, nullptr);
+    findComponent<juce::FileBrowserComponent> (*box)->setRoot (folder);
+
+    auto* newFolder = findButtonWithText (*box, "New Folder");
+    ASSERT_NE (newFolder, nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([newFolder] { return newFolder->isShowing(); }));
+    Input::click (*newFolder);
+
+    juce::AlertWindow* dialog = nullptr;
+    ASSERT_TRUE (runMessageLoopUntil ([&dialog]
+    {
+        dialog = findDesktopWindow<juce::AlertWindow>();
+        return dialog != nullptr && &dialog->getLookAndFeel() != &juce::LookAndFeel::getDefaultLookAndFeel();
+    }));
+    pumpMessages (50);
+    EXPECT_EQ (&dialog->getLookAndFeel(), &harness.editor().getLookAndFeel());
+
+    const auto image = snapshot (*dialog);
+    writeSnapshot (image, "file-chooser-new-folder-theme-7");
+    EXPECT_EQ (mostCommonColour (image).getARGB(), getThemePalette (7).panel.getARGB());
+
+    dialog->exitModalState (0);
+    box->exitModalState (0);
+    EXPECT_TRUE (runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+}
+
 TEST (FileChoosers, ChoosersAndWhatTheyOpenedGoWithTheirWindow)
 {
     const auto folder = folderOfNames();
@@ -246,12 +296,7 @@ TEST (FileChoosers, ChoosersAndWhatTheyOpenedGoWithTheirWindow)
         { "the export chooser's question before it replaces a file", [&folder] (EditorHarness&, MainView& view)
           {
               auto& presets = view.masterPresets;
-              Input::click (view.topBar.savePresetButton);
-              runMessageLoopUntil ([&presets] { return presets.getSaveDialog() != nullptr; });
-              presets.getSaveDialog()->getTextEditor ("name")->setText ("Song");
-              Input::click (*findButtonWithText (*presets.getSaveDialog(), "Save"));
-              runMessageLoopUntil ([&presets] { return presets.getSaveDialog() == nullptr; });
-
+              saveUserPreset (view, "Song");
               presets.startExport();
               Input::click (*findButtonWithText (*presets.getExportDialog(), "Export"));
               auto* box = waitForBrowserWindow();

@@ -8,10 +8,52 @@
 namespace
 {
     std::atomic<bool> desktopDialogsAllowed { true };
+
+    /** JUCE's text editor has no font fallback of its own: a typed or chosen name in
+        another script would show as empty boxes. */
+    void useFallbackFontInTextFields (juce::Component& root)
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (&root))
+        {
+            field->setFont (FallbackTypeface::withFallback (field->getFont()));
+            field->applyFontToAllText (field->getFont());
+        }
+
+        for (auto* child : root.getChildren())
+            useFallbackFontInTextFields (*child);
+    }
+
+    /** Draws JUCE's file browser window in the look-and-feel: its colours, and a font
+        with fallback for the typed name. */
+    void applyLookAndFeel (juce::FileChooserDialogBox& window, juce::LookAndFeel& lookAndFeel)
+    {
+        // Its children follow; the browser builds its "up" button and colours again.
+        window.setLookAndFeel (&lookAndFeel);
+        window.setBackgroundColour (lookAndFeel.findColour (juce::AlertWindow::backgroundColourId));
+
+        // The title was laid out in JUCE's colours when the window was built.
+        if (auto* content = window.getContentComponent())
+            content->resized();
+
+        useFallbackFontInTextFields (window);
+    }
+
+    /** The modal windows opened over the window, topmost first. */
+    juce::Array<juce::Component*> modalWindowsAbove (juce::Component& window)
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        juce::Array<juce::Component*> above;
+
+        for (int i = 0; i < modal.getNumModalComponents() && modal.getModalComponent (i) != &window; ++i)
+            above.add (modal.getModalComponent (i));
+
+        return above;
+    }
 } // namespace
 
 OwnedFileChooser::~OwnedFileChooser()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     close();
 }
 
@@ -22,11 +64,10 @@ void OwnedFileChooser::close()
     // windows above it. JUCE deletes them once they are dismissed.
     if (auto* window = browserWindow.getComponent())
     {
-        auto& modal = *juce::ModalComponentManager::getInstance();
         juce::Array<juce::Component::SafePointer<juce::Component>> above;
 
-        for (int i = 0; i < modal.getNumModalComponents() && modal.getModalComponent (i) != window; ++i)
-            above.add (modal.getModalComponent (i));
+        for (auto* dialog : modalWindowsAbove (*window))
+            above.add (dialog);
 
         for (auto& dialog : above)
         {
@@ -58,7 +99,8 @@ void OwnedFileChooser::open (juce::Component& owner, const juce::String& title, 
     juce::Component::SafePointer<juce::Component> safeOwner (&owner);
     chooser->launchAsync (flags, [safeOwner, onClosed = std::move (onClosed)] (const juce::FileChooser& closed)
     {
-        onClosed (closed);
+        if (onClosed)
+            onClosed (closed);
 
         // The chooser's window has gone and taken the focus with it: the window
         // system gives ours nothing back by itself. A message box the callback opened
@@ -75,32 +117,19 @@ void OwnedFileChooser::open (juce::Component& owner, const juce::String& title, 
         {
             browserWindow = window;
             applyLookAndFeel (*window, owner.getLookAndFeel());
+            juce::Desktop::getInstance().addFocusChangeListener (this);
         }
 }
 
-void OwnedFileChooser::applyLookAndFeel (juce::FileChooserDialogBox& window, juce::LookAndFeel& lookAndFeel)
+void OwnedFileChooser::globalFocusChanged (juce::Component* focused)
 {
-    // Its children follow; the browser builds its "up" button and colours again.
-    window.setLookAndFeel (&lookAndFeel);
-    window.setBackgroundColour (lookAndFeel.findColour (juce::AlertWindow::backgroundColourId));
+    auto* window = browserWindow.getComponent();
+    auto* dialog = focused != nullptr ? dynamic_cast<juce::AlertWindow*> (focused->getTopLevelComponent()) : nullptr;
 
-    // The title was laid out in JUCE's colours when the window was built.
-    if (auto* content = window.getContentComponent())
-        content->resized();
+    if (window == nullptr || dialog == nullptr || &dialog->getLookAndFeel() == &window->getLookAndFeel()
+        || ! modalWindowsAbove (*window).contains (dialog))
+        return;
 
-    // JUCE's text editor has no font fallback of its own: a typed or chosen name in
-    // another script would show as empty boxes.
-    std::function<void (juce::Component&)> useFallbackFont = [&useFallbackFont] (juce::Component& c)
-    {
-        if (auto* field = dynamic_cast<juce::TextEditor*> (&c))
-        {
-            field->setFont (FallbackTypeface::withFallback (field->getFont()));
-            field->applyFontToAllText (field->getFont());
-        }
-
-        for (auto* child : c.getChildren())
-            useFallbackFont (*child);
-    };
-
-    useFallbackFont (window);
+    dialog->setLookAndFeel (&window->getLookAndFeel());
+    useFallbackFontInTextFields (*dialog);
 }

@@ -17,11 +17,11 @@
     However the chooser closes (a file chosen, Cancel, Escape), the keyboard focus goes
     back to the view's window, so the editor's hot-keys work at once. Message thread only.
 */
-class OwnedFileChooser
+class OwnedFileChooser : private juce::FocusChangeListener
 {
 public:
     OwnedFileChooser() = default;
-    ~OwnedFileChooser();
+    ~OwnedFileChooser() override;
 
     /** Opens a chooser for the owner (the view, on screen) without blocking; onClosed
         gets the chooser with its results (none when cancelled). flags are JUCE's
@@ -44,11 +44,11 @@ public:
         browser, in a window of their own process that they can close. */
     static void setDesktopDialogsAllowed (bool allowed) noexcept;
 
-    /** Draws JUCE's file browser window in the look-and-feel: its colours, and a font
-        with fallback for the typed name. */
-    static void applyLookAndFeel (juce::FileChooserDialogBox& window, juce::LookAndFeel& lookAndFeel);
-
 private:
+    /** Draws the dialogs the browser opens over itself (a new folder's name) in its
+        look-and-feel, as they take the focus. */
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+
     std::unique_ptr<juce::FileChooser> chooser;
     juce::Component::SafePointer<juce::FileChooserDialogBox> browserWindow;
 
