@@ -2,7 +2,9 @@
 
 #include "support/EditorHarness.h"
 #include "support/TestSupport.h"
+#include "support/WindowSystemEvents.h"
 #include "engine/ParamIDs.h"
+#include "presets/MasterPreset.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
 #include "ui/UpdateDownload.h"
@@ -42,6 +44,15 @@ namespace
         const float before = harness.normalisedValue (toggledParam);
         EXPECT_TRUE (Input::key (window, juce::KeyPress ('a', {}, 'a')));
         EXPECT_NE (harness.normalisedValue (toggledParam), before);
+    }
+
+    /** The editor has the keyboard focus, its window has it at the window system, and
+        the bound key acts. */
+    void expectEditorHasTheKeys (EditorHarness& harness, juce::Component& editor)
+    {
+        EXPECT_TRUE (editor.hasKeyboardFocus (false));
+        EXPECT_TRUE (editor.getPeer()->isFocused()) << "the window has the focus at the window system too";
+        expectBoundKeyActs (harness, editor);
     }
 
     bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
@@ -474,8 +485,108 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterADialogCloses)
         ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::AlertWindow>() == nullptr; }));
         pumpMessages (30);
 
-        EXPECT_TRUE (editor.hasKeyboardFocus (false));
-        EXPECT_TRUE (editor.getPeer()->isFocused()) << "the window has the focus at the window system too";
-        expectBoundKeyActs (harness, editor);
+        expectEditorHasTheKeys (harness, editor);
     }
+}
+
+TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
+{
+    EditorWithBoundKey shown;
+    auto& harness = shown.harness;
+    auto& editor = harness.editor();
+    auto* view = shown.view;
+    ASSERT_NE (view, nullptr);
+    auto& presets = view->masterPresets;
+    auto& stage = view->stageView;
+
+    const auto folder = settingsFolder().getSiblingFile ("chooser-files");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (writeConstantToneWav ("tone.wav", 48000.0, 2400, 0.25f).copyFileTo (folder.getChildFile ("tone.wav")));
+    auto imported = presets.getLibrary().getDefaultPreset();
+    imported.name = "Imported";
+    ASSERT_TRUE (writeMasterPresetFile (imported, folder.getChildFile ("Imported.zvpreset")));
+
+    // A user preset, so that it can be exported.
+    Input::click (view->topBar.savePresetButton);
+    ASSERT_TRUE (runMessageLoopUntil ([&presets] { return presets.getSaveDialog() != nullptr; }));
+    presets.getSaveDialog()->getTextEditor ("name")->setText ("Song");
+    Input::click (*findButtonWithText (*presets.getSaveDialog(), "Save"));
+    ASSERT_TRUE (runMessageLoopUntil ([&presets] { return presets.getSaveDialog() == nullptr; }));
+    pumpMessages (30);
+
+    int nextEmptyPad = 0;
+    const auto openPadChooser = [view, &stage, &nextEmptyPad]
+    {
+        if (! view->isInStageMode())
+            Input::click (view->topBar.stageButton);
+
+        Input::click (stage.getPad (nextEmptyPad++));
+    };
+
+    const auto openExportChooser = [&presets]
+    {
+        presets.startExport();
+
+        if (auto* authorDialog = presets.getExportDialog())
+            if (auto* exportButton = findButtonWithText (*authorDialog, "Export"))
+                Input::click (*exportButton);
+    };
+
+    struct Chooser { const char* name; std::function<void()> open; const char* file; const char* confirm; };
+    const Chooser choosers[] {
+        { "pad",    openPadChooser,                    "tone.wav",          "Open" },
+        { "import", [&presets] { presets.startImport(); }, "Imported.zvpreset", "Open" },
+        { "export", openExportChooser,                 "Song.zvpreset",     "Save" },
+    };
+
+    enum class Route { confirm, cancel, escape };
+
+    for (const auto& chooser : choosers)
+    {
+        for (const auto route : { Route::confirm, Route::cancel, Route::escape })
+        {
+            SCOPED_TRACE (juce::String (chooser.name) + (route == Route::confirm ? ", " + juce::String (chooser.confirm)
+                                                         : route == Route::cancel ? ", Cancel" : ", Escape"));
+            chooser.open();
+
+            juce::Component::SafePointer<juce::FileChooserDialogBox> box;
+            ASSERT_TRUE (runMessageLoopUntil ([&box]
+            {
+                box = findDesktopWindow<juce::FileChooserDialogBox>();
+                return box != nullptr;
+            }));
+            focusWindowOf (*box);   // its window is up and has the focus, as a user sees it
+
+            if (route == Route::confirm)
+            {
+                auto* browser = findComponent<juce::FileBrowserComponent> (*box);
+                ASSERT_NE (browser, nullptr);
+                browser->setRoot (folder);
+                browser->setFileName (chooser.file);
+                // The name reaches the chooser's button a message later, as typing does.
+                auto* confirm = findButtonWithText (*box, chooser.confirm);
+                ASSERT_TRUE (runMessageLoopUntil ([confirm] { return confirm->isEnabled(); }));
+                Input::click (*confirm);
+            }
+            else if (route == Route::cancel)
+            {
+                Input::click (*findButtonWithText (*box, "Cancel"));
+            }
+            else
+            {
+                sendKeyThroughWindowSystem ((unsigned long) (juce::pointer_sized_uint) box->getPeer()->getNativeHandle(), 0xff1b);
+            }
+
+            ASSERT_TRUE (runMessageLoopUntil ([&box] { return box == nullptr; }));
+            pumpMessages (30);
+
+            expectEditorHasTheKeys (harness, editor);
+        }
+    }
+
+    // What was chosen was used.
+    EXPECT_TRUE (runMessageLoopUntil ([&harness] { return harness.processor().soundboardEngine.padHasSample (0); }));
+    EXPECT_EQ (view->topBar.presetNameButton.getButtonText(), "Imported");
+    EXPECT_TRUE (folder.getChildFile ("Song.zvpreset").existsAsFile());
 }

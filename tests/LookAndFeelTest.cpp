@@ -195,3 +195,71 @@ TEST (LookAndFeel, RangeSliderFillsBetweenItsThumbs)
     EXPECT_TRUE (rowContains (image, 10, 180, 199, accent));
     EXPECT_FALSE (near (image.getPixelAt (100, 10), juce::Colours::black, 20)) << "filled between the thumbs";
 }
+
+TEST (LookAndFeel, MessageBoxIconsDrawWholeInsideTheBoxBesideTheTitleInEveryTheme)
+{
+    const juce::MessageBoxIconType types[] { juce::MessageBoxIconType::WarningIcon, juce::MessageBoxIconType::InfoIcon,
+                                             juce::MessageBoxIconType::QuestionIcon };
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        const ScopedTheme chosen (theme);
+        ZorvikLookAndFeel lookAndFeel;
+
+        for (const auto type : types)
+        {
+            SCOPED_TRACE ("theme " + juce::String (theme) + ", icon " + juce::String ((int) type));
+            juce::AlertWindow box ("Preset Limit Reached",
+                                   "You've reached the 30-preset limit. Delete a saved preset before adding a new one.", type);
+            box.setLookAndFeel (&lookAndFeel);
+            box.addButton ("OK", 0);
+
+            const auto image = snapshot (box);
+
+            if (theme == 0 || theme == 7)
+                writeSnapshot (image, "message-box-theme-" + juce::String (theme) + "-icon-" + juce::String ((int) type));
+
+            const auto background = box.findColour (juce::AlertWindow::backgroundColourId);
+            const auto icon = ZorvikLookAndFeel::alertIconColour (type, background);
+            EXPECT_GE (contrastRatio (icon, background), controlContrast);
+
+            // The same box with its text in the background colour: what differs is the text.
+            box.setColour (juce::AlertWindow::textColourId, background);
+            box.sendLookAndFeelChange();
+            const auto withoutText = snapshot (box);
+
+            juce::Rectangle<int> iconBounds;
+            int iconPixels = 0, titleLeft = image.getWidth();
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    if (near (withoutText.getPixelAt (x, y), icon, 8))
+                        iconBounds = iconPixels++ == 0 ? juce::Rectangle<int> (x, y, 1, 1)
+                                                       : iconBounds.getUnion ({ x, y, 1, 1 });
+
+                    if (y >= 30 && y < 52 && ! near (withoutText.getPixelAt (x, y), image.getPixelAt (x, y), 8))
+                        titleLeft = juce::jmin (titleLeft, x);
+                }
+
+            EXPECT_GT (iconPixels, 400) << "a whole icon, not a sliver";
+            EXPECT_GE (iconBounds.getX(), 4);
+            EXPECT_GE (iconBounds.getY(), 4);
+            EXPECT_LE (iconBounds.getRight(), image.getWidth() - 4);
+            EXPECT_LE (iconBounds.getBottom(), image.getHeight() - 4);
+            EXPECT_LT (titleLeft, image.getWidth()) << "the title is drawn";
+            EXPECT_LT (iconBounds.getRight(), titleLeft) << "the icon lies beside the title, not under it";
+            EXPECT_LE (iconBounds.getBottom(), box.getHeight() - lookAndFeel.getAlertWindowButtonHeight())
+                << "and above the buttons";
+        }
+    }
+
+    // A box that JUCE makes for a component in this look-and-feel (the file browser's
+    // question before it replaces a file) is drawn in it too.
+    ZorvikLookAndFeel lookAndFeel;
+    std::unique_ptr<juce::AlertWindow> question (lookAndFeel.createAlertWindow ("File already exists", "Replace it?",
+                                                                               "Overwrite", "Cancel", {},
+                                                                               juce::MessageBoxIconType::WarningIcon, 2, nullptr));
+    EXPECT_EQ (&question->getLookAndFeel(), &lookAndFeel);
+    question->setLookAndFeel (nullptr);
+}

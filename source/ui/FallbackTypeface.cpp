@@ -83,7 +83,17 @@ juce::Font FallbackTypeface::fontFor (const juce::String& text, const juce::Font
     if (! static_cast<FallbackTypeface&> (*fallback).needsFallback (text))
         return base;
 
-    juce::Font font (fallback);
+    return withFallback (base);
+}
+
+juce::Font FallbackTypeface::withFallback (const juce::Font& base)
+{
+    auto primary = base.getTypefacePtr();
+
+    if (primary == nullptr || dynamic_cast<FallbackTypeface*> (primary.get()) != nullptr)
+        return base;
+
+    juce::Font font (FallbackCache::getInstance()->get (primary));
     font.setHeight (base.getHeight());
     font.setHorizontalScale (base.getHorizontalScale());
     font.setExtraKerningFactor (base.getExtraKerningFactor());

@@ -27,6 +27,11 @@ public:
         made for base's typeface. */
     static juce::Font fontFor (const juce::String& text, const juce::Font& base);
 
+    /** base's size drawn through the fallback typeface made for base's typeface, for
+        text not known in advance (a field the user types into): what base's typeface
+        has draws exactly as in base. */
+    static juce::Font withFallback (const juce::Font& base);
+
     /** True when the typeface has a real glyph for the character (not the empty box
         a font draws for characters it lacks). White space counts as drawn. */
     static bool hasGlyph (juce::Typeface& typeface, juce::juce_wchar character);

@@ -41,7 +41,7 @@ MasterPresetControls::~MasterPresetControls()
 
     // Our dialogs and message box are deleted with us; JUCE may still call their
     // callbacks afterwards, which find this object gone and do nothing.
-    fileChooser.reset();
+    fileChooser.close();
 }
 
 //==============================================================================
@@ -201,17 +201,15 @@ void MasterPresetControls::startImport()
         return;
     }
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Import a ZORVIK preset", juce::File(),
-                                                       juce::String ("*") + MasterPresetLibrary::fileExtension);
-
     juce::WeakReference<MasterPresetControls> weak (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [weak] (const juce::FileChooser& chooser)
-                              {
-                                  if (auto* self = weak.get())
-                                      if (chooser.getResult().existsAsFile())
-                                          self->importFile (chooser.getResult());
-                              });
+    fileChooser.open (topBar, "Import a ZORVIK preset", juce::File(), juce::String ("*") + MasterPresetLibrary::fileExtension,
+                      juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                      [weak] (const juce::FileChooser& chooser)
+                      {
+                          if (auto* self = weak.get())
+                              if (chooser.getResult().existsAsFile())
+                                  self->importFile (chooser.getResult());
+                      });
 }
 
 void MasterPresetControls::importFile (const juce::File& file)
@@ -258,21 +256,19 @@ void MasterPresetControls::finishExportAuthor (int result, juce::AlertWindow* di
     if (result != 1)
         return;
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Export \"" + preset.name + "\"",
-                                                       MasterPresetLibrary::proposeExportFile (preset),
-                                                       juce::String ("*") + MasterPresetLibrary::fileExtension);
-
     // JUCE's own browser lists no files in save mode unless files can be selected.
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::warnAboutOverwriting;
 
     juce::WeakReference<MasterPresetControls> weak (this);
-    fileChooser->launchAsync (flags, [weak, preset, author] (const juce::FileChooser& chooser)
-                              {
-                                  if (auto* self = weak.get())
-                                      if (chooser.getResult() != juce::File())
-                                          self->exportTo (preset, author, chooser.getResult());
-                              });
+    fileChooser.open (topBar, "Export \"" + preset.name + "\"", MasterPresetLibrary::proposeExportFile (preset),
+                      juce::String ("*") + MasterPresetLibrary::fileExtension, flags,
+                      [weak, preset, author] (const juce::FileChooser& chooser)
+                      {
+                          if (auto* self = weak.get())
+                              if (chooser.getResult() != juce::File())
+                                  self->exportTo (preset, author, chooser.getResult());
+                      });
 }
 
 void MasterPresetControls::exportTo (const MasterPreset& preset, const juce::String& author, const juce::File& chosen)

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "presets/MasterPresetLibrary.h"
+#include "widgets/OwnedFileChooser.h"
 #include "widgets/OwnedMessageBox.h"
 
 class TopBar;
@@ -64,7 +65,7 @@ public:
     juce::AlertWindow* getReplaceDialog() const noexcept { return replaceDialog.get(); }
     juce::AlertWindow* getMessageBox() const noexcept    { return messageBox.get(); }
     const juce::String& getMessageText() const noexcept  { return messageBox.getMessage(); }
-    juce::FileChooser* getFileChooser() const noexcept   { return fileChooser.get(); }
+    const OwnedFileChooser& getFileChooser() const noexcept { return fileChooser; }
 
     static constexpr const char* noPresetText = "Master Preset";
 
@@ -81,7 +82,7 @@ private:
     std::unique_ptr<juce::AlertWindow> exportDialog;
     std::unique_ptr<juce::AlertWindow> replaceDialog;
     OwnedMessageBox messageBox;
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    OwnedFileChooser fileChooser;
     bool hasShownAPreset = false;
     bool menuOpen = false;
 

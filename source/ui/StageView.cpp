@@ -80,7 +80,7 @@ StageView::~StageView()
     rightClickResets.clear();
     instrumentOnAttachment.reset();
     instrumentVolumeAttachment.reset();
-    fileChooser.reset();
+    fileChooser.close();
     // The frames, pages and pads follow as members; a loader of the view's own goes
     // last and finishes any load still running before it does (a shared one belongs
     // to the processor and finishes its loads when the processor goes).
@@ -149,12 +149,10 @@ void StageView::refreshPadStates()
 //==============================================================================
 void StageView::importFileForPad (int pad)
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose an audio file for Pad " + juce::String (pad + 1),
-                                                       juce::File(), SoundboardPad::filePatterns, true);
-
     juce::Component::SafePointer<StageView> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis, pad] (const juce::FileChooser& chooser)
+    fileChooser.open (*this, "Choose an audio file for Pad " + juce::String (pad + 1), juce::File(), SoundboardPad::filePatterns,
+                      juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                      [safeThis, pad] (const juce::FileChooser& chooser)
     {
         const auto file = chooser.getResult();
 

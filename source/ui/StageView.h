@@ -8,6 +8,7 @@
 #include "SoundboardPad.h"
 #include "SoundboardPadOptionsPanel.h"
 #include "VocalEffectsContent.h"
+#include "widgets/OwnedFileChooser.h"
 
 class HoverInfoTarget;
 class RightClickReset;
@@ -89,7 +90,7 @@ private:
     std::unique_ptr<PadFileLoader> ownLoader;
     PadFileLoader& padFileLoader;
     juce::OwnedArray<SoundboardPad> pads;
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    OwnedFileChooser fileChooser;
 
 public:
     // The two pages and their frames; the main view wires the "EQ" button.

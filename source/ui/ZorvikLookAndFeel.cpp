@@ -107,6 +107,184 @@ void ZorvikLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, boo
     LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
 }
 
+//==============================================================================
+void ZorvikLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&,
+                                            const juce::String& filename, juce::Image* icon,
+                                            const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                            bool isDirectory, bool isItemSelected, int,
+                                            juce::DirectoryContentsDisplayComponent& list)
+{
+    auto* listComponent = dynamic_cast<juce::Component*> (&list);
+    auto colourOf = [this, listComponent] (int id) { return listComponent != nullptr ? listComponent->findColour (id) : findColour (id); };
+
+    if (isItemSelected)
+        g.fillAll (colourOf (juce::DirectoryContentsDisplayComponent::highlightColourId));
+
+    constexpr int textX = 32;
+    const auto iconArea = juce::Rectangle<float> (2.0f, 2.0f, textX - 4.0f, (float) height - 4.0f);
+    const auto placement = juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize;
+
+    const auto listBackground = colourOf (juce::ListBox::backgroundColourId);
+
+    if (icon != nullptr && icon->isValid())
+    {
+        g.drawImageWithin (*icon, 2, 2, textX - 4, height - 4, placement, false);
+    }
+    else
+    {
+        // A folder in the accent, a page in the outline colour that reads on the list.
+        const auto& p = getCurrentThemePalette();
+        const auto box = juce::RectanglePlacement (placement).appliedTo (juce::Rectangle<float> (16.0f, 16.0f), iconArea);
+        juce::Path shape;
+
+        if (isDirectory)
+        {
+            shape.addRoundedRectangle (box.getX(), box.getY() + 3.0f, box.getWidth(), box.getHeight() - 4.0f, 1.5f);
+            shape.addRoundedRectangle (box.getX(), box.getY() + 1.0f, box.getWidth() * 0.45f, 4.0f, 1.5f);
+            g.setColour (firstReadableColour (listBackground, { p.accent, p.text }, controlContrast).withAlpha (0.85f));
+            g.fillPath (shape);
+        }
+        else
+        {
+            const auto page = box.reduced (2.5f, 0.5f);
+            shape.startNewSubPath (page.getX(), page.getY());
+            shape.lineTo (page.getRight() - 4.0f, page.getY());
+            shape.lineTo (page.getRight(), page.getY() + 4.0f);
+            shape.lineTo (page.getRight(), page.getBottom());
+            shape.lineTo (page.getX(), page.getBottom());
+            shape.closeSubPath();
+            g.setColour (getReadableDimTextColour (listBackground));
+            g.strokePath (shape, juce::PathStrokeType (1.2f));
+        }
+    }
+
+    const auto textColour = colourOf (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                                     : juce::DirectoryContentsDisplayComponent::textColourId);
+    g.setColour (textColour);
+    g.setFont (FallbackTypeface::fontFor (filename, juce::Font ((float) height * 0.7f)));
+
+    // Size and date in their own columns when the list is wide enough.
+    const bool withDetails = width > 450 && ! isDirectory;
+    const int nameRight = withDetails ? juce::roundToInt ((float) width * 0.7f) : width;
+    g.drawFittedText (filename, textX, 0, nameRight - textX, height, juce::Justification::centredLeft, 1);
+
+    if (! withDetails)
+        return;
+
+    const int dateX = juce::roundToInt ((float) width * 0.8f);
+    g.setFont ((float) height * 0.5f);
+    g.setColour (isItemSelected ? textColour : getReadableDimTextColour (listBackground));
+    g.drawFittedText (fileSizeDescription, nameRight, 0, dateX - nameRight - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+}
+
+juce::AttributedString ZorvikLookAndFeel::createFileChooserHeaderText (const juce::String& title, const juce::String& instructions)
+{
+    // The title may carry a preset's name.
+    juce::AttributedString text;
+    text.setJustification (juce::Justification::centred);
+    const auto colour = findColour (juce::FileChooserDialogBox::titleTextColourId);
+    text.append (title + "\n\n", FallbackTypeface::fontFor (title, juce::Font (17.0f, juce::Font::bold)), colour);
+    text.append (instructions, FallbackTypeface::fontFor (instructions, juce::Font (14.0f)), colour);
+    return text;
+}
+
+juce::Button* ZorvikLookAndFeel::createFileBrowserGoUpButton()
+{
+    auto* button = new juce::DrawableButton ("up", juce::DrawableButton::ImageOnButtonBackground);
+
+    juce::Path arrow;
+    arrow.addArrow ({ 50.0f, 100.0f, 50.0f, 0.0f }, 40.0f, 100.0f, 50.0f);
+
+    // The button is not in a window yet: its arrow takes this look-and-feel's colour.
+    juce::DrawablePath image;
+    image.setFill (findColour (juce::TextButton::textColourOffId));
+    image.setPath (arrow);
+    button->setImages (&image);
+    return button;
+}
+
+juce::AlertWindow* ZorvikLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                         const juce::String& button1, const juce::String& button2,
+                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                         int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3,
+                                                      iconType, numButtons, associatedComponent);
+    window->setLookAndFeel (this);
+    return window;
+}
+
+juce::Rectangle<float> ZorvikLookAndFeel::alertIconArea()
+{
+    // Left of the text, which JUCE lays out from x = 81 and y = 30, level with the title.
+    return { 22.0f, 30.0f, 44.0f, 44.0f };
+}
+
+juce::Colour ZorvikLookAndFeel::alertIconColour (juce::MessageBoxIconType type, juce::Colour boxBackground)
+{
+    const auto& p = getCurrentThemePalette();
+
+    if (type == juce::MessageBoxIconType::WarningIcon)
+        return firstReadableColour (boxBackground, { p.warning, p.accent, p.text }, controlContrast);
+
+    return firstReadableColour (boxBackground, { p.accent, p.text }, controlContrast);
+}
+
+void ZorvikLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                      const juce::Rectangle<int>&, juce::TextLayout& textLayout)
+{
+    constexpr float cornerSize = 4.0f;
+    const auto background = alert.findColour (juce::AlertWindow::backgroundColourId);
+    const auto bounds = alert.getLocalBounds().toFloat();
+
+    g.setColour (background);
+    g.fillRoundedRectangle (bounds.reduced (1.0f), cornerSize);
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (1.0f), cornerSize, 2.0f);
+
+    const auto type = alert.getAlertType();
+    int textX = 1;
+
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto area = alertIconArea();
+        juce::Path icon;
+        char mark = '!';
+
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+            icon = icon.createPathWithRoundedCorners (4.0f);
+        }
+        else
+        {
+            icon.addEllipse (area);
+            mark = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+        }
+
+        // The mark is cut out of the shape, so the box's background shows through it.
+        juce::GlyphArrangement glyphs;
+        const auto markArea = type == juce::MessageBoxIconType::WarningIcon ? area.withTrimmedTop (area.getHeight() * 0.3f)
+                                                                            : area;
+        glyphs.addFittedText ({ markArea.getHeight() * 0.62f, juce::Font::bold }, juce::String::charToString ((juce::juce_wchar) mark),
+                              markArea.getX(), markArea.getY(), markArea.getWidth(), markArea.getHeight(),
+                              juce::Justification::centred, 1);
+        glyphs.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+
+        g.setColour (alertIconColour (type, background));
+        g.fillPath (icon);
+
+        textX = 81;
+    }
+
+    // Where JUCE's layout of the alert window expects the title and message.
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (textX, 30, alert.getWidth() - 1,
+                                              alert.getHeight() - getAlertWindowButtonHeight() - 20).toFloat());
+}
+
 juce::Colour ZorvikLookAndFeel::pressedColour (juce::Colour base)
 {
     const double factor = 1.0 / 1.2;

@@ -41,6 +41,31 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
 
+    // JUCE's file browser (where the desktop has no file dialog of its own): the
+    // theme's colours, and names in other scripts in a font that has them.
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+    juce::AttributedString createFileChooserHeaderText (const juce::String& title, const juce::String& instructions) override;
+    juce::Button* createFileBrowserGoUpButton() override;
+
+    /** Message boxes JUCE makes for a component in this look-and-feel (the file
+        browser's overwrite question) are drawn in it too. */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+
+    /** A message box: its icon whole, in the column left of the title and message, in
+        the theme's warning or accent colour. */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+
+    /** Where drawAlertBox puts a message box's icon, in the box's own coordinates. */
+    static juce::Rectangle<float> alertIconArea();
+    /** The colour of a message box's icon of that kind on the box's background. */
+    static juce::Colour alertIconColour (juce::MessageBoxIconType, juce::Colour boxBackground);
+
     /** The colour a button background is drawn in when pressed or hovered. */
     static juce::Colour pressedColour (juce::Colour base);
     static juce::Colour highlightedColour (juce::Colour base);

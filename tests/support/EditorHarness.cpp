@@ -3,11 +3,24 @@
 #include "ui/welcome/WelcomeScreen.h"
 
 #include "ui/Themes.h"
+#include "ui/widgets/OwnedFileChooser.h"
 #include "WindowSystemEvents.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+namespace
+{
+    // A chooser a test opens is JUCE's browser in a window of the test's own process
+    // (as on a desktop without a file dialog of its own), never a dialog of another
+    // program that the test could not close.
+    [[maybe_unused]] const bool noDesktopDialogs = []
+    {
+        OwnedFileChooser::setDesktopDialogsAllowed (false);
+        return true;
+    }();
+} // namespace
 
 namespace testsupport
 {

@@ -8,4 +8,10 @@ namespace testsupport
         in with the answer to one of its own requests (a focus change, typically) waits
         otherwise until the next one arrives. */
     void wakeWindowSystemEvents (unsigned long nativeWindow);
+
+    /** Sends a key press and its release (an X key symbol, such as 0xff1b for Escape)
+        to the window through the X server, as a keyboard would: JUCE notes the key as
+        held while it handles the press, which is what a button's keyboard shortcut
+        waits for. */
+    void sendKeyThroughWindowSystem (unsigned long nativeWindow, unsigned long keySymbol);
 }

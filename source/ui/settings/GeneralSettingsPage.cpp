@@ -81,7 +81,7 @@ void GeneralSettingsPage::applyThemeColours()
 GeneralSettingsPage::~GeneralSettingsPage()
 {
     // The processor's loader finishes the pads already chosen; only the report goes.
-    fileChooser.reset();
+    fileChooser.close();
     batchImport.reset();
 }
 
@@ -103,17 +103,16 @@ int GeneralSettingsPage::chosenInputMode (const juce::ComboBox& box)
 
 void GeneralSettingsPage::importPadsBatch()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose up to 12 audio files -- assigned to pads 1-12 in order",
-                                                       juce::File(), "*.wav;*.aiff;*.aif;*.mp3;*.flac;*.ogg;*.m4a");
-
     juce::Component::SafePointer<GeneralSettingsPage> page (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::canSelectMultipleItems,
-                              [page] (const juce::FileChooser& chooser)
-                              {
-                                  if (page != nullptr && ! chooser.getResults().isEmpty())
-                                      page->importPads (chooser.getResults());
-                              });
+    fileChooser.open (*this, "Choose up to 12 audio files -- assigned to pads 1-12 in order", juce::File(),
+                      "*.wav;*.aiff;*.aif;*.mp3;*.flac;*.ogg;*.m4a",
+                      juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                          | juce::FileBrowserComponent::canSelectMultipleItems,
+                      [page] (const juce::FileChooser& chooser)
+                      {
+                          if (page != nullptr && ! chooser.getResults().isEmpty())
+                              page->importPads (chooser.getResults());
+                      });
 }
 
 void GeneralSettingsPage::importPads (const juce::Array<juce::File>& files)

@@ -6,6 +6,7 @@
 #include "PadBatchImport.h"
 #include "ui/widgets/ControlButton.h"
 #include "ui/widgets/ControlTickBox.h"
+#include "ui/widgets/OwnedFileChooser.h"
 
 class ZorvikAudioProcessor;
 class SoundboardEngine;
@@ -59,7 +60,7 @@ private:
 
     SoundboardEngine& soundboardEngine;
     ZorvikAudioProcessor& processor;
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    OwnedFileChooser fileChooser;
     std::unique_ptr<PadBatchImport> batchImport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneralSettingsPage)

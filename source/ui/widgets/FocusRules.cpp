@@ -33,26 +33,29 @@ void returnFocusWhenClosed (juce::Component& popup, juce::Component& control)
 
     juce::ModalComponentManager::getInstance()->attachCallback (&popup, juce::ModalCallbackFunction::create ([safeControl] (int)
     {
-        auto* component = safeControl.getComponent();
-
-        if (component == nullptr || ! component->isShowing() || ! juce::Process::isForegroundProcess()
-            || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
-            return;
-
-        for (; component != nullptr; component = component->getParentComponent())
-        {
-            if (component->getWantsKeyboardFocus())
-            {
-                // The window system's focus too: the component may still hold ours
-                // while its window has lost the real one to the popup.
-                if (auto* peer = component->getPeer(); peer != nullptr && ! peer->isFocused())
-                    peer->grabFocus();
-
-                component->grabKeyboardFocus();
-                return;
-            }
-        }
+        if (auto* component = safeControl.getComponent(); component != nullptr && juce::Process::isForegroundProcess())
+            giveFocusBackTo (*component);
     }));
+}
+
+void giveFocusBackTo (juce::Component& control)
+{
+    if (! control.isShowing() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return;
+
+    for (auto* component = &control; component != nullptr; component = component->getParentComponent())
+    {
+        if (component->getWantsKeyboardFocus())
+        {
+            // The window system's focus too: the component may still hold ours
+            // while its window has lost the real one to the popup.
+            if (auto* peer = component->getPeer(); peer != nullptr && ! peer->isFocused())
+                peer->grabFocus();
+
+            component->grabKeyboardFocus();
+            return;
+        }
+    }
 }
 
 //==============================================================================

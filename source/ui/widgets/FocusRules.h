@@ -17,6 +17,11 @@ void keepControlsOffKeyboardFocus (juce::Component& root);
     application is in the background, nor while another modal window is open. */
 void returnFocusWhenClosed (juce::Component& popup, juce::Component& control);
 
+/** Gives the keyboard focus to the window the control sits in, to its innermost part
+    that takes the focus, at the window system too. Nothing happens while the control is
+    not on screen or a modal window is open. */
+void giveFocusBackTo (juce::Component& control);
+
 /**
     Keeps the keyboard focus where the editor's hot-keys hear it.
 

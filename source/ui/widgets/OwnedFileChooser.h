@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/**
+    A file chooser that belongs to the view that opens it; the one way the editor and
+    the settings window open choosers. One at a time: a new one closes the open one.
+    It closes when the view goes, and its callback never runs after that.
+
+    Where the desktop has a file dialog of its own (zenity or kdialog), that one is
+    shown. Everywhere else JUCE shows its own file browser, which is drawn here in the
+    view's look-and-feel: the theme's colours, and file names in other scripts or with
+    emoji, in the list and in the typed name, in a font that has their characters.
+
+    However the chooser closes (a file chosen, Cancel, Escape), the keyboard focus goes
+    back to the view's window, so the editor's hot-keys work at once. Message thread only.
+*/
+class OwnedFileChooser : private juce::FocusChangeListener
+{
+public:
+    OwnedFileChooser() = default;
+    ~OwnedFileChooser() override;
+
+    /** Opens a chooser for the owner (the view, on screen) without blocking; onClosed
+        gets the chooser with its results (none when cancelled). flags are JUCE's
+        FileBrowserComponent flags. */
+    void open (juce::Component& owner, const juce::String& title, const juce::File& initialFileOrFolder,
+               const juce::String& patterns, int flags, std::function<void (const juce::FileChooser&)> onClosed);
+
+    /** Closes the open chooser, if any, without running its callback. */
+    void close();
+
+    /** The chooser last opened (it stays after closing until the next one), or null. */
+    juce::FileChooser* get() const noexcept                   { return chooser.get(); }
+
+    /** JUCE's file browser window while it is open; null when none is open or the
+        desktop's own dialog shows. */
+    juce::FileChooserDialogBox* getBrowserWindow() const noexcept { return browserWindow.getComponent(); }
+
+    /** Whether the desktop's own dialog is used where there is one (it is unless told
+        otherwise). The tests turn it off, so the choosers they open are always JUCE's
+        browser, in a window of their own process that they can close. */
+    static void setDesktopDialogsAllowed (bool allowed) noexcept;
+
+private:
+    /** Draws the dialogs the browser opens over itself (a new folder's name) in its
+        look-and-feel, as they take the focus. */
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::Component::SafePointer<juce::FileChooserDialogBox> browserWindow;
+
+    JUCE_DECLARE_NON_COPYABLE (OwnedFileChooser)
+};
