@@ -116,6 +116,25 @@ namespace
 
         audioprobe::setPlain (processor, stage_spooky_amount, 50.0f);
     }
+
+    /** A track of the host: the processor with every modulated unit on, and the host's
+        timeline, or none when the host tells the plug-in nothing about it. */
+    struct Track
+    {
+        Track (int motionType, bool hostHasTimeline)
+            : hasTimeline (hostHasTimeline)
+        {
+            processor.setPlayHead (host());
+            switchModulationOn (processor, motionType);
+            processor.prepareToPlay (sampleRate, blockSize);
+        }
+
+        Timeline* host()   { return hasTimeline ? &timeline : nullptr; }
+
+        bool hasTimeline;
+        Timeline timeline;
+        ZorvikAudioProcessor processor;
+    };
 } // namespace
 
 TEST (Renders, AreTheSameBitForBitWhateverRanBeforeThem)
@@ -133,30 +152,64 @@ TEST (Renders, AreTheSameBitForBitWhateverRanBeforeThem)
         constexpr juce::int64 from = 123457;
 
         // One track rendered twice, with other playing and other idle times before.
-        Timeline timeline;
-        auto* host = c.hostHasTimeline ? &timeline : nullptr;
-        ZorvikAudioProcessor track;
-        track.setPlayHead (host);
-        switchModulationOn (track, c.motionType);
-        track.prepareToPlay (sampleRate, blockSize);
-
-        playLive (track, host, 0.3, 0.21);
-        const auto first = render (track, host, from);
-        playLive (track, host, 0.4, 1.37);
-        const auto second = render (track, host, from);
+        Track track (c.motionType, c.hostHasTimeline);
+        playLive (track.processor, track.host(), 0.3, 0.21);
+        const auto first = render (track.processor, track.host(), from);
+        playLive (track.processor, track.host(), 0.4, 1.37);
+        const auto second = render (track.processor, track.host(), from);
         EXPECT_EQ (firstDifference (first, second), -1);
 
         // A second track with the same settings, loaded later and idle for less time.
-        Timeline otherTimeline;
-        auto* otherHost = c.hostHasTimeline ? &otherTimeline : nullptr;
-        ZorvikAudioProcessor otherTrack;
-        otherTrack.setPlayHead (otherHost);
-        switchModulationOn (otherTrack, c.motionType);
-        otherTrack.prepareToPlay (sampleRate, blockSize);
-
-        playLive (otherTrack, otherHost, 0.0, 0.05);
-        EXPECT_EQ (firstDifference (first, render (otherTrack, otherHost, from)), -1);
+        Track otherTrack (c.motionType, c.hostHasTimeline);
+        playLive (otherTrack.processor, otherTrack.host(), 0.0, 0.05);
+        EXPECT_EQ (firstDifference (first, render (otherTrack.processor, otherTrack.host(), from)), -1);
     }
+}
+
+TEST (Renders, StartAtTheSettingsTheyBeginWith)
+{
+    // A host may set a render's first values with its first block. The gains, the
+    // switches and the amounts then start there, as they do after prepareToPlay(),
+    // rather than gliding from whatever was set live before.
+    using namespace ParamIDs;
+    struct Setting { const char* id; float live, other, rendered; };
+    const Setting settings[]
+    {
+        { global_input_gain_db,      3.0f, -4.0f,  0.0f },
+        { control_gain_db,           2.0f, -2.0f,  1.0f },
+        { character_gain_db,        -3.0f,  5.0f,  0.0f },
+        { global_output_gain_db,    -6.0f,  2.0f, -1.0f },
+        { atmosphere_reverb_amount, 10.0f, 70.0f, 40.0f },
+        { atmosphere_delay_amount,  50.0f,  5.0f, 30.0f },
+        { power_amount,             20.0f, 90.0f, 60.0f },
+        { stage_spooky_amount,      20.0f, 90.0f, 50.0f },
+        { character_active,          1.0f,  0.0f,  1.0f },
+        { control_active,            0.0f,  1.0f,  1.0f },
+        { power_active,              0.0f,  1.0f,  1.0f },
+        { stage_spooky_on,           0.0f,  1.0f,  1.0f },
+        { global_voice_mute,         1.0f,  0.0f,  0.0f },
+    };
+
+    Timeline timeline;
+    ZorvikAudioProcessor processor;
+    processor.setPlayHead (&timeline);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto renderAfter = [&] (float Setting::* live)
+    {
+        for (const auto& setting : settings)
+            audioprobe::setPlain (processor, setting.id, setting.*live);
+
+        playLive (processor, &timeline, 0.3, 0.0);
+
+        for (const auto& setting : settings)
+            audioprobe::setPlain (processor, setting.id, setting.rendered);
+
+        return render (processor, &timeline, 4800);
+    };
+
+    const auto first = renderAfter (&Setting::live);
+    EXPECT_EQ (firstDifference (first, renderAfter (&Setting::other)), -1);
 }
 
 TEST (Renders, AHostHoldingItsTimelineBeforeRollingStartsNothingNew)

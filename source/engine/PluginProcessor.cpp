@@ -258,25 +258,18 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     controlHistory.setSize (2, controlHistoryLength, false, true, false);
     controlHistory.clear();
     controlFadeStep = (float) (1.0 / (controlFadeSeconds * sampleRate));
-    controlShare = ParameterRead::isOn (params.controlActive) ? 1.0f : 0.0f;
 
-    // The gains start where their parameters are.
     for (auto* smoothedGain : { &inputGain, &controlGain, &characterGain, &outputGain })
         smoothedGain->reset (sampleRate, gainRampSeconds);
 
-    inputGain.setCurrentAndTargetValue (ParameterRead::gain (params.globalInputGainDb));
-    controlGain.setCurrentAndTargetValue (ParameterRead::gain (params.controlGainDb));
-    characterGain.setCurrentAndTargetValue (ParameterRead::gain (params.characterGainDb));
-    outputGain.setCurrentAndTargetValue (ParameterRead::gain (params.globalOutputGainDb));
     voiceFade.prepare (sampleRate, muteFadeSeconds);
-    voiceFade.reset (! ParameterRead::isOn (params.globalVoiceMute));
 
     // Character equaliser, already following the parameters, so the first linear-phase
     // design below is the one that will play.
     characterEq.prepare (sampleRate);
     updateCharacterEq();
     characterFade.prepare (sampleRate);
-    characterFade.reset (ParameterRead::isOn (params.characterActive));
+    settleToParameters();
     characterDry.setSize (2, preparedBlockSize, false, true, false);
     characterRested = false;
     minimumPhaseEqRested = false;
@@ -444,10 +437,24 @@ void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
     samplesBefore = numSamples;
 }
 
+void ZorvikAudioProcessor::settleToParameters() noexcept
+{
+    using namespace ParameterRead;
+    controlShare = isOn (params.controlActive) ? 1.0f : 0.0f;
+    inputGain.setCurrentAndTargetValue (gain (params.globalInputGainDb));
+    controlGain.setCurrentAndTargetValue (gain (params.controlGainDb));
+    characterGain.setCurrentAndTargetValue (gain (params.characterGainDb));
+    outputGain.setCurrentAndTargetValue (gain (params.globalOutputGainDb));
+    voiceFade.reset (! isOn (params.globalVoiceMute));
+    characterFade.reset (isOn (params.characterActive));
+    effectChangesStartSettled = true;
+}
+
 void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
 {
     resetVoiceChainUnits();
     hostBypass.reset();
+    settleToParameters();
 
     for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
         reverb->startModulationAt (timelineSample);

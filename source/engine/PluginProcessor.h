@@ -184,6 +184,9 @@ private:
     /** Clears every unit and puts every modulation where it stands at a sample of the
         host's timeline, so a render does not depend on what ran before it. */
     void startRenderAt (juce::int64 timelineSample) noexcept;
+    /** Puts the gains, the module and mute switches and the effect amounts where their
+        parameters are, so the next block starts there without gliding. */
+    void settleToParameters() noexcept;
     bool renderingBefore = false;
     bool playingBefore = false;
     juce::Optional<juce::int64> timelineBefore;
