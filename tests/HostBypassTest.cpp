@@ -137,7 +137,8 @@ TEST (MonoTrack, TheVoiceComesOutEquallyOnBothSides)
     layout.inputBuses.add (juce::AudioChannelSet::mono());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     ASSERT_TRUE (processor.setBusesLayout (layout));
-    ASSERT_EQ (processor.getTotalNumInputChannels(), 1);
+    // The bus keeps two channels (hosts go on passing two); the first feeds both sides.
+    ASSERT_EQ (processor.getTotalNumInputChannels(), 2);
 
     // Character, Texture and Motion on as well, so the voice runs through the colouring
     // modules; the reverb and the echo stay off, as their stereo spread is their own.
@@ -168,29 +169,26 @@ TEST (MonoTrack, TheVoiceComesOutEquallyOnBothSides)
     }
 }
 
-TEST (MonoTrack, AHostFeedingOnlyTheFirstOfTwoInputsStillReachesBothSides)
+TEST (MonoTrack, AStereoTrackWhoseRightSideStartsLateIsNeverMixed)
 {
-    // As Ardour 7 feeds a mono track: two input channels, the second one empty.
+    // A stereo track whose right side is silent for a while and then carries another
+    // voice: its left voice never reaches the right side, neither before nor after.
     ZorvikAudioProcessor processor;
-    processor.setTreatsEmptyRightInputAsMono (true);
     processor.prepareToPlay (sampleRate, 256);
 
     const auto length = (int) sampleRate;
     auto signal = audioprobe::sine (sampleRate, 330.0, 0.25f, 2 * length);
-    signal.clear (1, 0, length);   // a second input that starts only half-way
+    const auto other = audioprobe::sine (sampleRate, 550.0, 0.25f, 2 * length);
+    signal.copyFrom (1, 0, other, 1, 0, 2 * length);
+    signal.clear (1, 0, length);
 
     auto output = signal;
     audioprobe::runThrough (processor, output, 256);
 
-    const auto from = (int) (0.1 * sampleRate);
-    for (int i = from; i < length; ++i)
-        ASSERT_NEAR (output.getSample (0, i), output.getSample (1, i), 1.0e-6f) << "sample " << i;
+    EXPECT_LT (output.getMagnitude (1, 0, length), 1.0e-6f);
+    EXPECT_GT (output.getRMSLevel (1, length + 4800, length - 4800), 0.1f);
 
-    // The second input, once heard, is the true right side from then on, reached by a
-    // fade rather than a jump; here it carries the same tone, so nothing may step.
-    float largestStep = 0.0f;
-    for (int i = length - 64; i < length + 2048; ++i)
-        largestStep = juce::jmax (largestStep, std::abs (output.getSample (1, i) - output.getSample (1, i - 1)));
-
-    EXPECT_LT (largestStep, 2.0f * 0.25f * juce::MathConstants<float>::twoPi * 330.0f / (float) sampleRate * 1.5f);
+    // Its right side then plays the other voice alone: 330 Hz is far below it.
+    const auto at330 = audioprobe::toneLevel (output.getReadPointer (1, length + 4800), length - 4800, sampleRate, 330.0);
+    EXPECT_LT (at330, 1.0e-3);
 }

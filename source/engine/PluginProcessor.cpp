@@ -122,11 +122,6 @@ ZorvikAudioProcessor::ZorvikAudioProcessor()
     hotkeyLearnEngine.soundboard = &soundboardEngine;
 
     params.bind (apvts);
-    // Ardour's own programs (its window and its headless session runner alike) live
-    // in a folder named after it; JUCE's host check knows only the window's name.
-    treatsEmptyRightInputAsMono = ! isStandalone()
-                               && (juce::PluginHostType().isArdour()
-                                   || juce::PluginHostType::getHostPath().containsIgnoreCase ("ardour"));
 
     inputSource.store (loadInputSource());
     instrumentSource.store (loadInstrumentSource());
@@ -197,16 +192,45 @@ juce::AudioProcessorEditor* ZorvikAudioProcessor::createEditor()
     return new ZorvikAudioProcessorEditor (*this);
 }
 
+// The input bus always has two channels. A host asks for a mono input for a mono
+// track, and JUCE's VST3 wrapper hands the processor silence whenever the host then
+// passes a different number of channels than the bus has. Ardour 7 asks for a mono
+// input (and, with strict I/O, a mono output) but goes on passing as many channels as
+// the bus had when it loaded the plug-in: two, the second one empty. So the bus stays
+// stereo, the host's request says how many channels the track really has, and a mono
+// track's one channel feeds both sides. A host that checks the arrangement it got
+// sees the stereo input and feeds it itself.
 bool ZorvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    // Stereo out, from a stereo input or, in a host, from a mono one (a vocal track),
-    // which the processing call spreads over both sides of the chain. A host that would
-    // still hand over two channels after agreeing to one keeps the stereo input, and
-    // its mono tracks are recognised by their empty second channel instead.
     const auto input = layouts.getMainInputChannelSet();
-    const auto monoInput = input == juce::AudioChannelSet::mono() && ! isStandalone() && ! treatsEmptyRightInputAsMono;
-    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
-        && (input == juce::AudioChannelSet::stereo() || monoInput);
+    const auto monoInput = input == juce::AudioChannelSet::mono() && ! isStandalone();
+    const auto supported = layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+                        && (input == juce::AudioChannelSet::stereo() || monoInput);
+
+    // A host's request reaches the processor as this check, and JUCE checks the layout
+    // it is about to take last of all, also when it keeps the current one; so the
+    // last layout passed here is the host's.
+    if (supported)
+        askedInputChannels.store (input.size());
+
+    return supported;
+}
+
+bool ZorvikAudioProcessor::applyBusLayouts (const BusesLayout& layouts)
+{
+    auto twoChannelInput = layouts;
+
+    if (twoChannelInput.getMainInputChannelSet() == juce::AudioChannelSet::mono())
+    {
+        askedInputChannels.store (1);
+        twoChannelInput.getChannelSet (true, 0) = juce::AudioChannelSet::stereo();
+    }
+    else
+    {
+        askedInputChannels.store (twoChannelInput.getMainInputChannelSet().size());
+    }
+
+    return AudioProcessor::applyBusLayouts (twoChannelInput);
 }
 
 //==============================================================================
@@ -234,25 +258,18 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     controlHistory.setSize (2, controlHistoryLength, false, true, false);
     controlHistory.clear();
     controlFadeStep = (float) (1.0 / (controlFadeSeconds * sampleRate));
-    controlShare = ParameterRead::isOn (params.controlActive) ? 1.0f : 0.0f;
 
-    // The gains start where their parameters are.
     for (auto* smoothedGain : { &inputGain, &controlGain, &characterGain, &outputGain })
         smoothedGain->reset (sampleRate, gainRampSeconds);
 
-    inputGain.setCurrentAndTargetValue (ParameterRead::gain (params.globalInputGainDb));
-    controlGain.setCurrentAndTargetValue (ParameterRead::gain (params.controlGainDb));
-    characterGain.setCurrentAndTargetValue (ParameterRead::gain (params.characterGainDb));
-    outputGain.setCurrentAndTargetValue (ParameterRead::gain (params.globalOutputGainDb));
     voiceFade.prepare (sampleRate, muteFadeSeconds);
-    voiceFade.reset (! ParameterRead::isOn (params.globalVoiceMute));
 
     // Character equaliser, already following the parameters, so the first linear-phase
     // design below is the one that will play.
     characterEq.prepare (sampleRate);
     updateCharacterEq();
     characterFade.prepare (sampleRate);
-    characterFade.reset (ParameterRead::isOn (params.characterActive));
+    settleToParameters();
     characterDry.setSize (2, preparedBlockSize, false, true, false);
     characterRested = false;
     minimumPhaseEqRested = false;
@@ -329,9 +346,8 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     // Soundboard.
     soundboardEngine.prepareToPlay (sampleRate, preparedBlockSize);
 
-    rightInputHeardSincePrepare = false;
-    monoFeedShare = 1.0f;
-    monoFeedStep = (float) (1.0 / (0.01 * sampleRate));
+    // The layout is settled while the processor is not running.
+    monoTrack = askedInputChannels.load() == 1;
 
     // The host's bypass, with room for the latency of either quality mode.
     hostBypass.prepare (sampleRate, (int) oversampler.getLatencyInSamples() + LinearPhaseEqualizer::latencySamples,
@@ -386,6 +402,73 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
     limiter.reset();
 }
 
+// Live, the reverb's sways and the LFOs run on while the host idles, and the tails of
+// what was played stay in the lines. A render must not depend on either: two exports
+// of one session, or two tracks with the same settings, come out the same. So a render
+// starts every unit clean, with every modulation where the host's timeline puts it (at
+// the timeline's start when the host tells none). A render starts when the host goes
+// offline, when its transport starts rolling in an offline run, or when its timeline
+// jumps; a timeline that holds still (as Ardour's does while it rolls in the latency
+// before an export) starts nothing.
+void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
+{
+    const auto rendering = isNonRealtime();
+    auto playing = false;
+    juce::Optional<juce::int64> timeline;
+
+    if (auto* host = getPlayHead())
+    {
+        if (const auto position = host->getPosition())
+        {
+            playing = position->getIsPlaying();
+            timeline = position->getTimeInSamples();
+        }
+    }
+
+    const auto jumped = timeline.hasValue() && timelineBefore.hasValue()
+                     && *timeline != *timelineBefore && *timeline != *timelineBefore + samplesBefore;
+
+    if (rendering && (! renderingBefore || (playing && ! playingBefore) || jumped))
+        startRenderAt (timeline.orFallback (0));
+
+    renderingBefore = rendering;
+    playingBefore = playing;
+    timelineBefore = timeline;
+    samplesBefore = numSamples;
+}
+
+void ZorvikAudioProcessor::settleToParameters() noexcept
+{
+    using namespace ParameterRead;
+    controlShare = isOn (params.controlActive) ? 1.0f : 0.0f;
+    inputGain.setCurrentAndTargetValue (gain (params.globalInputGainDb));
+    controlGain.setCurrentAndTargetValue (gain (params.controlGainDb));
+    characterGain.setCurrentAndTargetValue (gain (params.characterGainDb));
+    outputGain.setCurrentAndTargetValue (gain (params.globalOutputGainDb));
+    voiceFade.reset (! isOn (params.globalVoiceMute));
+    characterFade.reset (isOn (params.characterActive));
+    effectChangesStartSettled = true;
+}
+
+void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
+{
+    resetVoiceChainUnits();
+    hostBypass.reset();
+    settleToParameters();
+
+    for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
+        reverb->startModulationAt (timelineSample);
+
+    for (auto* widener : { &powerWidener, &stagePitchStereo })
+        widener->startModulationAt (timelineSample);
+
+    for (auto* detuner : { &twinVoice, &wildMotion })
+        detuner->startModulationAt (timelineSample);
+
+    shimmerChorus.startModulationAt (timelineSample);
+    sweepPhaser.startModulationAt (timelineSample);
+}
+
 //==============================================================================
 void ZorvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
@@ -419,16 +502,16 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
     sliceInputLevelDb = -100.0f;
     sliceOutputLevelDb = -100.0f;
 
-    // A mono track's voice feeds both sides of the chain.
-    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2)
+    // A mono track's voice feeds both sides of the chain; a stereo track's two sides
+    // are never mixed.
+    if (monoTrack && buffer.getNumChannels() >= 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-    else if (treatsEmptyRightInputAsMono && buffer.getNumChannels() >= 2)
-        spreadMonoFeed (buffer);
 
     // Bypassed, the chain still runs, pads and all, and only its output is replaced,
     // so switching back meets units that kept in step with the voice. The pads are
     // part of what the bypass takes away: bypassed, the track plays its own input.
     hostBypass.setBypassed (bypassed);
+    followRenderStart (buffer.getNumSamples());
 
     for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
     {
@@ -441,33 +524,6 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
 
     raisePublishedLevel (inputLevelDb, sliceInputLevelDb);
     raisePublishedLevel (outputLevelDb, sliceOutputLevelDb);
-}
-
-void ZorvikAudioProcessor::spreadMonoFeed (juce::AudioBuffer<float>& buffer) noexcept
-{
-    if (monoFeedShare <= 0.0f)
-        return;
-
-    const auto* left = buffer.getReadPointer (0);
-    auto* right = buffer.getWritePointer (1);
-    const auto numSamples = buffer.getNumSamples();
-
-    // The fade to the true right side starts at its first sample.
-    auto firstHeard = rightInputHeardSincePrepare ? 0 : numSamples;
-
-    for (int i = 0; i < firstHeard; ++i)
-        if (right[i] != 0.0f)
-            firstHeard = i;
-
-    rightInputHeardSincePrepare = firstHeard < numSamples;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (i >= firstHeard)
-            monoFeedShare = juce::jmax (0.0f, monoFeedShare - monoFeedStep);
-
-        right[i] += monoFeedShare * (left[i] - right[i]);
-    }
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)

@@ -94,14 +94,6 @@ public:
     /** The highest peak after the limiter since the last call, taken and reset the same way. */
     float getOutputLevelDb() noexcept  { return outputLevelDb.exchange (-100.0f, std::memory_order_relaxed); }
 
-    /** Some hosts (Ardour 7) hand a mono track to a stereo input with the second
-        channel left empty, even after asking for a mono input. With this on, a stereo
-        input whose second channel has been digital silence since the last prepare is
-        taken as such a mono feed and the voice goes to both sides; the first sample on
-        the second channel ends that for good, crossfading to the true stereo input.
-        Set from the host type when the processor is built. */
-    void setTreatsEmptyRightInputAsMono (bool shouldTreat) noexcept { treatsEmptyRightInputAsMono = shouldTreat; }
-
     /** The latency the processor reports: the oversampler's whole samples, plus the
         linear-phase equaliser's delay in Studio Mode. */
     int getTotalLatencySamples() const;
@@ -165,6 +157,11 @@ public:
         to the processor and must never outlive it. Message thread only. */
     void keepWindowForLifetime (juce::Component* window);
 
+protected:
+    /** A mono input asked for is taken as two channels, of which the first is read (see
+        the notes on the input bus in the source). */
+    bool applyBusLayouts (const BusesLayout& layouts) override;
+
 private:
     /** A restored value as the parameter holds it: clamped to its range and snapped. */
     static float toLegalValue (const juce::RangedAudioParameter& parameter, double value);
@@ -181,6 +178,19 @@ private:
     void processVoiceChain (juce::AudioBuffer<float>& block);
     /** Clears the state of every unit of the voice chain, for when one turned non-finite. */
     void resetVoiceChainUnits() noexcept;
+    /** In a render, finds where one starts anew (see followRenderStart() in the source)
+        and starts the chain there from the host's timeline. */
+    void followRenderStart (int numSamples) noexcept;
+    /** Clears every unit and puts every modulation where it stands at a sample of the
+        host's timeline, so a render does not depend on what ran before it. */
+    void startRenderAt (juce::int64 timelineSample) noexcept;
+    /** Puts the gains, the module and mute switches and the effect amounts where their
+        parameters are, so the next block starts there without gliding. */
+    void settleToParameters() noexcept;
+    bool renderingBefore = false;
+    bool playingBefore = false;
+    juce::Optional<juce::int64> timelineBefore;
+    int samplesBefore = 0;
     void processControl (juce::AudioBuffer<float>& block);
     /** Gate, compressor and de-esser at twice the rate, then the module's gain (stereo). */
     void processControlUnits (juce::AudioBuffer<float>& block);
@@ -333,13 +343,10 @@ private:
 
     HostBypass hostBypass;
 
-    /** Spreads the first input channel over both while the host feeds a mono track to
-        the stereo input (see setTreatsEmptyRightInputAsMono). */
-    void spreadMonoFeed (juce::AudioBuffer<float>& buffer) noexcept;
-    bool treatsEmptyRightInputAsMono = false;
-    bool rightInputHeardSincePrepare = false;
-    float monoFeedShare = 1.0f;   // 1 while the first channel feeds both sides, falling to 0 after
-    float monoFeedStep = 0.0f;
+    // The input channels of the layout the host asked for last (1: a mono track), and
+    // whether that was one channel when the processor was prepared.
+    mutable std::atomic<int> askedInputChannels { 2 };
+    bool monoTrack = false;
 
 public:
     /** InputChannelMode of the voice and of the instrument in the standalone application:

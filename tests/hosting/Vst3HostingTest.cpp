@@ -4,6 +4,13 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "HostedPlugin.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi",
+                                     "-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wconversion")
+#include <pluginterfaces/base/funknown.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include "support/ExpectedParameters.h"
 #include "support/TestSupport.h"
 
@@ -169,7 +176,7 @@ TEST_F (HostedPlugin, ShowsItsOwnParametersFirstInOrderWithNamesAndDefaults)
     }
 }
 
-TEST_F (HostedPlugin, AcceptsStereoOutFromStereoOrMonoIn)
+TEST_F (HostedPlugin, KeepsTwoInputChannelsForAHostThatChecksWhatItGot)
 {
     juce::AudioProcessor::BusesLayout stereo, mono, monoIn;
     stereo.inputBuses.add (juce::AudioChannelSet::stereo());
@@ -179,36 +186,93 @@ TEST_F (HostedPlugin, AcceptsStereoOutFromStereoOrMonoIn)
     monoIn.inputBuses.add (juce::AudioChannelSet::mono());
     monoIn.outputBuses.add (juce::AudioChannelSet::stereo());
 
+    // JUCE's host reads the arrangement back after asking for one: a mono input is
+    // answered with the two-channel input it keeps, so the host feeds that itself.
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (stereo));
     EXPECT_FALSE (plugin->checkBusesLayoutSupported (mono));
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (monoIn));
-    EXPECT_FALSE (plugin->setBusesLayout (mono));
-    EXPECT_TRUE (plugin->setBusesLayout (monoIn));
-    EXPECT_TRUE (plugin->setBusesLayout (stereo));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (monoIn));
+    EXPECT_FALSE (plugin->setBusesLayout (monoIn));
+    EXPECT_EQ (plugin->getBusesLayout(), stereo);
+
+    // Having asked for a mono input and taken the stereo one, the host's stereo track
+    // is not folded to mono.
+    prepare();
+    auto input = noise (8192, 0.3f);
+    input.clear (1, 0, 4096);
+    const auto out = run (input, blockSize);
+    EXPECT_LT (out.getMagnitude (1, 0, 4096), 1.0e-6f);
+    EXPECT_GT (out.getRMSLevel (1, 5120, 3072), 0.05f);
 }
 
-TEST_F (HostedPlugin, AMonoTrackComesOutOnBothSides)
+TEST_F (HostedPlugin, TheTrackLayoutAHostAsksForLastDecidesWhetherTheVoiceFeedsBothSides)
 {
-    juce::AudioProcessor::BusesLayout monoIn;
-    monoIn.inputBuses.add (juce::AudioChannelSet::mono());
-    monoIn.outputBuses.add (juce::AudioChannelSet::stereo());
-    ASSERT_TRUE (plugin->setBusesLayout (monoIn));
-    plugin->prepareToPlay (sampleRate, blockSize);
-
-    // The host's buffer: the voice on the first channel, the second one the output's.
-    auto buffer = noise (8192, 0.3f);
-    buffer.clear (1, 0, buffer.getNumSamples());
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    // Ardour 7 asks for its track's layout through the VST3 interfaces, never reads
+    // back what it got, and passes two input channels whatever it asked for, the
+    // second one empty on a mono track. JUCE's host does the same here: it keeps its
+    // stereo buffers while the arrangements are asked for underneath it.
+    using namespace Steinberg::Vst;
+    struct Case
     {
-        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, start, blockSize);
-        plugin->processBlock (slice, midi);
-    }
+        const char* name;
+        std::vector<std::pair<SpeakerArrangement, SpeakerArrangement>> asked;   // input, output
+        bool monoTrack;
+    };
 
-    const auto left = buffer.getRMSLevel (0, 1024, 7168);
-    EXPECT_GT (left, 0.05f);
-    EXPECT_NEAR (buffer.getRMSLevel (1, 1024, 7168) / left, 1.0f, 1.0e-3f);
+    const Case cases[]
+    {
+        { "mono track",                  { { SpeakerArr::kMono, SpeakerArr::kStereo } },                                             true },
+        { "mono track with strict I/O",  { { SpeakerArr::kMono, SpeakerArr::kMono } },                                               true },
+        { "stereo track",                { { SpeakerArr::kStereo, SpeakerArr::kStereo } },                                           false },
+        { "mono track made stereo",      { { SpeakerArr::kMono, SpeakerArr::kStereo }, { SpeakerArr::kStereo, SpeakerArr::kStereo } }, false },
+        { "stereo track made mono",      { { SpeakerArr::kStereo, SpeakerArr::kStereo }, { SpeakerArr::kMono, SpeakerArr::kStereo } }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        prepare();
+
+        struct ComponentOf : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override   { component = client.getIComponentPtr(); }
+            IComponent* component = nullptr;
+        } visitor;
+
+        plugin->getExtensions (visitor);
+        auto* component = visitor.component;
+        ASSERT_NE (component, nullptr);
+        Steinberg::FUnknownPtr<IAudioProcessor> audioProcessor (component);
+        ASSERT_TRUE (audioProcessor);
+
+        for (auto [input, output] : c.asked)
+        {
+            component->setActive (false);
+            audioProcessor->setBusArrangements (&input, 1, &output, 1);
+            component->setActive (true);
+        }
+
+        // The voice on the left; the right side empty for a while, then another voice.
+        auto signal = noise (16384, 0.3f);
+        const auto other = noise (16384, 0.3f, 2);
+        signal.clear (1, 0, 8192);
+        signal.copyFrom (1, 8192, other, 1, 8192, 8192);
+        const auto out = run (signal, blockSize);
+
+        EXPECT_GT (out.getRMSLevel (0, 1024, 15360), 0.05f);
+
+        if (c.monoTrack)
+        {
+            for (int i = 1024; i < out.getNumSamples(); ++i)
+                ASSERT_NEAR (out.getSample (1, i), out.getSample (0, i), 1.0e-6f) << "sample " << i;
+        }
+        else
+        {
+            EXPECT_LT (out.getMagnitude (1, 0, 8192), 1.0e-6f);
+            EXPECT_GT (out.getRMSLevel (1, 9216, 7168), 0.05f);
+        }
+    }
 }
 
 TEST_F (HostedPlugin, TheHostsBypassKeepsTheLatencyInBothQualityModes)

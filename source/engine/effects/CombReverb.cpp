@@ -2,6 +2,7 @@
 
 #include "engine/JuceCompat.h"
 #include "SignalChecks.h"
+#include "TimelinePhase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,6 +174,19 @@ void CombReverb::reset()
             allPass.position = 0;
 
     idle = false;
+}
+
+void CombReverb::startModulationAt (juce::int64 timelineSample) noexcept
+{
+    // The stretch under way began at the last whole number of stretches; its sways are
+    // worked out when something reads them.
+    const auto intoStretch = (int) (((timelineSample % runLength) + runLength) % runLength);
+
+    for (auto& modulator : modulators)
+        modulator.phase = timelinePhase (timelineSample - intoStretch, modulator.phaseIncrement);
+
+    swaysPending = intoStretch > 0;
+    samplesLeftInStretch = intoStretch > 0 ? runLength - intoStretch : 0;
 }
 
 void CombReverb::clearState() noexcept

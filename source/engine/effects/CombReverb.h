@@ -34,6 +34,10 @@ public:
     /** Clears every delay line, filter store, modulation phase and shelf state. */
     void reset();
 
+    /** Moves the modulation to where it stands at a sample of the host's timeline:
+        the sways, and the stretches they are worked out for, follow the timeline. */
+    void startModulationAt (juce::int64 timelineSample) noexcept;
+
     /** Replaces channels 0 and 1 of the block by the reverb's wet output. With one
         channel it serves as both input sides and receives the right output.
 

@@ -1,4 +1,5 @@
 #include "DetuneVoices.h"
+#include "TimelinePhase.h"
 
 #include <cmath>
 
@@ -39,6 +40,27 @@ void DetuneVoices::reset() noexcept
     vibratoPhase = 0.0f;
     vibratoCents = 0.0f;
     samplesToVibratoStep = 0;
+}
+
+void DetuneVoices::startModulationAt (juce::int64 timelineSample) noexcept
+{
+    // The vibrato steps at every vibratoStepSamples-th sample of the timeline, to the
+    // phase of the step after it.
+    const auto intoStep = (int) (((timelineSample % vibratoStepSamples) + vibratoStepSamples) % vibratoStepSamples);
+    const auto stepStart = timelineSample - intoStep;
+    const auto stepPhase = (double) vibratoStepSamples * vibratoIncrement;
+
+    if (intoStep == 0)
+    {
+        vibratoPhase = (float) timelinePhase (stepStart / vibratoStepSamples, stepPhase);
+        samplesToVibratoStep = 0;
+    }
+    else
+    {
+        vibratoPhase = (float) timelinePhase (stepStart / vibratoStepSamples + 1, stepPhase);
+        vibratoCents = vibratoDepthCents * std::sin (vibratoPhase);
+        samplesToVibratoStep = vibratoStepSamples - intoStep;
+    }
 }
 
 void DetuneVoices::setAmount (float percent) noexcept

@@ -27,6 +27,9 @@ public:
     /** Clears the voices' lines and restarts the vibrato. */
     void reset() noexcept;
 
+    /** Moves the modulation to where it stands at a sample of the host's timeline. */
+    void startModulationAt (juce::int64 timelineSample) noexcept;
+
     /** Wet share in percent (clamped to 0..100), reached in 20 ms. Faded out to 0,
         the voices sit out; they start again from clear lines. */
     void setAmount (float percent) noexcept;

@@ -1,4 +1,5 @@
 #include "ShimmerChorus.h"
+#include "TimelinePhase.h"
 #include "DelayLineTap.h"
 
 #include <algorithm>
@@ -43,6 +44,12 @@ void ShimmerChorus::reset() noexcept
     rightWritePosition = 0;
     leftPhase = 0.0f;
     rightPhase = juce::MathConstants<float>::halfPi;
+}
+
+void ShimmerChorus::startModulationAt (juce::int64 timelineSample) noexcept
+{
+    leftPhase = (float) timelinePhase (timelineSample, phaseIncrement);
+    rightPhase = (float) timelinePhase (timelineSample, phaseIncrement, juce::MathConstants<double>::halfPi);
 }
 
 void ShimmerChorus::setAmount (float percent) noexcept

@@ -21,6 +21,9 @@ public:
     /** Clears both lines; positions to 0, left phase 0, right phase a quarter cycle. */
     void reset() noexcept;
 
+    /** Moves the modulation to where it stands at a sample of the host's timeline. */
+    void startModulationAt (juce::int64 timelineSample) noexcept;
+
     /** Wet share in percent (clamped to 0..100), reached in 20 ms. Faded out to 0,
         the chorus sits out; it starts again from clear lines. */
     void setAmount (float percent) noexcept;

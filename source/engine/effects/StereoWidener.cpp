@@ -1,4 +1,5 @@
 #include "StereoWidener.h"
+#include "TimelinePhase.h"
 #include "DelayLineTap.h"
 
 #include <algorithm>
@@ -23,6 +24,11 @@ void StereoWidener::reset() noexcept
     std::fill (line.begin(), line.end(), 0.0f);
     writePosition = 0;
     phase = 0.0f;
+}
+
+void StereoWidener::startModulationAt (juce::int64 timelineSample) noexcept
+{
+    phase = (float) timelinePhase (timelineSample, phaseIncrement);
 }
 
 void StereoWidener::setAmount (float percent) noexcept

@@ -29,6 +29,9 @@ public:
         channel is half dry, half delayed. */
     void setAmount (float percent) noexcept;
 
+    /** Moves the modulation to where it stands at a sample of the host's timeline. */
+    void startModulationAt (juce::int64 timelineSample) noexcept;
+
     /** Channel 1 in place; nothing when disabled or with fewer than two channels. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 

@@ -1,4 +1,5 @@
 #include "SweepPhaser.h"
+#include "TimelinePhase.h"
 
 #include <cmath>
 
@@ -23,6 +24,11 @@ void SweepPhaser::reset() noexcept
     leftFeedback = 0.0f;
     rightFeedback = 0.0f;
     phase = 0.0f;
+}
+
+void SweepPhaser::startModulationAt (juce::int64 timelineSample) noexcept
+{
+    phase = (float) timelinePhase (timelineSample, phaseIncrement);
 }
 
 void SweepPhaser::setMix (float percent) noexcept

@@ -19,6 +19,9 @@ public:
     /** Clears the twelve stage states, both feedback samples and the sweep phase. */
     void reset() noexcept;
 
+    /** Moves the modulation to where it stands at a sample of the host's timeline. */
+    void startModulationAt (juce::int64 timelineSample) noexcept;
+
     /** Wet share in percent (clamped to 0..100), reached in 20 ms. Faded out to 0,
         the phaser sits out; it starts again from clear states. */
     void setMix (float percent) noexcept;

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include "engine/PluginProcessor.h"
+#include "engine/ParamIDs.h"
+#include "engine/effects/CombReverb.h"
+#include "engine/effects/ShimmerChorus.h"
+#include "engine/effects/StereoWidener.h"
+#include "engine/effects/SweepPhaser.h"
+#include "support/AudioProbe.h"
+
+#include <functional>
+
+// A render (the host's offline processing) must come out the same every time: two
+// exports of one session, or two tracks with the same settings, whatever the plug-in
+// heard and however long the host idled before. Live playing is free to differ.
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+
+    /** The host's timeline: where it stands and whether its transport rolls. */
+    struct Timeline : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSamples (sample);
+            info.setIsPlaying (rolling);
+            return info;
+        }
+
+        juce::int64 sample = 0;
+        bool rolling = false;
+    };
+
+    juce::AudioBuffer<float> voice (int numSamples, int seed)
+    {
+        auto signal = audioprobe::sine (sampleRate, 247.0, 0.2f, numSamples);
+        const auto breath = audioprobe::noise (2, numSamples, 0.05f, seed);
+
+        for (int ch = 0; ch < 2; ++ch)
+            signal.addFrom (ch, 0, breath, ch, 0, numSamples);
+
+        return signal;
+    }
+
+    int samplesFor (double seconds) { return (int) (seconds * sampleRate); }
+
+    /** Plays live: the voice for a while, then silence while the host idles. */
+    void playLive (ZorvikAudioProcessor& processor, Timeline* timeline, double voiceSeconds, double idleSeconds)
+    {
+        processor.setNonRealtime (false);
+
+        if (timeline != nullptr)
+            timeline->rolling = false;
+
+        auto live = voice (samplesFor (voiceSeconds), 7);
+        audioprobe::runThrough (processor, live, blockSize);
+
+        juce::AudioBuffer<float> idle (2, samplesFor (idleSeconds));
+        idle.clear();
+        audioprobe::runThrough (processor, idle, blockSize);
+    }
+
+    /** Renders the voice offline from a sample of the host's timeline (or, without a
+        timeline, from wherever the host starts). */
+    juce::AudioBuffer<float> render (ZorvikAudioProcessor& processor, Timeline* timeline, juce::int64 from)
+    {
+        processor.setNonRealtime (true);
+        auto output = voice (samplesFor (1.5), 3);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            if (timeline != nullptr)
+            {
+                timeline->sample = from + start;
+                timeline->rolling = true;
+            }
+
+            const auto length = juce::jmin (blockSize, output.getNumSamples() - start);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
+            processor.processBlock (block, midi);
+        }
+
+        processor.setNonRealtime (false);
+        return output;
+    }
+
+    /** The first sample where two renders differ, or -1 when they are the same bit for bit. */
+    int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                if (a.getSample (ch, i) != b.getSample (ch, i))
+                    return i;
+
+        return -1;
+    }
+
+    /** Every unit that modulates itself on, with the Motion type given. */
+    void switchModulationOn (ZorvikAudioProcessor& processor, int motionType)
+    {
+        using namespace ParamIDs;
+        audioprobe::setPlain (processor, atmosphere_reverb_amount, 40.0f);
+        audioprobe::setPlain (processor, atmosphere_delay_amount, 30.0f);
+        audioprobe::setPlain (processor, power_preset_type, 2.0f);   // Stage Width
+        audioprobe::setPlain (processor, power_amount, 80.0f);
+        audioprobe::setPlain (processor, motion_preset_type, (float) motionType);
+        audioprobe::setPlain (processor, motion_amount, 70.0f);
+
+        for (const auto* id : { stage_super_reverb_on, stage_pitch_stereo_on, stage_chipmunk_on, stage_spooky_on,
+                                stage_male_to_female_on, stage_female_to_male_on })
+            audioprobe::setPlain (processor, id, 1.0f);
+
+        audioprobe::setPlain (processor, stage_spooky_amount, 50.0f);
+    }
+
+    /** A track of the host: the processor with every modulated unit on, and the host's
+        timeline, or none when the host tells the plug-in nothing about it. */
+    struct Track
+    {
+        Track (int motionType, bool hostHasTimeline)
+            : hasTimeline (hostHasTimeline)
+        {
+            processor.setPlayHead (host());
+            switchModulationOn (processor, motionType);
+            processor.prepareToPlay (sampleRate, blockSize);
+        }
+
+        Timeline* host()   { return hasTimeline ? &timeline : nullptr; }
+
+        bool hasTimeline;
+        Timeline timeline;
+        ZorvikAudioProcessor processor;
+    };
+} // namespace
+
+TEST (Renders, AreTheSameBitForBitWhateverRanBeforeThem)
+{
+    struct Case { const char* motion; int motionType; bool hostHasTimeline; };
+    const Case cases[]
+    {
+        { "Twin Voice", 0, true }, { "Wild Motion", 1, true }, { "Shimmer", 2, true }, { "Sweep", 3, true },
+        { "Wild Motion, no timeline", 1, false }, { "Sweep, no timeline", 3, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.motion);
+        constexpr juce::int64 from = 123457;
+
+        // One track rendered twice, with other playing and other idle times before.
+        Track track (c.motionType, c.hostHasTimeline);
+        playLive (track.processor, track.host(), 0.3, 0.21);
+        const auto first = render (track.processor, track.host(), from);
+        playLive (track.processor, track.host(), 0.4, 1.37);
+        const auto second = render (track.processor, track.host(), from);
+        EXPECT_EQ (firstDifference (first, second), -1);
+
+        // A second track with the same settings, loaded later and idle for less time.
+        Track otherTrack (c.motionType, c.hostHasTimeline);
+        playLive (otherTrack.processor, otherTrack.host(), 0.0, 0.05);
+        EXPECT_EQ (firstDifference (first, render (otherTrack.processor, otherTrack.host(), from)), -1);
+    }
+}
+
+TEST (Renders, StartAtTheSettingsTheyBeginWith)
+{
+    // A host may set a render's first values with its first block. The gains, the
+    // switches and the amounts then start there, as they do after prepareToPlay(),
+    // rather than gliding from whatever was set live before.
+    using namespace ParamIDs;
+    struct Setting { const char* id; float live, other, rendered; };
+    const Setting settings[]
+    {
+        { global_input_gain_db,      3.0f, -4.0f,  0.0f },
+        { control_gain_db,           2.0f, -2.0f,  1.0f },
+        { character_gain_db,        -3.0f,  5.0f,  0.0f },
+        { global_output_gain_db,    -6.0f,  2.0f, -1.0f },
+        { atmosphere_reverb_amount, 10.0f, 70.0f, 40.0f },
+        { atmosphere_delay_amount,  50.0f,  5.0f, 30.0f },
+        { power_amount,             20.0f, 90.0f, 60.0f },
+        { stage_spooky_amount,      20.0f, 90.0f, 50.0f },
+        { character_active,          1.0f,  0.0f,  1.0f },
+        { control_active,            0.0f,  1.0f,  1.0f },
+        { power_active,              0.0f,  1.0f,  1.0f },
+        { stage_spooky_on,           0.0f,  1.0f,  1.0f },
+        { global_voice_mute,         1.0f,  0.0f,  0.0f },
+    };
+
+    Timeline timeline;
+    ZorvikAudioProcessor processor;
+    processor.setPlayHead (&timeline);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto renderAfter = [&] (float Setting::* live)
+    {
+        for (const auto& setting : settings)
+            audioprobe::setPlain (processor, setting.id, setting.*live);
+
+        playLive (processor, &timeline, 0.3, 0.0);
+
+        for (const auto& setting : settings)
+            audioprobe::setPlain (processor, setting.id, setting.rendered);
+
+        return render (processor, &timeline, 4800);
+    };
+
+    const auto first = renderAfter (&Setting::live);
+    EXPECT_EQ (firstDifference (first, renderAfter (&Setting::other)), -1);
+}
+
+TEST (Renders, AHostHoldingItsTimelineBeforeRollingStartsNothingNew)
+{
+    // While it rolls in the plug-in's latency before an export, a host may report the
+    // same timeline sample for several blocks. The voice that arrives then is part of
+    // the render: starting afresh at every one of those blocks would drop it from the
+    // echo, which a render that rolls straight on keeps.
+    const auto renderWithHeldStart = [] (int heldBlocks)
+    {
+        Timeline timeline;
+        ZorvikAudioProcessor processor;
+        processor.setPlayHead (&timeline);
+        audioprobe::setPlain (processor, ParamIDs::atmosphere_delay_amount, 50.0f);
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.setNonRealtime (true);
+
+        auto output = voice (samplesFor (1.2), 3);
+        juce::MidiBuffer midi;
+        timeline.rolling = true;
+
+        for (int start = 0, block = 0; start < output.getNumSamples(); start += blockSize, ++block)
+        {
+            timeline.sample = juce::jmax (0, block - heldBlocks) * blockSize;
+            juce::AudioBuffer<float> slice (output.getArrayOfWritePointers(), 2, start, blockSize);
+            processor.processBlock (slice, midi);
+        }
+
+        return output;
+    };
+
+    EXPECT_EQ (firstDifference (renderWithHeldStart (0), renderWithHeldStart (3)), -1);
+}
+
+TEST (Renders, ModulationStartsWhereTheTimelinePutsIt)
+{
+    // A unit started at a sample of the timeline plays on as one started earlier that
+    // ran through silence up to that sample: the sways follow the timeline, not the
+    // moment a render began. The reverb keeps its phases in double precision; the other
+    // units step theirs in single precision, which drifts by a little over the lead.
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::AudioBuffer<float>&)> process;
+        std::function<void()> reset;
+        std::function<void (juce::int64)> startAt;
+        float tolerance;
+    };
+
+    CombReverb reverb;
+    ShimmerChorus chorus;
+    SweepPhaser phaser;
+    StereoWidener widener;
+
+    reverb.prepare (sampleRate);
+    reverb.setRoomSize (0.8f);
+    chorus.prepare (sampleRate);
+    chorus.setAmount (100.0f);
+    phaser.prepare (sampleRate);
+    phaser.setMix (100.0f);
+    widener.prepare (sampleRate);
+    widener.setEnabled (true);
+    widener.setAmount (100.0f);
+
+    const Case cases[]
+    {
+        { "reverb",  [&] (auto& b) { reverb.process (b); },  [&] { reverb.reset(); },  [&] (auto s) { reverb.startModulationAt (s); },  1.0e-6f },
+        { "chorus",  [&] (auto& b) { chorus.process (b); },  [&] { chorus.reset(); },  [&] (auto s) { chorus.startModulationAt (s); },  1.0e-3f },
+        { "phaser",  [&] (auto& b) { phaser.process (b); },  [&] { phaser.reset(); },  [&] (auto s) { phaser.startModulationAt (s); },  1.0e-3f },
+        { "widener", [&] (auto& b) { widener.process (b); }, [&] { widener.reset(); }, [&] (auto s) { widener.startModulationAt (s); }, 1.0e-3f },
+    };
+
+    constexpr int lead = 1500;  // not a whole number of the reverb's stretches
+
+    for (const auto& c : cases)
+    {
+        for (const juce::int64 at : { (juce::int64) lead, (juce::int64) 64 * 1000, (juce::int64) 20011,
+                                      (juce::int64) 48000 * 3600 + 37, (juce::int64) -700 })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " from sample " + juce::String (at));
+
+            const auto run = [&] (juce::AudioBuffer<float>& signal)
+            {
+                for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+                {
+                    juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start,
+                                                    juce::jmin (blockSize, signal.getNumSamples() - start));
+                    c.process (block);
+                }
+            };
+
+            // The first run starts `lead` samples early and hears the tone from `at`.
+            const auto length = samplesFor (0.5);
+            const auto tone = audioprobe::sine (sampleRate, 247.0, 0.25f, length);
+            juce::AudioBuffer<float> early (2, lead + length);
+            early.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                early.copyFrom (ch, lead, tone, ch, 0, length);
+
+            c.reset();
+            c.startAt (at - lead);
+            run (early);
+
+            auto fromThere = tone;
+            c.reset();
+            c.startAt (at);
+            run (fromThere);
+
+            float worst = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    worst = juce::jmax (worst, std::abs (fromThere.getSample (ch, i) - early.getSample (ch, lead + i)));
+
+            EXPECT_LT (worst, c.tolerance);
+        }
+    }
+}
