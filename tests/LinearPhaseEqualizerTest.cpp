@@ -76,7 +76,6 @@ namespace
         {
             eq.prepare (rate);
             unit.prepare (eq, rate, blockSize);
-            unit.setActive (true);
         }
 
         CharacterEq eq;
@@ -105,8 +104,9 @@ TEST (LinearPhaseEqualizer, FlatDesignIsASymmetricPulseOnTheLatency)
     }
 }
 
-// Above the lowest octaves the FIR follows the minimum-phase curve closely; a filter of
-// this length cannot resolve the narrow low bands and the 20 Hz cut as sharply.
+// With the low cut, which runs as a filter of its own ahead of the FIR, the FIR follows
+// the minimum-phase curve closely above the lowest octaves; a filter of this length
+// cannot resolve the narrow low bands as sharply.
 struct ResponseCase
 {
     const char* name;
@@ -121,7 +121,9 @@ TEST_P (LinearPhaseResponse, MatchesTheEqualiserAtThisFrequency)
 {
     const auto& c = GetParam();
     const auto taps = LinearPhaseEqualizer::designImpulseResponse (c.design, c.design.sampleRate);
-    const auto firDb = firGainDb (taps, c.hz, c.design.sampleRate);
+    const auto lowCutDb = testsupport::toDb (CharacterEq::Response (c.design).magnitudeAt (c.hz))
+                        - testsupport::toDb (CharacterEq::Response (c.design, false).magnitudeAt (c.hz));
+    const auto firDb = firGainDb (taps, c.hz, c.design.sampleRate) + lowCutDb;
 
     EXPECT_NEAR (firDb, testsupport::toDb (CharacterEq::getMagnitudeAt (c.design, c.hz)), 0.1);
 
@@ -190,25 +192,78 @@ TEST (LinearPhaseEqualizer, SwitchingBypassKeepsTheTimingSeamless)
         ASSERT_NEAR (output[i], input[i - LinearPhaseEqualizer::latencySamples], 2.0e-3f) << i;
 }
 
-TEST (LinearPhaseEqualizer, ComingBackIntoUseForgetsOldAudio)
+// Started again after a rest, the unit plays the settings of that moment on the input
+// it heard while resting, as if it had been playing all along: no gap, no old audio.
+TEST (LinearPhaseEqualizer, StartingAgainPlaysTheCurrentSettingsOnTheRecentInput)
 {
-    PreparedUnit u;
-    juce::AudioBuffer<float> block (2, 256);
+    constexpr int blockSize = 256;
+    juce::AudioBuffer<float> block (2, blockSize);
 
-    for (int b = 0; b < 4; ++b)
+    struct Case { const char* name; double hz; int restBlocks; bool silentRest; };
+
+    for (const auto& c : { Case { "a short rest", 440.0, 2, false }, Case { "a long rest", 3000.0, 12, false },
+                           Case { "a silent rest", 440.0, 6, true } })
     {
-        fillSine (block, b * 256, 440.0);
-        u.unit.process (block);
-    }
+        SCOPED_TRACE (c.name);
+        PreparedUnit resting (blockSize);
 
-    u.unit.setActive (false);
-    u.unit.setActive (true);
+        // The reference has played the whole time with the settings the resting unit
+        // gets while it rests, which it is never told about.
+        CharacterEq referenceEq;
+        referenceEq.prepare (rate);
+        referenceEq.setMidGain (9.0f);
+        referenceEq.setHighCut (0.7f);
+        LinearPhaseEqualizer reference;
+        reference.prepare (referenceEq, rate, blockSize);
 
-    for (int b = 0; b < 8; ++b)
-    {
-        block.clear();
-        u.unit.process (block);
-        ASSERT_EQ (block.getMagnitude (0, 256), 0.0f) << "block " << b;
+        int64_t position = 0;
+        auto next = [&] (bool silent)
+        {
+            if (silent)
+                block.clear();
+            else
+                fillSine (block, position, c.hz);
+
+            position += blockSize;
+        };
+
+        for (int b = 0; b < 4; ++b)
+        {
+            next (false);
+            resting.unit.process (block);
+        }
+
+        position = 0;
+
+        for (int b = 0; b < 4; ++b)
+        {
+            next (false);
+            reference.process (block);
+        }
+
+        resting.eq.setMidGain (9.0f);
+        resting.eq.setHighCut (0.7f);
+
+        for (int b = 0; b < c.restBlocks; ++b)
+        {
+            next (c.silentRest);
+            auto referenceBlock = block;
+            resting.unit.listen (block, block);
+            reference.process (referenceBlock);
+        }
+
+        resting.unit.start();
+
+        for (int b = 0; b < 4; ++b)
+        {
+            next (c.silentRest);
+            auto referenceBlock = block;
+            resting.unit.process (block);
+            reference.process (referenceBlock);
+
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_NEAR (block.getSample (0, i), referenceBlock.getSample (0, i), 1.0e-4f) << "block " << b << ", sample " << i;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/bindings/MidiLearnEngine.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 #include "support/ParameterHost.h"
 #include "support/TestSupport.h"
 
@@ -246,6 +247,48 @@ TEST_F (MidiLearn, LearningAParameterOnTheAudioThreadAllocatesNothing)
     ASSERT_EQ (records.size(), 5);
     EXPECT_EQ (records[0]["paramID"], juce::var (ParamIDs::stage_megaphone_amount)) << "the other target's binding stays in front";
     EXPECT_EQ (records[1]["paramID"], juce::var (reverbAmount));
+}
+
+// The audio thread never takes a lock the message thread may hold, whatever the
+// message: learning, controllers, notes, with and without a learn still on its way to
+// the table. (The targets here are unknown to the tree and there is no soundboard, so
+// only the engine's own work is counted.)
+TEST_F (MidiLearn, TheAudioThreadNeverLocks)
+{
+    if (! testsupport::countsLocks())
+        GTEST_SKIP() << "locks are not counted in this build";
+
+    {
+        juce::CriticalSection probe;
+        testsupport::ScopedLockCount count;
+        const juce::ScopedLock sl (probe);
+        ASSERT_EQ (count.get(), 1u) << "the probe counts a lock";
+    }
+
+    writeBindingsFile (R"([ { "type": "parameter", "channel": 1, "ccOrNote": 1, "paramID": "unknown_a" },
+                            { "type": "pad", "channel": 2, "isNoteOn": true, "ccOrNote": 40, "padIndex": 3 } ])");
+    engine = std::make_unique<MidiLearnEngine>();
+
+    struct Case { const char* name; bool arm; juce::MidiBuffer midi; };
+    const Case cases[] = {
+        { "a controller with bindings",    false, midiOf ({ cc (1, 1, 64), cc (3, 1, 64) }) },
+        { "notes with a pad binding",      false, midiOf ({ noteOn (2, 40, 100), noteOff (2, 40), noteOn (2, 40, 0) }) },
+        { "a learn and the events after",  true,  midiOf ({ cc (5, 9, 1), cc (5, 9, 127), noteOn (5, 9, 100) }) },
+        { "a learn not yet in the table",  false, midiOf ({ cc (5, 9, 3), cc (1, 1, 5) }) },
+        { "other messages",                false, midiOf ({ Message::pitchWheel (1, 9000), sysex(), Message::midiClock() }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.arm)
+            engine->startLearningParameter ("unknown_b");
+
+        testsupport::ScopedLockCount count;
+        engine->processMidi (c.midi, host.apvts);
+        EXPECT_EQ (count.get(), 0u) << c.name;
+    }
+
+    EXPECT_EQ (engine->describeParameterBinding ("unknown_b"), "CC 9 (Ch 5)");
 }
 
 //==============================================================================

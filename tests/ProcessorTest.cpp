@@ -3,7 +3,9 @@
 #include "engine/ParamIDs.h"
 #include "engine/PluginProcessor.h"
 #include "support/StandaloneProcessor.h"
+#include "support/TestSupport.h"
 
+#include <future>
 #include <thread>
 
 // The processor as a host meets it: buses, programs, state and the processing call's
@@ -472,4 +474,39 @@ TEST (Processor, MetersKeepTheHighestPeakUntilTheReaderTakesIt)
     EXPECT_NEAR (processor.getInputLevelDb(), juce::Decibels::gainToDecibels (0.25f), 0.01f);
     processBlocks (3, 0.0f);
     EXPECT_EQ (processor.getInputLevelDb(), -100.0f);
+}
+
+// A host may destroy a plug-in on a thread of its own while its message thread waits for
+// that to finish. Nothing in the processor may wait for the message thread then.
+TEST (Processor, DestroyedOnAHostThreadWhileTheMessageThreadWaitsForIt)
+{
+    for (const auto studioMode : { 0, 1 })
+    {
+        auto processor = std::make_unique<ZorvikAudioProcessor>();
+        processor->setQualityMode (studioMode);
+        processor->prepareToPlay (48000.0, 256);
+
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < 20; ++b)
+        {
+            block.clear();
+            processor->processBlock (block, midi);
+        }
+
+        processor->setQualityMode (0);
+        std::promise<void> destroyed;
+        auto done = destroyed.get_future();
+        std::thread host ([&] { processor.reset(); destroyed.set_value(); });
+
+        // This thread is JUCE's message thread, and it only waits, as the host's does.
+        const auto finished = done.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+        EXPECT_TRUE (finished) << "quality mode " << studioMode << ": the destructor waits for the message thread";
+
+        if (! finished)
+            testsupport::runMessageLoopUntil ([&] { return done.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 60000);
+
+        host.join();
+    }
 }

@@ -292,3 +292,156 @@ TEST_F (StudioModeTest, AudioAndMessageThreadsShareTheEqualiserSafely)
     audio.join();
     EXPECT_TRUE (allFinite.load());
 }
+
+//==============================================================================
+// Studio Mode switched while the voice plays crossfades from the old path to the new
+// one: no step, no gap while the new path fills, whether the module is on or off.
+TEST_F (StudioModeTest, SwitchingTheModeWhileAudioRunsNeitherClicksNorDropsOut)
+{
+    constexpr double hz = 1000.0;
+    constexpr int blocksPerStretch = 80;
+
+    for (const auto characterOn : { 1.0f, 0.0f })
+    {
+        SCOPED_TRACE ("Character " + std::to_string (characterOn));
+        set ("character_active", characterOn);
+        set ("character_mid_gain", 6.0f);
+        processor.setQualityMode (0);
+        prepare();
+
+        // Normal, Studio Mode, normal, Studio Mode: one stretch each.
+        std::vector<float> output;
+        std::vector<size_t> switches;
+
+        for (const auto mode : { 0, 1, 0, 1 })
+        {
+            if (mode != processor.qualityMode.load())
+            {
+                processor.setQualityMode (mode);
+                switches.push_back (output.size());
+            }
+
+            for (int b = 0; b < blocksPerStretch; ++b)
+            {
+                processSine (hz);
+                output.insert (output.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+            }
+        }
+
+        auto largestStep = [&] (size_t from, size_t to)
+        {
+            float largest = 0.0f;
+
+            for (auto i = from + 1; i < to; ++i)
+                largest = std::max (largest, std::abs (output[i] - output[i - 1]));
+
+            return largest;
+        };
+
+        // Steady: the second half of every stretch, where each mode has long settled.
+        const auto stretch = (size_t) (blocksPerStretch * blockSize);
+        float steadyStep = 0.0f, steadyPeak = 0.0f;
+
+        for (size_t s = 0; s < 4; ++s)
+        {
+            steadyStep = std::max (steadyStep, largestStep (s * stretch + stretch / 2, (s + 1) * stretch));
+
+            for (auto i = s * stretch + stretch / 2; i < (s + 1) * stretch; ++i)
+                steadyPeak = std::max (steadyPeak, std::abs (output[i]));
+        }
+
+        ASSERT_GT (steadyPeak, 0.05f);
+
+        for (const auto at : switches)
+        {
+            SCOPED_TRACE ("switch at sample " + std::to_string (at));
+            EXPECT_LT (largestStep (at - 32, at + 4096) / steadyStep, 2.0f) << "step ratio";
+
+            // Every stretch of 64 samples keeps its voice, while the new path fills too.
+            for (auto start = at; start < at + 4096; start += 32)
+            {
+                float peak = 0.0f;
+
+                for (auto i = start; i < start + 64; ++i)
+                    peak = std::max (peak, std::abs (output[i]));
+
+                ASSERT_GT (peak, 0.3f * steadyPeak) << "a gap from sample " << start;
+            }
+        }
+    }
+}
+
+// A setting changed in normal mode is what Studio Mode plays from its first block on,
+// not the curve of the last time it was on.
+TEST_F (StudioModeTest, EnteringStudioModePlaysTheSettingsOfThatMoment)
+{
+    processor.setQualityMode (1);
+    prepare();
+    sineGainDb (1000.0);
+
+    processor.setQualityMode (0);
+    set ("character_mid_gain", 12.0f);
+    const auto normalDb = sineGainDb (1000.0);
+    ASSERT_GT (normalDb, 10.0);
+
+    // No message loop runs: only what the switch itself does is heard.
+    processor.setQualityMode (1);
+
+    for (int b = 0; b < 8; ++b)   // the crossfade and the delay pass
+        processSine (1000.0);
+
+    std::vector<float> output;
+
+    for (int b = 0; b < 8; ++b)
+    {
+        processSine (1000.0);
+        output.insert (output.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+
+    const auto studioDb = testsupport::toDb (testsupport::toneAmplitude (output.data(), (int) output.size(), 1000.0, rate) / 0.1);
+    EXPECT_NEAR (studioDb, normalDb, 0.2);
+}
+
+//==============================================================================
+// Both modes shape the low end alike, down to where the low cut takes over, and both
+// block DC.
+TEST_F (StudioModeTest, BothModesShareTheLowEndAndBlockDc)
+{
+    for (const auto lowCut : { 0.0f, 0.15f })
+    {
+        SCOPED_TRACE ("low cut " + std::to_string (lowCut));
+        set ("character_low_cut", lowCut);
+
+        for (const auto hz : { 30.0, 40.0, 60.0, 100.0, 1000.0, 10000.0, 20000.0 })
+        {
+            processor.setQualityMode (0);
+            prepare();
+            const auto normalDb = sineGainDb (hz);
+            processor.setQualityMode (1);
+            prepare();
+            EXPECT_NEAR (sineGainDb (hz), normalDb, 0.5) << hz << " Hz";
+        }
+
+        for (const auto mode : { 0, 1 })
+        {
+            processor.setQualityMode (mode);
+            prepare();
+            double sum = 0.0;
+            int count = 0;
+
+            for (int b = 0; b < (int) rate / blockSize; ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    std::fill (block.getWritePointer (ch), block.getWritePointer (ch) + blockSize, 0.25f);
+
+                processor.processBlock (block, midi);
+
+                if (b >= (int) rate / blockSize / 2)
+                    for (int i = 0; i < blockSize; ++i, ++count)
+                        sum += block.getSample (0, i);
+            }
+
+            EXPECT_LT (std::abs (sum / count), 1.0e-3) << "DC left in quality mode " << mode;
+        }
+    }
+}

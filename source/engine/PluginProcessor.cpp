@@ -129,7 +129,7 @@ ZorvikAudioProcessor::ZorvikAudioProcessor()
 
     // A host may ask for the latency before it prepares the plug-in; the oversampler's
     // delay is known from its design, so the true figure is there from the start.
-    setLatencySamples (getTotalLatencySamples());
+    reportLatency (getTotalLatencySamples());
 }
 
 ZorvikAudioProcessor::~ZorvikAudioProcessor()
@@ -243,6 +243,12 @@ int ZorvikAudioProcessor::getTotalLatencySamples() const
     return oversamplerLatency + (studioMode ? LinearPhaseEqualizer::latencySamples : 0);
 }
 
+void ZorvikAudioProcessor::reportLatency (int samples)
+{
+    reportedLatency.store (samples, std::memory_order_release);
+    setLatencySamples (samples);
+}
+
 void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     juce::ignoreUnused (sampleRate);
@@ -272,7 +278,10 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     settleToParameters();
     characterDry.setSize (2, preparedBlockSize, false, true, false);
     characterRested = false;
-    minimumPhaseEqRested = false;
+    qualityFade.prepare (sampleRate, qualityFadeSeconds);
+    qualityFade.reset (qualityMode.load() == 1);
+    qualityOther.setSize (2, preparedBlockSize, false, true, false);
+    qualityDry.setSize (2, preparedBlockSize, false, true, false);
 
     // Output limiter.
     limiter.prepare (sampleRate);
@@ -284,7 +293,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     linearPhaseEq.prepare (characterEq, sampleRate, preparedBlockSize);
 
     // The latency, once the units that add to it are prepared.
-    setLatencySamples (getTotalLatencySamples());
+    reportLatency (getTotalLatencySamples());
 
     // Air+ and Atmosphere.
     airExciter.prepare (sampleRate);
@@ -370,6 +379,7 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 
     characterEq.reset();
     linearPhaseEq.reset();
+    qualityFade.reset (qualityMode.load (std::memory_order_relaxed) == 1);
     airExciter.reset();
 
     for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
@@ -519,7 +529,7 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
         hostBypass.pushInput (slice);
         processVoiceChain (slice);
-        hostBypass.process (slice, getLatencySamples());
+        hostBypass.process (slice, getReportedLatencySamples());
     }
 
     raisePublishedLevel (inputLevelDb, sliceInputLevelDb);

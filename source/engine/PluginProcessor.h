@@ -98,6 +98,10 @@ public:
         linear-phase equaliser's delay in Studio Mode. */
     int getTotalLatencySamples() const;
 
+    /** The latency last reported to the host, for the audio thread: the host's own
+        copy is written by whichever thread reports and read without synchronisation. */
+    int getReportedLatencySamples() const noexcept  { return reportedLatency.load (std::memory_order_acquire); }
+
     /** Adds a send's wet signal to the block, scaled by an amount that glides sample
         by sample (every channel alike). */
     static void addScaled (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& wet,
@@ -168,6 +172,10 @@ private:
 
     //==============================================================================
     void closeWindowsOpenedForThis();
+
+    /** Reports a latency to the host and keeps it where the audio thread reads it. */
+    void reportLatency (int samples);
+    std::atomic<int> reportedLatency { 0 };
 
     juce::Array<juce::Component::SafePointer<juce::Component>> windowsOpenedForThis;
     std::atomic<int> numWindowsOpenedForThis { 0 };
@@ -263,7 +271,10 @@ private:
     SwitchFade characterFade;                      // the processed voice's share
     juce::AudioBuffer<float> characterDry;         // scratch: the voice around the module while it switches
     bool characterRested = false;                  // the module sat out a whole block
-    bool minimumPhaseEqRested = false;             // the minimum-phase equaliser sat out a block
+    SwitchFade qualityFade;                        // Studio Mode's share while the quality mode switches
+    juce::AudioBuffer<float> qualityOther;         // scratch: the normal path beside Studio Mode's
+    juce::AudioBuffer<float> qualityDry;           // scratch: the normal path's voice around the module
+    static constexpr double qualityFadeSeconds = 0.03;
 
     // Atmosphere: the reverb and the tempo delay, each with its wet filter and its
     // ducker, fed through their own send buffers.

@@ -23,9 +23,24 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
 
     const auto studioMode = qualityMode.load (std::memory_order_relaxed) == 1;
     const auto numSamples = block.getNumSamples();
+    const auto numChannels = juce::jmin (2, block.getNumChannels());
+
+    // A new quality mode crossfades from the old path to the new one. Studio Mode's
+    // FIR starts from the current settings and the recent input, so it is in full
+    // voice from its first sample; the minimum-phase equaliser never stops.
+    if (studioMode != qualityFade.getTarget())
+    {
+        if (studioMode && qualityFade.isSettledOff())
+            linearPhaseEq.start();
+
+        qualityFade.setTarget (studioMode);
+    }
+
+    const auto studioHeard = ! qualityFade.isSettledOff();
+    const auto qualitySwitching = ! qualityFade.isSettled();
 
     // The settings follow the parameters in every block, also while the module is off.
-    if (updateCharacterEq() && studioMode)
+    if (updateCharacterEq() && studioHeard)
         linearPhaseEq.markDirty();
 
     airExciter.setAmount (value (params.characterAirGain));
@@ -33,17 +48,31 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
     if (isOn (params.characterAirVintage) != airExciter.isVintage())
         airExciter.setVintage (isOn (params.characterAirVintage));
 
-    linearPhaseEq.setActive (studioMode);
     linearPhaseEq.setNonRealtime (isNonRealtime());
     characterGain.setTargetValue (gain (params.characterGainDb));
     characterFade.setTarget (isOn (params.characterActive));
+
+    juce::AudioBuffer<float> other (qualityOther.getArrayOfWritePointers(), numChannels, numSamples);
 
     if (characterFade.isSettledOff())
     {
         // Studio Mode keeps its delay while the module is off, so the latency the host
         // compensates stays true and switching the module never shifts the timing.
-        if (studioMode)
+        if (! studioHeard)
+        {
+            linearPhaseEq.listen (block, block);
+        }
+        else
+        {
+            if (qualitySwitching)
+                for (int ch = 0; ch < numChannels; ++ch)
+                    other.copyFrom (ch, 0, block, ch, 0, numSamples);
+
             linearPhaseEq.processBypassed (block);
+
+            if (qualitySwitching)
+                qualityFade.mix (other, block);
+        }
 
         characterGain.setCurrentAndTargetValue (characterGain.getTargetValue());
         characterRested = true;
@@ -59,31 +88,48 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
         characterRested = false;
     }
 
-    // While the module switches, the voice around it is kept and the two are crossfaded.
+    // The voice around the module, for the module's own switch and for Studio Mode's delay.
     const auto switching = ! characterFade.isSettled();
-    juce::AudioBuffer<float> dry (characterDry.getArrayOfWritePointers(),
-                                  juce::jmin (characterDry.getNumChannels(), block.getNumChannels()), numSamples);
+    juce::AudioBuffer<float> dry (characterDry.getArrayOfWritePointers(), numChannels, numSamples);
 
-    if (studioMode)
+    for (int ch = 0; ch < numChannels; ++ch)
+        dry.copyFrom (ch, 0, block, ch, 0, numSamples);
+
+    // Both modes share the low cut, a filter of its own: a FIR as short as Studio
+    // Mode's cannot cut 20 Hz, so the low end and its DC blocking are alike in both.
+    characterEq.processLowCut (block);
+
+    if (studioHeard)
     {
-        if (switching)
-            linearPhaseEq.processWithDelayedDry (block, dry);
-        else
-            linearPhaseEq.process (block);
+        // The normal path runs beside Studio Mode's, so either can take over at once.
+        for (int ch = 0; ch < numChannels; ++ch)
+            other.copyFrom (ch, 0, block, ch, 0, numSamples);
 
-        minimumPhaseEqRested = true;
+        characterEq.processShaping (other);
+
+        juce::AudioBuffer<float> otherDry (qualityDry.getArrayOfWritePointers(), numChannels, numSamples);
+
+        if (switching && qualitySwitching)
+            for (int ch = 0; ch < numChannels; ++ch)
+                otherDry.copyFrom (ch, 0, dry, ch, 0, numSamples);
+
+        linearPhaseEq.process (block, dry);
+
+        if (qualitySwitching)
+        {
+            if (switching)
+            {
+                auto dryFade = qualityFade;
+                dryFade.mix (otherDry, dry);
+            }
+
+            qualityFade.mix (other, block);
+        }
     }
     else
     {
-        if (switching)
-            for (int ch = 0; ch < dry.getNumChannels(); ++ch)
-                dry.copyFrom (ch, 0, block, ch, 0, numSamples);
-
-        if (minimumPhaseEqRested)
-            characterEq.reset();
-
-        minimumPhaseEqRested = false;
-        characterEq.process (block);
+        linearPhaseEq.listen (dry, block);
+        characterEq.processShaping (block);
     }
 
     airExciter.process (block);
@@ -91,7 +137,7 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
 
     if (switching)
     {
-        juce::AudioBuffer<float> processed (block.getArrayOfWritePointers(), dry.getNumChannels(), numSamples);
+        juce::AudioBuffer<float> processed (block.getArrayOfWritePointers(), numChannels, numSamples);
         characterFade.mix (dry, processed);
     }
 }

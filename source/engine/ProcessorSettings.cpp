@@ -38,7 +38,7 @@ void ZorvikAudioProcessor::setQualityMode (int mode)
 
     qualityMode.store (mode);
     writeSettingsValue (getQualityModeFile(), mode);
-    setLatencySamples (getTotalLatencySamples());
+    reportLatency (getTotalLatencySamples());
     // Entering Studio Mode must play the current design, whatever changed meanwhile.
     linearPhaseEq.markDirty();
 }

@@ -58,115 +58,13 @@ namespace
 } // namespace
 
 //==============================================================================
-MidiLearnEngine::MidiLearnEngine()
+MidiLearnEngine::Table::Table()
     : indexStart ((size_t) numSlots + 1, 0),
       indexEntries ((size_t) maxBindings, 0)
 {
-    loadBindings();
-    startTimer (savePeriodMs);
 }
 
-MidiLearnEngine::~MidiLearnEngine()
-{
-    stopTimer();
-
-    // Waits for a save the timer may still be running on the message thread.
-    const juce::ScopedLock saving (saveLock);
-
-    if (dirty.exchange (false))
-        saveBindings();
-}
-
-//==============================================================================
-void MidiLearnEngine::processMidi (const juce::MidiBuffer& midi, juce::AudioProcessorValueTreeState& parameters)
-{
-    // The raw bytes are read in place: building a juce::MidiMessage could allocate
-    // for a long system-exclusive event.
-    for (const auto event : midi)
-    {
-        if (event.numBytes < 3)
-            continue;   // controllers and notes always carry two data bytes
-
-        const auto status  = (int) event.data[0];
-        const auto kind    = status & 0xf0;
-        const auto channel = (status & 0x0f) + 1;
-        const auto number  = (int) (event.data[1] & 0x7f);
-        const auto value   = (int) (event.data[2] & 0x7f);
-
-        const auto isController = kind == 0xb0;
-        const auto isNoteOn     = kind == 0x90 && value > 0;
-        const auto isNoteOff    = kind == 0x80 || (kind == 0x90 && value == 0);
-
-        if ((isController || isNoteOn) && learning.load())
-        {
-            MidiBinding learned;
-            learned.channel  = channel;
-            learned.isNoteOn = isNoteOn;
-            learned.ccOrNote = number;
-            learn (learned);
-            continue;   // a learned message does nothing else
-        }
-
-        if (isController)
-            dispatchController (channel, number, value, parameters);
-        else if (isNoteOn)
-            dispatchNoteOn (channel, number, parameters);
-        else if (isNoteOff)
-            dispatchNoteOff (channel, number);
-    }
-}
-
-void MidiLearnEngine::learn (const MidiBinding& message)
-{
-    const juce::ScopedLock sl (lock);
-
-    if (! learning.load())
-        return;
-
-    auto learned = message;
-    learned.type     = learnType;
-    learned.paramID  = learnParamID;   // shares the text, no copy
-    learned.padIndex = learnPad;
-
-    // Arming reserved room in both tables, and moving a binding never frees its text,
-    // so a learn neither allocates nor frees memory on the audio thread.
-    moveTargetAside (learnType, learnParamID, learnPad, retired);
-
-    const auto slot = slotOf (learned);
-    const auto sharingTheSource = slot < 0 ? 0 : std::count_if (bindings.begin(), bindings.end(),
-                                                                [slot] (const MidiBinding& b) { return slotOf (b) == slot; });
-
-    if (bindings.size() < (size_t) maxBindings && sharingTheSource < maxBindingsPerSource)
-        bindings.push_back (std::move (learned));
-
-    rebuildIndex();
-    learning.store (false);
-    dirty.store (true);
-}
-
-template <typename Action>
-void MidiLearnEngine::forEachBinding (bool isNote, int channel, int number, Action&& act) const
-{
-    // The bindings for this channel and those for any channel, merged back into table order.
-    const auto one = slotOf (isNote, channel, number);
-    const auto any = slotOf (isNote, 0, number);
-
-    if (one < 0 || any < 0)
-        return;
-
-    auto i = indexStart[(size_t) one], iEnd = indexStart[(size_t) one + 1];
-    auto j = indexStart[(size_t) any], jEnd = indexStart[(size_t) any + 1];
-
-    while (i < iEnd || j < jEnd)
-    {
-        if (j == jEnd || (i < iEnd && indexEntries[(size_t) i] < indexEntries[(size_t) j]))
-            act (bindings[(size_t) indexEntries[(size_t) i++]]);
-        else
-            act (bindings[(size_t) indexEntries[(size_t) j++]]);
-    }
-}
-
-void MidiLearnEngine::rebuildIndex() noexcept
+void MidiLearnEngine::Table::rebuildIndex() noexcept
 {
     // A counting sort of the table positions by slot. Each indexStart[s] first counts
     // slot s, then marks its end, and the fill, running backwards over the table, moves
@@ -187,40 +85,174 @@ void MidiLearnEngine::rebuildIndex() noexcept
             indexEntries[(size_t) --indexStart[(size_t) slot]] = (int) position;
 }
 
-int MidiLearnEngine::countDispatchedBindings (bool isNote, int channel, int number) const
+template <typename Action>
+void MidiLearnEngine::Table::forEachBinding (bool isNote, int channel, int number, Action&& act) const
 {
-    const juce::ScopedLock sl (lock);
-    int count = 0;
-    forEachBinding (isNote, channel, number, [&count] (const MidiBinding&) { ++count; });
-    return count;
+    // The bindings for this channel and those for any channel, merged back into table order.
+    const auto one = slotOf (isNote, channel, number);
+    const auto any = slotOf (isNote, 0, number);
+
+    if (one < 0 || any < 0)
+        return;
+
+    auto i = indexStart[(size_t) one], iEnd = indexStart[(size_t) one + 1];
+    auto j = indexStart[(size_t) any], jEnd = indexStart[(size_t) any + 1];
+
+    while (i < iEnd || j < jEnd)
+    {
+        if (j == jEnd || (i < iEnd && indexEntries[(size_t) i] < indexEntries[(size_t) j]))
+            act (bindings[(size_t) indexEntries[(size_t) i++]]);
+        else
+            act (bindings[(size_t) indexEntries[(size_t) j++]]);
+    }
+}
+
+//==============================================================================
+MidiLearnEngine::MidiLearnEngine()
+    : published (Table())
+{
+    loadBindings();
+    startTimer (savePeriodMs);
+}
+
+MidiLearnEngine::~MidiLearnEngine()
+{
+    stopTimer();
+
+    // Waits for a save the timer may still be running on the message thread.
+    const juce::ScopedLock saving (saveLock);
+
+    {
+        const juce::ScopedLock sl (lock);
+        takeLearnedBindings();
+    }
+
+    if (dirty.exchange (false))
+        saveBindings();
+}
+
+//==============================================================================
+void MidiLearnEngine::processMidi (const juce::MidiBuffer& midi, juce::AudioProcessorValueTreeState& parameters)
+{
+    // The newest table, for the whole block. Once it holds the pending learn, the
+    // table alone speaks for it.
+    published.pull();
+
+    if (pendingActive && published.front().appliedLearnSerial >= pending.serial)
+        pendingActive = false;
+
+    // The raw bytes are read in place: building a juce::MidiMessage could allocate
+    // for a long system-exclusive event.
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3)
+            continue;   // controllers and notes always carry two data bytes
+
+        const auto status  = (int) event.data[0];
+        const auto kind    = status & 0xf0;
+        const auto channel = (status & 0x0f) + 1;
+        const auto number  = (int) (event.data[1] & 0x7f);
+        const auto value   = (int) (event.data[2] & 0x7f);
+
+        const auto isController = kind == 0xb0;
+        const auto isNoteOn     = kind == 0x90 && value > 0;
+        const auto isNoteOff    = kind == 0x80 || (kind == 0x90 && value == 0);
+
+        if ((isController || isNoteOn) && published.front().armedSerial > learnedSerial.load (std::memory_order_relaxed))
+        {
+            learn ({ published.front().armedSerial, channel, isNoteOn, number });
+            continue;   // a learned message does nothing else
+        }
+
+        if (isController)
+            dispatchController (channel, number, value, parameters);
+        else if (isNoteOn)
+            dispatchNoteOn (channel, number, parameters);
+        else if (isNoteOff)
+            dispatchNoteOff (channel, number);
+    }
+}
+
+void MidiLearnEngine::learn (const Learned& message) noexcept
+{
+    const auto& target = published.front().learnTarget;
+
+    // The binding acts from the next event on, here, until the message thread has put
+    // it into the table. The target's ID is copied as bytes: the text itself belongs
+    // to the message thread.
+    pending.serial   = message.serial;
+    pending.type     = target.type;
+    pending.channel  = message.channel;
+    pending.isNoteOn = message.isNoteOn;
+    pending.number   = message.number;
+    pending.pad      = target.padIndex;
+    pending.paramID[0] = 0;
+
+    if (target.paramID.getNumBytesAsUTF8() < sizeof (pending.paramID))
+        target.paramID.copyToUTF8 (pending.paramID, sizeof (pending.paramID));
+
+    pendingActive = true;
+
+    // A full queue drops the learn: the message thread takes it long before that.
+    const auto scope = learnedFifo.write (1);
+
+    if (scope.blockSize1 > 0)
+        learnedQueue[(size_t) scope.startIndex1] = message;
+    else if (scope.blockSize2 > 0)
+        learnedQueue[(size_t) scope.startIndex2] = message;
+
+    learnedSerial.store (message.serial);
+    dirty.store (true);
+}
+
+template <typename Action>
+void MidiLearnEngine::forEachTarget (bool isNote, int channel, int number, Action&& act)
+{
+    const auto learnedHere = pendingActive && pending.paramID[0] != 0
+                          ? juce::StringRef (pending.paramID) : juce::StringRef();
+
+    // The pending learn replaced its target's bindings and comes last in table order.
+    published.front().forEachBinding (isNote, channel, number, [&] (const MidiBinding& binding)
+    {
+        if (pendingActive && binding.type == pending.type
+            && (pending.type == BindingType::pad ? binding.padIndex == pending.pad
+                                                 : binding.paramID == learnedHere))
+            return;
+
+        act (binding.type, juce::StringRef (binding.paramID), binding.padIndex);
+    });
+
+    if (pendingActive && pending.isNoteOn == isNote && pending.channel == channel && pending.number == number)
+    {
+        const auto canAct = pending.type == BindingType::pad ? isNote && isPadNumber (pending.pad)
+                                                             : pending.paramID[0] != 0;
+        if (canAct)
+            act (pending.type, learnedHere, pending.pad);
+    }
 }
 
 void MidiLearnEngine::dispatchController (int channel, int controller, int value, juce::AudioProcessorValueTreeState& parameters)
 {
-    const juce::ScopedLock sl (lock);
-
-    forEachBinding (false, channel, controller, [&] (const MidiBinding& binding)
+    forEachTarget (false, channel, controller, [&] (int type, juce::StringRef paramID, int)
     {
-        if (binding.type != BindingType::parameter)
+        if (type != BindingType::parameter)
             return;
 
-        if (auto* parameter = parameters.getParameter (binding.paramID))
+        if (auto* parameter = parameters.getParameter (paramID))
             parameter->setValueNotifyingHost ((float) value / 127.0f);
     });
 }
 
 void MidiLearnEngine::dispatchNoteOn (int channel, int note, juce::AudioProcessorValueTreeState& parameters)
 {
-    const juce::ScopedLock sl (lock);
-
-    forEachBinding (true, channel, note, [&] (const MidiBinding& binding)
+    forEachTarget (true, channel, note, [&] (int type, juce::StringRef paramID, int pad)
     {
-        if (binding.type == BindingType::pad)
+        if (type == BindingType::pad)
         {
-            if (soundboard != nullptr && isPadNumber (binding.padIndex))
-                soundboard->triggerPad (binding.padIndex);
+            if (soundboard != nullptr && isPadNumber (pad))
+                soundboard->triggerPad (pad);
         }
-        else if (auto* parameter = parameters.getParameter (binding.paramID))
+        else if (auto* parameter = parameters.getParameter (paramID))
         {
             parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
         }
@@ -229,13 +261,75 @@ void MidiLearnEngine::dispatchNoteOn (int channel, int note, juce::AudioProcesso
 
 void MidiLearnEngine::dispatchNoteOff (int channel, int note)
 {
-    const juce::ScopedLock sl (lock);
-
-    forEachBinding (true, channel, note, [&] (const MidiBinding& binding)
+    forEachTarget (true, channel, note, [&] (int type, juce::StringRef, int pad)
     {
-        if (binding.type == BindingType::pad && soundboard != nullptr && isPadNumber (binding.padIndex))
-            soundboard->releasePad (binding.padIndex);
+        if (type == BindingType::pad && soundboard != nullptr && isPadNumber (pad))
+            soundboard->releasePad (pad);
     });
+}
+
+//==============================================================================
+void MidiLearnEngine::takeLearnedBindings()
+{
+    auto changed = false;
+
+    for (auto ready = learnedFifo.getNumReady(); ready > 0; --ready)
+    {
+        Learned message;
+
+        {
+            const auto scope = learnedFifo.read (1);
+            message = learnedQueue[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+        }
+
+        // The target of the arming the audio thread answered.
+        const auto armed = std::find_if (armings.begin(), armings.end(),
+                                         [&] (const Arming& a) { return a.serial == message.serial; });
+
+        if (armed != armings.end())
+        {
+            auto learned = armed->target;
+            learned.channel  = message.channel;
+            learned.isNoteOn = message.isNoteOn;
+            learned.ccOrNote = message.number;
+
+            moveTargetAside (learned.type, learned.paramID, learned.padIndex);
+
+            const auto slot = slotOf (learned);
+            const auto sharingTheSource = slot < 0 ? 0 : std::count_if (table.bindings.begin(), table.bindings.end(),
+                                                                        [slot] (const MidiBinding& b) { return slotOf (b) == slot; });
+
+            if (table.bindings.size() < (size_t) maxBindings && sharingTheSource < maxBindingsPerSource)
+                table.bindings.push_back (std::move (learned));
+        }
+
+        // Armings up to this one are answered.
+        armings.erase (std::remove_if (armings.begin(), armings.end(),
+                                       [&] (const Arming& a) { return a.serial <= message.serial; }),
+                       armings.end());
+        table.appliedLearnSerial = message.serial;
+        changed = true;
+    }
+
+    if (changed)
+    {
+        table.rebuildIndex();
+        publish();
+    }
+}
+
+void MidiLearnEngine::publish()
+{
+    published.write (table);
+}
+
+int MidiLearnEngine::countDispatchedBindings (bool isNote, int channel, int number)
+{
+    const juce::ScopedLock sl (lock);
+    takeLearnedBindings();
+    int count = 0;
+    table.forEachBinding (isNote, channel, number, [&count] (const MidiBinding&) { ++count; });
+    return count;
 }
 
 //==============================================================================
@@ -251,19 +345,22 @@ void MidiLearnEngine::startLearningPad (int pad)
 
 void MidiLearnEngine::startLearning (int type, const juce::String& paramID, int pad)
 {
-    // The target is changed under the lock, so a learn in progress on the audio thread
-    // sees either the old target or the new one, never half of each. The room reserved
-    // here is what lets that learn run without allocating.
     const juce::ScopedLock sl (lock);
+    takeLearnedBindings();
 
-    retired.clear();
-    retired.reserve (bindings.size());
-    bindings.reserve (bindings.size() + 1);
+    // The target travels with the table, so the audio thread sees both together; the
+    // serial tells the learn that answers it from one that answered an earlier arming.
+    const auto serial = armedSerial.load() + 1;
+    MidiBinding target;
+    target.type = type;
+    target.paramID = paramID;
+    target.padIndex = pad;
+    armings.push_back ({ serial, target });
 
-    learnType = type;
-    learnParamID = paramID;
-    learnPad = pad;
-    learning.store (true);
+    table.armedSerial = serial;
+    table.learnTarget = target;
+    publish();
+    armedSerial.store (serial);
 }
 
 void MidiLearnEngine::clearParameterBinding (const juce::String& paramID)
@@ -278,58 +375,44 @@ void MidiLearnEngine::clearPadBinding (int pad)
 
 void MidiLearnEngine::clearTarget (int type, const juce::String& paramID, int pad)
 {
-    std::vector<MidiBinding> removed;   // freed after the lock is released
-
     {
         const juce::ScopedLock sl (lock);
-        removed.reserve (bindings.size());
-        moveTargetAside (type, paramID, pad, removed);
-        rebuildIndex();
+        takeLearnedBindings();
+        moveTargetAside (type, paramID, pad);
+        table.rebuildIndex();
+        publish();
     }
 
     dirty.store (true);
 }
 
-void MidiLearnEngine::moveTargetAside (int type, const juce::String& paramID, int pad, std::vector<MidiBinding>& removed)
+void MidiLearnEngine::moveTargetAside (int type, const juce::String& paramID, int pad)
 {
-    // Stable: the bindings that stay keep their order. The slots left behind hold
-    // moved-from, empty bindings, so erasing them frees nothing.
-    size_t kept = 0;
-
-    for (size_t i = 0; i < bindings.size(); ++i)
-    {
-        if (hasSameTarget (bindings[i], type, paramID, pad))
-        {
-            removed.push_back (std::move (bindings[i]));
-        }
-        else
-        {
-            if (kept != i)
-                std::swap (bindings[kept], bindings[i]);
-
-            ++kept;
-        }
-    }
-
-    bindings.erase (bindings.begin() + (std::ptrdiff_t) kept, bindings.end());
+    // Stable: the bindings that stay keep their order.
+    auto& bindings = table.bindings;
+    bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
+                                    [&] (const MidiBinding& b) { return hasSameTarget (b, type, paramID, pad); }),
+                    bindings.end());
 }
 
-juce::String MidiLearnEngine::describeParameterBinding (const juce::String& paramID) const
+juce::String MidiLearnEngine::describeParameterBinding (const juce::String& paramID)
 {
     const juce::ScopedLock sl (lock);
+    takeLearnedBindings();
 
-    for (const auto& binding : bindings)
+    for (const auto& binding : table.bindings)
         if (hasSameTarget (binding, BindingType::parameter, paramID, -1))
             return describe (binding);
 
     return {};
 }
 
-juce::String MidiLearnEngine::describePadBinding (int pad) const
+juce::String MidiLearnEngine::describePadBinding (int pad)
 {
     const juce::ScopedLock sl (lock);
+    takeLearnedBindings();
 
-    for (const auto& binding : bindings)
+    for (const auto& binding : table.bindings)
         if (hasSameTarget (binding, BindingType::pad, {}, pad))
             return describe (binding);
 
@@ -352,7 +435,10 @@ void MidiLearnEngine::timerCallback()
 {
     const juce::ScopedLock saving (saveLock);
 
-    freeRetiredBindings();
+    {
+        const juce::ScopedLock sl (lock);
+        takeLearnedBindings();
+    }
 
     if (! dirty.exchange (false))
         return;
@@ -369,12 +455,6 @@ void MidiLearnEngine::timerCallback()
         dirty.store (true);
         startTimer (retryDelay.failed());
     }
-}
-
-void MidiLearnEngine::freeRetiredBindings()
-{
-    const juce::ScopedLock sl (lock);
-    retired.clear();
 }
 
 juce::File MidiLearnEngine::getBindingsFile()
@@ -423,8 +503,10 @@ void MidiLearnEngine::loadBindings()
     }
 
     const juce::ScopedLock sl (lock);
-    bindings.swap (loaded);
-    rebuildIndex();
+    takeLearnedBindings();
+    table.bindings.swap (loaded);
+    table.rebuildIndex();
+    publish();
 }
 
 bool MidiLearnEngine::saveBindings()
@@ -433,8 +515,9 @@ bool MidiLearnEngine::saveBindings()
 
     {
         const juce::ScopedLock sl (lock);
+        takeLearnedBindings();
 
-        for (const auto& binding : bindings)
+        for (const auto& binding : table.bindings)
             records.append (bindingToVar (binding));
     }
 

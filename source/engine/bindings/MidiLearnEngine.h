@@ -4,7 +4,9 @@
 
 #include "MidiBinding.h"
 #include "SaveRetryDelay.h"
+#include "../effects/TripleBuffer.h"
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -16,16 +18,19 @@ class SoundboardEngine;
     arms learning for a target on the message thread, and the next controller or note-on
     that reaches processMidi() on the audio thread becomes that target's binding.
 
-    Threads: processMidi() runs on the audio thread and takes `lock` once per controller
-    or note event for its look-up in the dispatch index. The index lists, for every
-    kind (controller or note), channel and number, the bindings that act on it, so one
-    event visits only its own bindings whatever else the table holds. Arming, clearing,
-    describing and saving run on the message thread; the 500 ms timer writes the file
-    when the table changed, and after a failed write waits longer and longer before
-    trying again.
-    The audio thread never allocates or frees here: the table keeps room for one more
-    binding while learning is armed, and bindings replaced by a learn are handed back to
-    the message thread to be freed. */
+    Threads: the message thread owns the table. Every change to it (and every armed
+    target) is published as a whole new table, with a dispatch index that lists, for
+    every kind (controller or note), channel and number, the bindings that act on it, so
+    one event visits only its own bindings whatever else the table holds. processMidi()
+    on the audio thread takes the newest published table at the start of a block and
+    never locks, waits, allocates or frees: the tables pass through a triple buffer, and
+    only the message thread builds or destroys one.
+    A learn on the audio thread goes back to the message thread through a lock-free
+    queue and is put into the table there, at the latest when the table is next asked
+    about or changed, or by the timer; until the audio thread sees a table that holds
+    it, it acts as the table will. Arming, clearing, describing and saving run on the
+    message thread; the 500 ms timer writes the file when the table changed, and after a
+    failed write waits longer and longer before trying again. */
 class MidiLearnEngine : private juce::Timer
 {
 public:
@@ -40,15 +45,15 @@ public:
     // Message thread.
     void startLearningParameter (const juce::String& paramID);
     void startLearningPad (int pad);
-    bool isLearning() const noexcept    { return learning.load(); }
+    bool isLearning() const noexcept    { return armedSerial.load() != learnedSerial.load(); }
 
     /** Remove every binding of the target and mark the table for saving. */
     void clearParameterBinding (const juce::String& paramID);
     void clearPadBinding (int pad);
 
     /** "CC 7 (Ch 1)", "Note 36 (Ch 10)", "CC 64" for any channel; empty when unbound. */
-    juce::String describeParameterBinding (const juce::String& paramID) const;
-    juce::String describePadBinding (int pad) const;
+    juce::String describeParameterBinding (const juce::String& paramID);
+    juce::String describePadBinding (int pad);
 
     /** Replaces the table with the file's bindings; a missing or unusable file leaves it as it was. */
     void loadBindings();
@@ -66,7 +71,7 @@ public:
     static constexpr int maxBindingsPerSource = 128;
 
     /** How many bindings one event of this kind, channel (1-16) and number visits. */
-    int countDispatchedBindings (bool isNote, int channel, int number) const;
+    int countDispatchedBindings (bool isNote, int channel, int number);
 
     static juce::File getBindingsFile();
     static MidiBinding bindingFromVar (const juce::var& record);
@@ -77,37 +82,93 @@ public:
     SoundboardEngine* soundboard = nullptr;
 
 private:
+    /** The bindings with their dispatch index, and the learn target armed with them. */
+    struct Table
+    {
+        Table();
+
+        std::vector<MidiBinding> bindings;
+
+        // For slot s (kind, channel 0-16, number), entries[start[s] .. start[s + 1])
+        // are table positions.
+        std::vector<int> indexStart;
+        std::vector<int> indexEntries;
+
+        int armedSerial = 0;            // the arming this table carries; 0 for none
+        MidiBinding learnTarget;        // its target (type, paramID, padIndex)
+        int appliedLearnSerial = 0;     // the latest arming whose learn is in the bindings
+
+        /** Rebuilds the dispatch index from the bindings. Allocates nothing. */
+        void rebuildIndex() noexcept;
+        /** Calls act (binding) for every binding of the event, in table order. */
+        template <typename Action>
+        void forEachBinding (bool isNote, int channel, int number, Action&& act) const;
+    };
+
+    /** What the audio thread learned, on its way to the message thread. */
+    struct Learned
+    {
+        int serial = 0;
+        int channel = 0;
+        bool isNoteOn = false;
+        int number = 0;
+    };
+
+    /** A learned binding the audio thread acts on until the table it reads holds it. */
+    struct PendingLearn
+    {
+        int serial = 0;
+        int type = BindingType::parameter;
+        int channel = 0;
+        bool isNoteOn = false;
+        int number = 0;
+        int pad = -1;
+        char paramID[128] {};
+    };
+
     void timerCallback() override;
 
     void startLearning (int type, const juce::String& paramID, int pad);
-    void learn (const MidiBinding& message);
     void clearTarget (int type, const juce::String& paramID, int pad);
-    void moveTargetAside (int type, const juce::String& paramID, int pad, std::vector<MidiBinding>& removed);
+    void moveTargetAside (int type, const juce::String& paramID, int pad);
+    /** Puts what the audio thread learned into the table; under the lock. */
+    void takeLearnedBindings();
+    /** Publishes the table for the audio thread; under the lock. */
+    void publish();
+
+    // Audio thread.
+    void learn (const Learned& message) noexcept;
     void dispatchController (int channel, int controller, int value, juce::AudioProcessorValueTreeState& parameters);
     void dispatchNoteOn (int channel, int note, juce::AudioProcessorValueTreeState& parameters);
     void dispatchNoteOff (int channel, int note);
-    void freeRetiredBindings();
-
-    /** Rebuilds the dispatch index from the table; under the lock. Allocates nothing. */
-    void rebuildIndex() noexcept;
-    /** Calls act (position in the table) for every binding of the event, in table order. */
+    /** Calls act (type, paramID, pad) for every binding of the event, as the table
+        will hold them once the pending learn is in it. */
     template <typename Action>
-    void forEachBinding (bool isNote, int channel, int number, Action&& act) const;
+    void forEachTarget (bool isNote, int channel, int number, Action&& act);
 
     //==============================================================================
-    juce::CriticalSection lock;             // guards the table and the learn target
-    std::vector<MidiBinding> bindings;
-    std::vector<MidiBinding> retired;       // replaced on the audio thread, freed on the message thread
+    // Message side: guarded by `lock`, which the audio thread never takes.
+    juce::CriticalSection lock;
+    Table table;
+    struct Arming
+    {
+        int serial;
+        MidiBinding target;
+    };
 
-    // The dispatch index, sized once at construction: for slot s (kind, channel 0-16,
-    // number), indexEntries[indexStart[s] .. indexStart[s + 1]) are table positions.
-    std::vector<int> indexStart;
-    std::vector<int> indexEntries;
+    std::vector<Arming> armings;                // the armings the audio thread has not answered yet
+    TripleBuffer<Table> published;
 
-    std::atomic<bool> learning { false };
-    int learnType = BindingType::parameter;
-    juce::String learnParamID;
-    int learnPad = -1;
+    // Between the threads.
+    std::atomic<int> armedSerial { 0 };
+    std::atomic<int> learnedSerial { 0 };
+    static constexpr int learnedCapacity = 32;
+    juce::AbstractFifo learnedFifo { learnedCapacity };
+    std::array<Learned, (size_t) learnedCapacity> learnedQueue {};
+
+    // Audio thread.
+    PendingLearn pending;
+    bool pendingActive = false;
 
     std::atomic<bool> dirty { false };
     SaveRetryDelay retryDelay;          // message thread

@@ -51,11 +51,9 @@ namespace
 
     /** |H| of one biquad on the unit circle, with its coefficients normalised in single
         precision exactly as a filter holds them. */
-    double magnitudeOf (const Coefficients& c, double hz, double sampleRate) noexcept
+    double magnitudeOf (const Coefficients& c, std::complex<double> z1, std::complex<double> z2) noexcept
     {
         const auto a0Inverse = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
-        const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / sampleRate);
-        const auto z2 = z1 * z1;
 
         const auto numerator   = (double) (c[0] * a0Inverse) + (double) (c[1] * a0Inverse) * z1 + (double) (c[2] * a0Inverse) * z2;
         const auto denominator = 1.0 + (double) (c[4] * a0Inverse) * z1 + (double) (c[5] * a0Inverse) * z2;
@@ -256,19 +254,19 @@ void CharacterEq::moveSection (Section s) noexcept
     ramp.setTargetValue (rampTargetFor (s));
 }
 
-bool CharacterEq::isRamping() const noexcept
+bool CharacterEq::isRamping (int firstSection, int endSection) const noexcept
 {
-    for (const auto& ramp : ramps)
-        if (ramp.isSmoothing())
+    for (auto s = firstSection; s < endSection; ++s)
+        if (ramps[(size_t) s].isSmoothing())
             return true;
 
     return false;
 }
 
-void CharacterEq::advanceRamps() noexcept
+void CharacterEq::advanceRamps (int firstSection, int endSection) noexcept
 {
-    for (size_t s = 0; s < ramps.size(); ++s)
-        if (ramps[s].isSmoothing())
+    for (auto s = firstSection; s < endSection; ++s)
+        if (ramps[(size_t) s].isSmoothing())
             updateSection ((Section) s);
 }
 
@@ -310,6 +308,24 @@ void CharacterEq::updateSection (Section s) noexcept
 //==============================================================================
 void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
 {
+    processLowCut (block);
+    processShaping (block);
+}
+
+void CharacterEq::processLowCut (juce::AudioBuffer<float>& block) noexcept
+{
+    const auto numChannels = juce::jmin (2, block.getNumChannels());
+
+    if (numChannels == 0)
+        return;
+
+    heard = true;
+    processSections (lowCutSection, lowCutSection + 1, block.getWritePointer (0),
+                     numChannels > 1 ? block.getWritePointer (1) : nullptr, block.getNumSamples());
+}
+
+void CharacterEq::processShaping (juce::AudioBuffer<float>& block) noexcept
+{
     const auto numChannels = juce::jmin (2, block.getNumChannels());
     const auto numSamples = block.getNumSamples();
 
@@ -341,20 +357,25 @@ void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
     }
 }
 
-void CharacterEq::processCurrent (float* left, float* right, int numSamples) noexcept
+void CharacterEq::processSections (int firstSection, int endSection, float* left, float* right, int numSamples) noexcept
 {
     // While a setting glides, its filter takes a new design for every sample: coarser
     // steps of a cut sweeping the range would be heard as a zip.
     auto done = 0;
 
-    for (; done < numSamples && isRamping(); ++done)
+    for (; done < numSamples && isRamping (firstSection, endSection); ++done)
     {
-        advanceRamps();
-        filter (left + done, right != nullptr ? right + done : nullptr, 1);
+        advanceRamps (firstSection, endSection);
+        filter (firstSection, endSection, left + done, right != nullptr ? right + done : nullptr, 1);
     }
 
     if (done < numSamples)
-        filter (left + done, right != nullptr ? right + done : nullptr, numSamples - done);
+        filter (firstSection, endSection, left + done, right != nullptr ? right + done : nullptr, numSamples - done);
+}
+
+void CharacterEq::processCurrent (float* left, float* right, int numSamples) noexcept
+{
+    processSections (highCutSection, numSections, left, right, numSamples);
 
     const auto drive = getCurveSettings (running.curve).drive;
     applyDrive (drive, left, numSamples);
@@ -394,12 +415,14 @@ void CharacterEq::processCurveFade (float* left, float* right, int numSamples) n
     if (right != nullptr)
         std::copy (right, right + numSamples, previousRight);
 
+    // The low cut has already run; the previous curve differs only in what follows it.
     std::array<StereoBiquad*, numSections> previous {};
+    size_t count = 0;
 
-    for (size_t s = 0; s < previous.size(); ++s)
-        previous[s] = &fadingSections[s];
+    for (auto s = (size_t) highCutSection; s < fadingSections.size(); ++s)
+        previous[count++] = &fadingSections[s];
 
-    StereoBiquad::processCascade (previous.data(), previous.size(), previousLeft,
+    StereoBiquad::processCascade (previous.data(), count, previousLeft,
                                   right != nullptr ? previousRight : nullptr, numSamples);
     applyDrive (fadingDrive, previousLeft, numSamples);
 
@@ -418,12 +441,12 @@ void CharacterEq::processCurveFade (float* left, float* right, int numSamples) n
     }
 }
 
-void CharacterEq::filter (float* left, float* right, int numSamples) noexcept
+void CharacterEq::filter (int firstSection, int endSection, float* left, float* right, int numSamples) noexcept
 {
     std::array<StereoBiquad*, numSections> used {};
     size_t count = 0;
 
-    for (size_t s = 0; s < sections.size(); ++s)
+    for (auto s = (size_t) firstSection; s < (size_t) endSection; ++s)
     {
         auto& section = sections[s];
 
@@ -456,10 +479,29 @@ double CharacterEq::getMagnitudeAt (double frequencyHz) const noexcept
 
 double CharacterEq::getMagnitudeAt (const Design& d, double frequencyHz) noexcept
 {
+    return Response (d).magnitudeAt (frequencyHz);
+}
+
+static_assert (CharacterEq::numSectionsInResponse == 5, "one response entry per section");
+
+CharacterEq::Response::Response (const Design& d, bool includeLowCut) noexcept
+    : sampleRate (d.sampleRate)
+{
+    if (includeLowCut)
+        coefficients[(size_t) numUsed++] = designLowCut (d);
+
+    for (const auto& section : { designHighCut (d), designLowBand (d), designMidBand (d), designHighBand (d) })
+        coefficients[(size_t) numUsed++] = section;
+}
+
+double CharacterEq::Response::magnitudeAt (double frequencyHz) const noexcept
+{
+    const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequencyHz / sampleRate);
+    const auto z2 = z1 * z1;
     double magnitude = 1.0;
 
-    for (const auto& coefficients : { designLowCut (d), designHighCut (d), designLowBand (d), designMidBand (d), designHighBand (d) })
-        magnitude *= magnitudeOf (coefficients, frequencyHz, d.sampleRate);
+    for (int s = 0; s < numUsed; ++s)
+        magnitude *= magnitudeOf (coefficients[(size_t) s], z1, z2);
 
     return magnitude;
 }

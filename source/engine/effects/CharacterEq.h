@@ -49,6 +49,7 @@ public:
 
     static constexpr double rampSeconds = 0.02;
     static constexpr double curveFadeSeconds = 0.01;
+    static constexpr int numSectionsInResponse = 5;
 
     /** The row of a curve; any number outside 1-7 gives curve 0, "Natural Balance". */
     static CurveSettings getCurveSettings (int curve) noexcept;
@@ -76,8 +77,14 @@ public:
     bool setHighCut (float normalised) noexcept;
 
     /** Channels 0 and 1 in place: low cut, high cut, then the three bands, then the
-        curve's drive. Further channels are left alone. */
+        curve's drive. Further channels are left alone. The same as processLowCut()
+        followed by processShaping(). */
     void process (juce::AudioBuffer<float>& block) noexcept;
+
+    /** Only the low cut, channels 0 and 1 in place. */
+    void processLowCut (juce::AudioBuffer<float>& block) noexcept;
+    /** Everything after the low cut: the high cut, the bands and the drive. */
+    void processShaping (juce::AudioBuffer<float>& block) noexcept;
 
     //==============================================================================
     /** The design the settings are heading for, for the thread that calls the setters. */
@@ -92,6 +99,19 @@ public:
 
     /** The same for any design; needs no equaliser and allocates nothing. */
     static double getMagnitudeAt (const Design& design, double frequencyHz) noexcept;
+
+    /** A design's sections, designed once, for its magnitude at many frequencies. */
+    class Response
+    {
+    public:
+        explicit Response (const Design& design, bool includeLowCut = true) noexcept;
+        double magnitudeAt (double frequencyHz) const noexcept;
+
+    private:
+        std::array<std::array<float, 6>, numSectionsInResponse> coefficients {};
+        int numUsed = 0;
+        double sampleRate;
+    };
 
 private:
     /** The sections in the order the signal passes them. */
@@ -113,9 +133,11 @@ private:
     /** Starts a section's ramp towards the target design, or lands there at once while
         nothing has been heard. */
     void moveSection (Section section) noexcept;
-    bool isRamping() const noexcept;
-    /** One sample's step of every moving ramp, each moved filter redesigned. */
-    void advanceRamps() noexcept;
+    bool isRamping (int firstSection, int endSection) const noexcept;
+    /** One sample's step of every moving ramp in the range, each moved filter redesigned. */
+    void advanceRamps (int firstSection, int endSection) noexcept;
+    /** Runs a range of sections over the samples, their ramps moving sample by sample. */
+    void processSections (int firstSection, int endSection, float* left, float* right, int numSamples) noexcept;
     /** Lands every setting and the curve on the target design. */
     void settle() noexcept;
 
@@ -131,7 +153,7 @@ private:
     /** Runs the sections that shape the sound. A band at 0 dB passes its input
         unchanged, so once it has rung out it is left out: the same samples, without
         the rounding noise it would add. */
-    void filter (float* left, float* right, int numSamples) noexcept;
+    void filter (int firstSection, int endSection, float* left, float* right, int numSamples) noexcept;
     void publish() noexcept;
 
     Design design;        // where the settings are heading

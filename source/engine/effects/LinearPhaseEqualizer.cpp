@@ -2,32 +2,16 @@
 
 #include <vector>
 
-LinearPhaseEqualizer::LinearPhaseEqualizer() = default;
+LinearPhaseEqualizer::LinearPhaseEqualizer()
+    : juce::Thread ("Linear-phase design")
+{
+}
 
 LinearPhaseEqualizer::~LinearPhaseEqualizer()
 {
-    stopTimerSafely();
-}
-
-void LinearPhaseEqualizer::stopTimerSafely()
-{
-    if (! isTimerRunning())
-        return;
-
-    // A host may destroy the processor from its own thread while JUCE's message thread
-    // runs the timers. A callback can then be under way or about to start: holding the
-    // message manager's lock while the timer stops rules both out.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
-        || messageManager->currentThreadHasLockedMessageManager())
-    {
-        stopTimer();
-        return;
-    }
-
-    const juce::MessageManagerLock lock;
-    stopTimer();
+    // Waits only for a design under way on the unit's own thread, never for the
+    // message thread, so a host may destroy the unit on any thread at any time.
+    stopThread (-1);
 }
 
 //==============================================================================
@@ -54,23 +38,34 @@ void LinearPhaseEqualizer::prepare (CharacterEq& equaliserToFollow, double newSa
         const auto blockSize = juce::jmax (1, maximumBlockSize);
         dryDelay.prepare (2, latencySamples);
         scratch.setSize (2, blockSize);
-        active = false;
+        recentInput.setSize (2, numTaps);
+        history.setSize (2, numTaps);
+        recentInput.clear();
+        recentWrite = 0;
         enabled.store (true);
     }
 
-    startTimer (rebuildIntervalMs);
+    if (! isThreadRunning())
+        startThread();
 }
 
 void LinearPhaseEqualizer::reset()
 {
     convolver.reset();
     dryDelay.reset();
+    recentInput.clear();
+    recentWrite = 0;
 }
 
-void LinearPhaseEqualizer::timerCallback()
+void LinearPhaseEqualizer::run()
 {
-    if (! offline.load() && dirty.exchange (false))
-        rebuild();
+    while (! threadShouldExit())
+    {
+        wait (rebuildIntervalMs);
+
+        if (! threadShouldExit() && ! offline.load() && dirty.exchange (false))
+            rebuild();
+    }
 }
 
 void LinearPhaseEqualizer::rebuild()
@@ -85,15 +80,59 @@ void LinearPhaseEqualizer::rebuild()
 }
 
 //==============================================================================
-void LinearPhaseEqualizer::setActive (bool isInUse) noexcept
+void LinearPhaseEqualizer::listen (const juce::AudioBuffer<float>& moduleInput,
+                                   const juce::AudioBuffer<float>& equaliserInput) noexcept
 {
-    if (isInUse && ! active && enabled.load (std::memory_order_relaxed))
+    if (! enabled.load (std::memory_order_relaxed))
+        return;
+
+    dryDelay.push (moduleInput);
+    remember (equaliserInput);
+}
+
+void LinearPhaseEqualizer::start() noexcept
+{
+    if (! enabled.load (std::memory_order_relaxed) || equaliser == nullptr)
+        return;
+
+    // The response of the current settings, at once. Taps the design thread finished
+    // earlier are older than that and are dropped; a design it may still be making
+    // is followed by one more of the current settings, which only fades to the same.
+    newestTaps.pull();
+    design (equaliser->getDesign(), sampleRate, audioThreadSpace);
+    convolver.reset();
+    convolver.setTaps (audioThreadSpace.taps.data(), numTaps);
+    offlineDesignDue = false;
+    ++designCount;
+    markDirty();
+
+    // The recent input, oldest first, leaves the convolution where it would be had it
+    // been playing all along.
+    for (int ch = 0; ch < 2; ++ch)
     {
-        convolver.reset();
-        dryDelay.reset();
+        const auto newest = numTaps - recentWrite;
+        history.copyFrom (ch, 0, recentInput, ch, recentWrite, newest);
+        history.copyFrom (ch, newest, recentInput, ch, 0, recentWrite);
     }
 
-    active = isInUse;
+    convolver.process (history.getWritePointer (0), history.getWritePointer (1), numTaps);
+}
+
+void LinearPhaseEqualizer::remember (const juce::AudioBuffer<float>& block) noexcept
+{
+    const auto numSamples = juce::jmin (block.getNumSamples(), numTaps);
+    const auto skipped = block.getNumSamples() - numSamples;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        // A mono block stands for both sides.
+        const auto* samples = block.getReadPointer (juce::jmin (ch, block.getNumChannels() - 1)) + skipped;
+        const auto first = juce::jmin (numSamples, numTaps - recentWrite);
+        recentInput.copyFrom (ch, recentWrite, samples, first);
+        recentInput.copyFrom (ch, 0, samples + first, numSamples - first);
+    }
+
+    recentWrite = (recentWrite + numSamples) % numTaps;
 }
 
 void LinearPhaseEqualizer::setNonRealtime (bool isOffline) noexcept
@@ -102,7 +141,7 @@ void LinearPhaseEqualizer::setNonRealtime (bool isOffline) noexcept
         return;
 
     // Going offline, the audio thread designs the current response before the next
-    // block; back in real time, the timer designs it at its next tick.
+    // block; back in real time, the design thread designs it at its next look.
     offline.store (isOffline);
     offlineDesignDue = isOffline;
 
@@ -112,37 +151,33 @@ void LinearPhaseEqualizer::setNonRealtime (bool isOffline) noexcept
 
 void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& block) noexcept
 {
-    if (! enabled.load (std::memory_order_relaxed))
-        return;
-
-    followDesign();
-    dryDelay.push (block);
-    convolve (block, block.getNumSamples());
+    process (block, block);
 }
 
-void LinearPhaseEqualizer::processWithDelayedDry (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& delayedDry) noexcept
+void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& dry) noexcept
 {
-    const auto numChannels = juce::jmin (2, block.getNumChannels(), delayedDry.getNumChannels());
-    const auto numSamples = juce::jmin (block.getNumSamples(), delayedDry.getNumSamples());
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        delayedDry.copyFrom (ch, 0, block, ch, 0, numSamples);
-
-    if (! enabled.load (std::memory_order_relaxed))
+    if (! enabled.load (std::memory_order_relaxed) || block.getNumChannels() == 0)
         return;
 
     followDesign();
-    juce::AudioBuffer<float> dry (delayedDry.getArrayOfWritePointers(), numChannels, numSamples);
-    dryDelay.process (dry);
-    convolve (block, numSamples);
+    remember (block);
+
+    // The same buffer as both: the delay only keeps it for a later switch.
+    if (&dry == &block)
+        dryDelay.push (dry);
+    else
+        dryDelay.process (dry);
+
+    convolve (block, block.getNumSamples());
 }
 
 void LinearPhaseEqualizer::processBypassed (juce::AudioBuffer<float>& block) noexcept
 {
-    if (! enabled.load (std::memory_order_relaxed))
+    if (! enabled.load (std::memory_order_relaxed) || block.getNumChannels() == 0)
         return;
 
     followDesign();
+    remember (block);
 
     const auto numChannels = juce::jmin (block.getNumChannels(), scratch.getNumChannels());
     const auto numSamples = juce::jmin (block.getNumSamples(), scratch.getNumSamples());
@@ -150,7 +185,8 @@ void LinearPhaseEqualizer::processBypassed (juce::AudioBuffer<float>& block) noe
     for (int ch = 0; ch < numChannels; ++ch)
         scratch.copyFrom (ch, 0, block, ch, 0, numSamples);
 
-    convolve (scratch, numSamples);
+    juce::AudioBuffer<float> copy (scratch.getArrayOfWritePointers(), numChannels, numSamples);
+    convolve (copy, numSamples);
     dryDelay.process (block);
 }
 
@@ -170,8 +206,8 @@ void LinearPhaseEqualizer::followDesign() noexcept
     if (! offlineDesignDue || convolver.isCrossfading() || equaliser == nullptr)
         return;
 
-    design (equaliser->getDesign(), sampleRate, offlineSpace);
-    convolver.crossfadeTo (offlineSpace.taps.data(), numTaps);
+    design (equaliser->getDesign(), sampleRate, audioThreadSpace);
+    convolver.crossfadeTo (audioThreadSpace.taps.data(), numTaps);
     offlineDesignDue = false;
     ++designCount;
 }
@@ -224,15 +260,17 @@ void LinearPhaseEqualizer::design (const CharacterEq::Design& d, double rate, De
     const auto fftSize = space.fft.getSize();
     const auto half = fftSize / 2;
 
-    // The magnitude on every bin, mirrored: a real, even spectrum whose inverse is a
+    // The magnitude on every bin (every section but the low cut, designed once),
+    // mirrored: a real, even spectrum whose inverse is a
     // real impulse centred on sample 0 (and wrapping round to the end). The inverse
     // transform takes its bins in bit-reversed order and does not scale.
     std::fill (space.imag.begin(), space.imag.end(), 0.0f);
+    const CharacterEq::Response response (d, false);
 
     for (int bin = 0; bin <= half; ++bin)
     {
         const auto hz = juce::jlimit (1.0, rate * 0.5 - 1.0, rate * bin / fftSize);
-        const auto magnitude = (float) CharacterEq::getMagnitudeAt (d, hz) / (float) fftSize;
+        const auto magnitude = (float) response.magnitudeAt (hz) / (float) fftSize;
         space.real[(size_t) space.fft.binPosition (bin)] = magnitude;
 
         if (bin > 0 && bin < half)

@@ -13,27 +13,32 @@
 #include <mutex>
 #include <vector>
 
-/** Studio Mode's Character equaliser: the magnitude response of the CharacterEq's cuts
-    and bands (without its drive) as a symmetric, linear-phase FIR, run by a
-    convolution that adds no delay of its own. The audio is late by exactly
-    getLatencySamples(), the FIR's centre tap, at every block size.
+/** Studio Mode's Character equaliser: the magnitude response of the CharacterEq's high
+    cut and bands (without its drive and without its low cut, which a FIR of this length
+    cannot shape and which runs as its own filter before this one) as a symmetric,
+    linear-phase FIR, run by a convolution that adds no delay of its own. The audio is
+    late by exactly getLatencySamples(), the FIR's centre tap, at every block size.
 
     Threads:
-    - The audio thread calls process(), processBypassed(), setActive() and markDirty().
-    - A 100 ms timer on the message thread rebuilds the FIR when it was marked dirty,
-      from the design the equaliser last published (never from its filters), and hands
-      the finished taps over through a triple buffer.
+    - The audio thread calls process(), processBypassed(), listen(), start() and markDirty().
+    - A design thread of the unit's own looks every 100 ms whether the FIR was marked
+      dirty and rebuilds it from the design the equaliser last published (never from its
+      filters), handing the finished taps over through a triple buffer. It never waits
+      for the message thread, so the unit can be destroyed on any thread.
     - The audio thread picks the newest taps up at the start of a block, unless the
       convolution is still fading to the previous ones, and the convolution crossfades
       to them. Nothing on the audio thread locks, waits or allocates.
     - prepare() and reset() run on the host's thread while no audio is processed;
       prepare() installs the first FIR directly, so playback starts with the right
       response.
-    - Rendering offline, the host runs faster than real time and the timer's pace
-      would put a change anywhere: there the audio thread designs the FIR itself at
-      the start of the block that hears the change (or at the end of a fade under way),
-      in memory set aside beforehand, so every render places it alike. */
-class LinearPhaseEqualizer  : public juce::Timer
+    - While the unit is not heard, listen() keeps its delay line and the recent input
+      of its FIR; start() then designs the current response on the audio thread and
+      runs that input through it, so the unit is in full voice from its first block.
+    - Rendering offline, the host runs faster than real time and the design thread's
+      pace would put a change anywhere: there the audio thread designs the FIR itself
+      at the start of the block that hears the change (or at the end of a fade under
+      way), in memory set aside beforehand, so every render places it alike. */
+class LinearPhaseEqualizer  : private juce::Thread
 {
 public:
     /** Delay of the FIR: its centre tap. */
@@ -48,13 +53,13 @@ public:
     ~LinearPhaseEqualizer() override;
 
     /** Reads the given equaliser from now on, prepares the convolution for two
-        channels, installs the first FIR and starts the rebuild timer. */
+        channels, installs the first FIR and starts the design thread. */
     void prepare (CharacterEq& equaliserToFollow, double sampleRate, int maximumBlockSize);
 
-    /** Clears the convolution and the delay. */
+    /** Clears the convolution, the delay and the recent input. */
     void reset();
 
-    /** The design is stale: the timer rebuilds it at its next tick. Any thread. */
+    /** The design is stale: the design thread rebuilds it at its next look. Any thread. */
     void markDirty() noexcept                  { dirty.store (true); }
     bool isDirty() const noexcept              { return dirty.load(); }
 
@@ -65,20 +70,25 @@ public:
     /** Equalises the block's first two channels in place. */
     void process (juce::AudioBuffer<float>& block) noexcept;
 
+    /** Equalises `block` (the equaliser's input) in place and delays `dry` (the input
+        of the module around it) in place by the latency, for a crossfade between the two. */
+    void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& dry) noexcept;
+
     /** Only delays the block's first two channels by the latency, while the FIR keeps
         running on a copy so switching back in is seamless. */
     void processBypassed (juce::AudioBuffer<float>& block) noexcept;
 
-    /** Called every block with whether the unit is in use. When it comes back into use
-        its history is cleared, so no audio from long ago is heard again. */
-    void setActive (bool isInUse) noexcept;
+    /** While the unit is not heard: keeps the module's input in the delay line and the
+        equaliser's input as the FIR's recent history, changing neither. */
+    void listen (const juce::AudioBuffer<float>& moduleInput, const juce::AudioBuffer<float>& equaliserInput) noexcept;
+
+    /** The unit is heard again: designs the equaliser's current response here, on the
+        audio thread, and runs the recent input through it, so the next block comes out
+        as if the unit had been playing all along. */
+    void start() noexcept;
 
     /** Called every block with whether the host renders offline. Audio thread. */
     void setNonRealtime (bool isOffline) noexcept;
-
-    /** Equalises the block's first two channels in place, and leaves in `delayedDry`
-        the same channels only delayed by the latency, for a crossfade between the two. */
-    void processWithDelayedDry (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& delayedDry) noexcept;
 
     int getLatencySamples() const noexcept     { return latencySamples; }
     bool isEnabled() const noexcept            { return enabled.load(); }
@@ -102,14 +112,15 @@ private:
 
     /** Designs the FIR for a design at a rate into the space's taps. */
     static void design (const CharacterEq::Design& design, double sampleRate, DesignSpace& space) noexcept;
-    /** The FIR for the block about to play: the newest from the timer, or offline one
-        designed here. */
+    /** The FIR for the block about to play: the newest from the design thread, or
+        offline one designed here. */
     void followDesign() noexcept;
 
-    void timerCallback() override;
-    void stopTimerSafely();
+    void run() override;
     void loadNewestImpulseResponse() noexcept;
     void convolve (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    /** Keeps the block's first two channels as the newest of the FIR's recent input. */
+    void remember (const juce::AudioBuffer<float>& block) noexcept;
 
     // Guards what prepare() and rebuild() share; the audio thread never takes it.
     std::mutex designLock;
@@ -118,7 +129,7 @@ private:
 
     std::atomic<bool> enabled { false };
     std::atomic<bool> dirty { true };
-    std::atomic<bool> offline { false };        // the timer leaves the design to the audio thread
+    std::atomic<bool> offline { false };        // the design thread leaves the design to the audio thread
     std::atomic<int> designCount { 0 };
 
     TripleBuffer<juce::AudioBuffer<float>> newestTaps;
@@ -127,9 +138,11 @@ private:
     PartitionedConvolver convolver;
     LatencyDelay dryDelay;
     juce::AudioBuffer<float> scratch;
-    bool active = false;
+    juce::AudioBuffer<float> recentInput;       // a ring of the FIR's last numTaps input samples
+    int recentWrite = 0;
+    juce::AudioBuffer<float> history;           // the ring in time order, for start()
     bool offlineDesignDue = false;
-    DesignSpace offlineSpace;
+    DesignSpace audioThreadSpace;
 
     JUCE_DECLARE_NON_COPYABLE (LinearPhaseEqualizer)
 };
