@@ -124,6 +124,10 @@ void SoundboardPad::mouseDown (const juce::MouseEvent& event)
         return;
     }
 
+    // The middle button plays no pad.
+    if (! presses.admitsPress (event))
+        return;
+
     // A pad whose file is still being read answers nothing until it is ready.
     if (loading)
         return;
@@ -139,9 +143,9 @@ void SoundboardPad::mouseDown (const juce::MouseEvent& event)
     }
 }
 
-void SoundboardPad::mouseUp (const juce::MouseEvent& event)
+void SoundboardPad::mouseUp (const juce::MouseEvent&)
 {
-    if (! event.mods.isRightButtonDown() && onRelease)
+    if (presses.admitsRelease() && onRelease)
         onRelease();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/Themes.h"
 #include "ui/widgets/ControlButton.h"
+#include "ui/widgets/ControlComboBox.h"
 #include "ui/widgets/ControlSlider.h"
 #include "ui/widgets/PowerButton.h"
 #include "ui/widgets/RotaryKnob.h"
@@ -291,7 +292,7 @@ std::unique_ptr<juce::Component> ModuleTourPage::makeWidget (const ControlSpec& 
 
         case comboBox:
         {
-            auto widget = std::make_unique<juce::ComboBox>();
+            auto widget = std::make_unique<ControlComboBox>();
 
             if (shownText.isNotEmpty())
                 widget->addItem (shownText, 1);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "ui/widgets/LeftButtonGuard.h"
+
 struct ThemePalette;
 
 /** One page of the welcome tour: a title, a subtitle and a mock-up of a module built
@@ -33,12 +35,16 @@ public:
         juce::String text;
     };
 
-    /** Calls a function when a mouse button goes down on what it listens to. */
+    /** Calls a function when the left button goes down on what it listens to. */
     class ClickForwarder : public juce::MouseListener
     {
     public:
         explicit ClickForwarder (std::function<void()> onClick) : function (std::move (onClick)) {}
-        void mouseDown (const juce::MouseEvent&) override   { if (function) function(); }
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            if (function && LeftButtonGuard::isLeftPress (e))
+                function();
+        }
 
     private:
         std::function<void()> function;

@@ -91,9 +91,7 @@ void DragValueBox::changed()
 
 void DragValueBox::mouseDown (const juce::MouseEvent& e)
 {
-    leftButtonDrag = e.mods.isLeftButtonDown();
-
-    if (! leftButtonDrag)
+    if (! presses.admitsPress (e))
         return;
 
     dragStartValue = value;
@@ -103,7 +101,7 @@ void DragValueBox::mouseDown (const juce::MouseEvent& e)
 
 void DragValueBox::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! leftButtonDrag || ! e.mods.isLeftButtonDown())
+    if (! presses.admitsDrag() || ! e.mods.isLeftButtonDown())
         return;
 
     const float travel = dragStartY - e.position.y;
@@ -144,7 +142,7 @@ void DragValueBox::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWhe
 
 void DragValueBox::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (! choiceMode && e.mods.isLeftButtonDown())
+    if (! choiceMode && LeftButtonGuard::isLeftPress (e))
         beginTextEdit();
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "LeftButtonGuard.h"
+
 #include <functional>
 
 /** A compact value field: a dark rounded box with an optional caption on its left and
@@ -68,7 +70,7 @@ private:
     double dragStartValue = 0.0;
     int dragStartIndex = 0;
     float dragStartY = 0.0f;
-    bool leftButtonDrag = false;
+    LeftButtonGuard presses;
     std::unique_ptr<juce::TextEditor> textEditor;
     // A closed editor is deleted on a later message, never inside its own callback.
     std::unique_ptr<juce::TextEditor> closedEditor;
