@@ -106,7 +106,7 @@ void SoundboardPad::paint (juce::Graphics& g)
     // The theme's own text colours, unless one would not read on the tile.
     g.setColour (playing ? firstReadableColour (palette.accent, { palette.textOnAccent, palette.panel }, textContrast)
                          : showsName ? palette.text
-                                     : getReadableDimTextColour (palette.panelInset));
+                                     : firstReadableColour (palette.panelInset, { palette.textSecondary, palette.text }, textContrast));
     g.setFont (FallbackTypeface::fontFor (getTileText(), juce::Font (showsName ? 11.0f : 10.0f, juce::Font::plain)));
     g.drawFittedText (getTileText(),
                       juce::Rectangle<int> (6, 6, juce::jmax (0, getWidth() - 12), juce::jmax (0, getHeight() - 12)),

@@ -80,6 +80,16 @@ public:
         panels, which would vanish there. */
     static const ThemePalette& textPalette();
 
+    /** The colour the tour draws values and its arrow in: the current theme's accent
+        where it shows on the dark background, else one of its colours that does. */
+    static juce::Colour accentColour();
+
+    /** Gives the mock controls the current theme's colours for the dark background. */
+    void applyThemeColours();
+
+    /** Where the arrow that points at the mock frame is drawn (empty in the static variant). */
+    juce::Rectangle<int> getArrowArea() const   { return arrow.getBounds().getSmallestIntegerContainer(); }
+
 private:
     ModuleTourPage (const juce::String& title, const juce::String& subtitle, bool isStaticVariant, int mockWidth);
     void buildControls (const std::vector<ControlSpec>& specs, bool interactive);

@@ -34,6 +34,13 @@ public:
     bool isChoiceMode() const noexcept          { return choiceMode; }
     juce::String getDisplayText() const;
 
+    /** The box's fixed colours: its fill and the caption drawn on it. */
+    static constexpr juce::uint32 fillColour = 0xFF15161B;
+    static constexpr juce::uint32 captionColour = 0xFFB8BCC4;
+
+    /** Where the caption is drawn, in the box's coordinates (empty without one). */
+    juce::Rectangle<float> getCaptionArea() const;
+
     /** True while the typing editor is open. */
     bool isEditingText() const noexcept         { return textEditor != nullptr; }
     juce::TextEditor* getTextEditor() const noexcept { return textEditor.get(); }
