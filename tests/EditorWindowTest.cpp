@@ -73,6 +73,19 @@ TEST (EditorWindow, IsTheProjectsOwnFixedSizeEditor)
     EXPECT_FALSE (editor.isResizable());
     EXPECT_EQ (harness.processor().getActiveEditor(), &editor);
     EXPECT_EQ (&editor.getLookAndFeel(), &editor.getZorvikLookAndFeel());
+
+    // Its limits are its size: a host or a window that asks for another size through
+    // them gets this one, and the layout never sees another.
+    auto* limits = editor.getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (juce::Rectangle<int> (limits->getMinimumWidth(), limits->getMinimumHeight()), juce::Rectangle<int> (1200, 540));
+    EXPECT_EQ (juce::Rectangle<int> (limits->getMaximumWidth(), limits->getMaximumHeight()), juce::Rectangle<int> (1200, 540));
+
+    for (const auto asked : { juce::Rectangle<int> (900, 450), juce::Rectangle<int> (1400, 700) })
+    {
+        editor.setBoundsConstrained (asked);
+        EXPECT_EQ (editor.getLocalBounds(), juce::Rectangle<int> (1200, 540)) << asked.toString();
+    }
 }
 
 TEST (EditorWindow, HotkeysReachParametersAfterAButtonWasClicked)

@@ -208,6 +208,66 @@ TEST_F (PresetControls, AnExportTypedWithoutTheExtensionGetsIt)
     }
 }
 
+// The save dialogs as a user meets them through the window: a click on "+", the name
+// field already has the keyboard with its text selected, the typed name replaces it
+// and Return saves under that name.
+TEST_F (PresetControls, SaveDialogsTakeTheTypedNameFromTheKeyboard)
+{
+    using testsupport::Input;
+    harness.showOnDesktop();
+    testsupport::focusWindowOf (harness.editor());
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Button&()> plus;
+        std::function<juce::AlertWindow*()> dialog;
+        std::function<juce::StringArray()> savedNames;
+    };
+
+    auto& eqRow = view().instrumentEqView.getPresetControls();
+    const Case cases[] {
+        { "master preset", [this]() -> juce::Button& { return bar().savePresetButton; },
+          [this] { return controls().getSaveDialog(); },
+          [this] { juce::StringArray names; for (auto& p : controls().getLibrary().getUserPresets()) names.add (p.name); return names; } },
+        { "instrument EQ preset", [&eqRow]() -> juce::Button& { return eqRow.saveButton; },
+          [&eqRow] { return eqRow.getSaveDialog(); },
+          [&eqRow] { juce::StringArray names; for (auto& p : eqRow.getLibrary().getPresets()) names.add (p.name); return names; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (juce::String (c.what).contains ("EQ"))
+        {
+            view().openInstrumentEq();
+            pumpMessages (60);
+        }
+
+        Input::click (c.plus());
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&c] { return c.dialog() != nullptr; }));
+        auto* dialog = c.dialog();
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([field] { return field->hasKeyboardFocus (false); }))
+            << "the name field takes the keyboard";
+        EXPECT_EQ (field->getHighlightedText(), "My Preset");
+        pumpMessages (50);   // the dialog's own start-up messages, long delivered when a person types
+
+        // Typed into whatever window the keyboard is in, as the window system sends it.
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (focused, nullptr);
+
+        for (const auto character : juce::String ("Stage Mix"))
+            Input::key (*focused, juce::KeyPress ((int) character, {}, character));
+
+        Input::key (*focused, juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&c] { return c.dialog() == nullptr; })) << "Return saves";
+        EXPECT_TRUE (c.savedNames().contains ("Stage Mix")) << c.savedNames().joinIntoString (", ");
+    }
+}
+
 TEST_F (PresetControls, AReplacedDialogsCallbackLeavesItsSuccessorAlone)
 {
     controls().startSave();

@@ -5,7 +5,14 @@
 #include "ui/MainView.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/Themes.h"
+#include "ui/SoundboardPad.h"
+#include "ui/welcome/ModuleTourPage.h"
+#include "ui/welcome/WelcomeScreen.h"
+#include "ui/widgets/DragValueBox.h"
 #include "ui/widgets/PowerButton.h"
+#include "ui/widgets/RotaryKnob.h"
+
+#include <map>
 
 #include <cmath>
 #include <iomanip>
@@ -74,6 +81,97 @@ namespace
         double ratio;
         double needed;
     };
+
+    //==============================================================================
+    // Measured from the drawn pixels: a small text whose strokes never reach their
+    // colour, or a thin shape, reads only as well as its strongest pixel.
+
+    /** The colour most pixels of the image have: what a text or thin shape is drawn on. */
+    juce::Colour commonColour (const juce::Image& image)
+    {
+        std::map<juce::uint32, int> counts;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ++counts[image.getPixelAt (x, y).getARGB()];
+
+        auto most = counts.begin();
+
+        for (auto i = counts.begin(); i != counts.end(); ++i)
+            if (i->second > most->second)
+                most = i;
+
+        return most == counts.end() ? juce::Colour() : juce::Colour (most->first);
+    }
+
+    /** What the root shows over an area of one of its components. */
+    juce::Image drawnArea (juce::Component& root, juce::Component& c, juce::Rectangle<int> area)
+    {
+        return root.createComponentSnapshot (root.getLocalArea (&c, area), true, 1.0f);
+    }
+
+    /** The strongest contrast a drawn pixel of the area has with the colour most of the
+        area shows. */
+    double drawnContrast (juce::Component& root, juce::Component& c, juce::Rectangle<int> area)
+    {
+        const auto image = drawnArea (root, c, area);
+        const auto background = commonColour (image);
+        double strongest = 1.0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                strongest = juce::jmax (strongest, contrast (image.getPixelAt (x, y), background));
+
+        return strongest;
+    }
+
+    /** The strongest contrast between two drawings of the same area, over the pixels
+        the mask admits. */
+    double strongestDifference (const juce::Image& a, const juce::Image& b, const std::function<bool (int, int)>& mask)
+    {
+        double strongest = 1.0;
+
+        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+                if (mask (x, y))
+                    strongest = juce::jmax (strongest, contrast (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+
+        return strongest;
+    }
+
+    /** The middle of a knob's arc, where both its track and its value arc lie fully. */
+    std::function<bool (int, int)> arcMiddle (juce::Slider& knob)
+    {
+        const auto bounds = knob.getLocalBounds().toFloat().reduced (3.0f);
+        const auto radius = juce::jmin (bounds.getWidth(), bounds.getHeight()) * 0.5f;
+        const auto line = juce::jmax (0.12f * radius, 2.0f);
+        const auto arcRadius = radius - line * 0.5f;
+        const auto centre = bounds.getCentre();
+
+        return [=] (int x, int y)
+        {
+            const auto distance = centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f });
+            return std::abs (distance - arcRadius) <= line * 0.25f;
+        };
+    }
+
+    /** A knob's value arc against its own track, and against what is behind the knob. */
+    std::pair<double, double> arcContrasts (juce::Component& root, juce::Slider& knob)
+    {
+        const auto value = knob.getValue();
+        const auto area = knob.getLocalBounds();
+        knob.setValue (knob.getMinimum(), juce::dontSendNotification);
+        const auto track = drawnArea (root, knob, area);
+        knob.setValue (knob.getMaximum(), juce::dontSendNotification);
+        const auto arc = drawnArea (root, knob, area);
+        knob.setVisible (false);
+        const auto behind = drawnArea (root, knob, area);
+        knob.setVisible (true);
+        knob.setValue (value, juce::dontSendNotification);
+
+        const auto middle = arcMiddle (knob);
+        return { strongestDifference (arc, track, middle), strongestDifference (arc, behind, middle) };
+    }
 } // namespace
 
 /** Every text stands out from what is behind it by 4.5:1 and every control by 3:1, in
@@ -118,8 +216,8 @@ TEST (Readability, TextsAndControlsStandOutInEveryTheme)
         // Stage view.
         view.topBar.stageButton.triggerClick();
         pumpMessages (60);
-        // (A pad's tile is opaque: its text is measured against the tile's colour.)
-        text ("empty pad text", contrast (getReadableDimTextColour (p.panelInset), p.panelInset));
+        // (A pad's tile is opaque: its text is measured against the tile's colour, as drawn.)
+        text ("empty pad text", drawnContrast (editor, view.stageView.getPad (0), view.stageView.getPad (0).getLocalBounds().reduced (6)));
         text ("loaded pad text", contrast (p.text, p.panel));
         text ("playing pad text", contrast (firstReadableColour (p.accent, { p.textOnAccent, p.panel }, textContrast), p.accent));
 
@@ -349,4 +447,150 @@ TEST (Readability, SettingsPagesStandOutInEveryTheme)
     }
 
     delete window.getComponent();
+}
+
+/** What the other tests measure by colour, measured here from the drawn pixels in all
+    ten themes: the value boxes' small captions, the switches' texts when on, the empty
+    pads' text, every knob's value arc against its track, the instrument EQ's slider
+    tracks on its dark view, and the welcome tour's texts, knobs and arrow on its dark
+    background. */
+TEST (Readability, DrawnPixelsReachTheLimitsInEveryTheme)
+{
+    EditorHarness harness;
+    harness.openEditor (true);
+    auto& editor = harness.editor();
+    auto& view = *findComponent<MainView> (editor);
+    auto* welcome = findComponent<WelcomeScreen> (editor);
+    ASSERT_NE (welcome, nullptr);
+
+    const auto showing = [] (juce::Component& root)
+    {
+        return findComponents (root, [&root] (juce::Component& c)
+        {
+            for (auto* p = &c; p != &root; p = p->getParentComponent())
+                if (p == nullptr || ! p->isVisible())
+                    return false;
+
+            return true;
+        });
+    };
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        const ScopedTheme chosen (theme);
+        pumpMessages (30);
+        const auto& p = getThemePalette (theme);
+        std::vector<Row> rows;
+        const auto text = [&rows] (const juce::String& what, double ratio) { rows.push_back ({ what, ratio, textContrast }); };
+        const auto control = [&rows] (const juce::String& what, double ratio) { rows.push_back ({ what, ratio, controlContrast }); };
+
+        // The welcome tour, step by step.
+        welcome->setVisible (true);
+
+        for (int step = 0; step < WelcomeScreen::numSteps; ++step)
+        {
+            welcome->goToStep (step);
+            const auto where = "tour step " + juce::String (step + 1) + " ";
+            text (where + "\"" + welcome->header.getText() + "\"", drawnContrast (*welcome, welcome->header, textArea (welcome->header)));
+
+            for (auto* c : showing (*welcome))
+            {
+                if (auto* page = dynamic_cast<ModuleTourPage*> (c))
+                {
+                    text (where + "subtitle", drawnContrast (*welcome, page->subtitleLabel, textArea (page->subtitleLabel)));
+
+                    if (! page->getArrowArea().isEmpty())
+                        control (where + "arrow", drawnContrast (*welcome, *page, page->getArrowArea()));
+                }
+                else if (auto* knob = dynamic_cast<RotaryKnob*> (c);
+                         knob != nullptr && knob->findParentComponentOfClass<ModuleTourPage>() != nullptr
+                         && ! knob->findParentComponentOfClass<ModuleTourPage>()->isStatic())   // a static page's mock is a faded picture
+                {
+                    text (where + "caption \"" + knob->label.getText() + "\"", drawnContrast (*welcome, knob->label, textArea (knob->label)));
+                    control (where + "knob arc \"" + knob->label.getText() + "\"", arcContrasts (*welcome, knob->slider).second);
+                }
+            }
+        }
+
+        welcome->setVisible (false);
+
+        // Every knob's value arc against its track, and the value boxes' captions.
+        const auto knobsAndBoxes = [&] (const juce::String& where)
+        {
+            for (auto* c : showing (editor))
+            {
+                if (auto* knob = dynamic_cast<RotaryKnob*> (c))
+                    control (where + "knob arc \"" + knob->label.getText() + "\" on its track", arcContrasts (editor, knob->slider).first);
+                else if (auto* box = dynamic_cast<DragValueBox*> (c); box != nullptr && ! box->getCaptionArea().isEmpty())
+                    text (where + "value box caption", drawnContrast (editor, *box, box->getCaptionArea().getSmallestIntegerContainer()));
+            }
+        };
+
+        editor.resized();
+        knobsAndBoxes ("modules: ");
+
+        for (auto* button : { &view.atmosphereContent.reverbOnButton, &view.atmosphereContent.delayOnButton,
+                              &view.atmosphereContent.stereoButton })
+        {
+            const auto was = button->getToggleState();
+
+            for (const bool on : { false, true })
+            {
+                button->setToggleState (on, juce::dontSendNotification);
+                text ("Atmosphere \"" + button->getButtonText() + (on ? "\" on" : "\" off"),
+                      drawnContrast (editor, *button, button->getLocalBounds().reduced (4, 3)));
+            }
+
+            button->setToggleState (was, juce::dontSendNotification);
+        }
+
+        view.topBar.stageButton.triggerClick();
+        pumpMessages (60);
+        knobsAndBoxes ("stage: ");
+
+        for (int pad = 0; pad < 12; ++pad)
+        {
+            auto& tile = view.stageView.getPad (pad);
+            text ("empty pad " + juce::String (pad + 1), drawnContrast (editor, tile, tile.getLocalBounds().reduced (6)));
+        }
+
+        // The instrument EQ's tracks at 0 dB, where no value fills them: the upper part,
+        // away from the thumb, against the view behind them.
+        view.openInstrumentEq();
+        pumpMessages (60);
+        auto& eq = view.instrumentEqView;
+
+        for (auto* c : showing (eq))
+        {
+            if (auto* slider = dynamic_cast<juce::Slider*> (c); slider != nullptr && slider->isVertical())
+            {
+                const auto value = slider->getValue();
+                slider->setValue (0.0, juce::dontSendNotification);
+                const auto column = juce::Rectangle<int> (slider->getWidth() / 2 - 2, 4, 4, slider->getHeight() / 3);
+                const auto drawn = drawnArea (editor, *slider, column);
+                slider->setVisible (false);
+                const auto behind = drawnArea (editor, *slider, column);
+                slider->setVisible (true);
+                slider->setValue (value, juce::dontSendNotification);
+                control ("EQ slider track at " + juce::String (slider->getX()),
+                         strongestDifference (drawn, behind, [] (int, int) { return true; }));
+            }
+        }
+
+        view.topBar.stageButton.triggerClick();
+        pumpMessages (30);
+        view.topBar.stageButton.triggerClick();
+        pumpMessages (30);
+
+        double lowestText = 21.0, lowestControl = 21.0;
+
+        for (const auto& row : rows)
+        {
+            EXPECT_GE (row.ratio, row.needed) << row.what << " in theme " << theme << " (" << p.name << ")";
+            (row.needed == textContrast ? lowestText : lowestControl) = juce::jmin (row.ratio, row.needed == textContrast ? lowestText : lowestControl);
+        }
+
+        std::cout << "theme " << theme << " " << p.name << ": " << rows.size() << " drawn measurements, lowest text "
+                  << std::fixed << std::setprecision (2) << lowestText << ":1, lowest control " << lowestControl << ":1\n";
+    }
 }

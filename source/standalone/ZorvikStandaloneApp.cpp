@@ -15,6 +15,109 @@
 
 namespace
 {
+    /** Tells the window system that a top-level window has exactly this size, no
+        smaller and no larger, so that a window manager offers no edge to drag it by.
+        Returns an opaque connection to pass again and to close with the second
+        function; null where there is no such window system. */
+    void* openWindowSystemConnection();
+    void closeWindowSystemConnection (void* connection);
+    void setFixedSizeHints (void* connection, juce::ComponentPeer&, int width, int height);
+
+    /** JUCE's standalone window around an editor of a fixed size. It keeps the size that
+        holds the editor: no edge of its own to drag, size limits equal to that size for
+        the window manager, and when a window manager or a tool gives it another size
+        anyway, it goes back to its own. */
+    class FixedSizeStandaloneWindow : public juce::StandaloneFilterWindow,
+                                      private juce::Timer
+    {
+    public:
+        FixedSizeStandaloneWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings)
+            : juce::StandaloneFilterWindow (title, background, settings, false),
+              connection (openWindowSystemConnection())
+        {
+            setResizable (false, false);
+
+            // JUCE also writes the hints on paths that tell the window nothing (its
+            // first paint, for one): they are checked now and then as well.
+            startTimer (500);
+        }
+
+        ~FixedSizeStandaloneWindow() override
+        {
+            stopTimer();
+            closeWindowSystemConnection (connection);
+        }
+
+        void resized() override
+        {
+            juce::StandaloneFilterWindow::resized();
+            keepFixedSize();
+        }
+
+        void moved() override
+        {
+            juce::StandaloneFilterWindow::moved();
+            keepFixedSize();
+        }
+
+        void visibilityChanged() override
+        {
+            juce::StandaloneFilterWindow::visibilityChanged();
+            keepFixedSize();
+        }
+
+    private:
+        void timerCallback() override
+        {
+            applyFixedSize();
+        }
+
+        /** The window's size that holds the editor (and the notice above it, when JUCE
+            shows one); empty while there is no editor. */
+        juce::Rectangle<int> sizeHoldingTheEditor()
+        {
+            auto* content = getContentComponent();
+            auto* processor = getAudioProcessor();
+            auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+
+            if (content == nullptr || editor == nullptr || editor->getParentComponent() != content)
+                return {};
+
+            const auto editorArea = editor->getBoundsInParent();
+            return getContentComponentBorder().addedTo (juce::Rectangle<int> (editorArea.getRight(), editorArea.getBottom()))
+                                              .withZeroOrigin();
+        }
+
+        /** Works once JUCE and the window system have finished with the change at hand:
+            JUCE writes the window's hints again whenever it moves, sizes or shows it,
+            without the limits, so they are given again after it each time. */
+        void keepFixedSize()
+        {
+            juce::Component::SafePointer<FixedSizeStandaloneWindow> safeWindow (this);
+            juce::MessageManager::callAsync ([safeWindow]
+            {
+                if (safeWindow != nullptr)
+                    safeWindow->applyFixedSize();
+            });
+        }
+
+        void applyFixedSize()
+        {
+            const auto wanted = sizeHoldingTheEditor();
+
+            if (wanted.isEmpty() || isFullScreen() || isMinimised())
+                return;
+
+            if (wanted != getBounds().withZeroOrigin())
+                setSize (wanted.getWidth(), wanted.getHeight());
+
+            if (auto* peer = getPeer())
+                setFixedSizeHints (connection, *peer, wanted.getWidth(), wanted.getHeight());
+        }
+
+        void* connection = nullptr;
+    };
+
     class ZorvikStandaloneApp : public juce::JUCEApplication
     {
     public:
@@ -42,9 +145,9 @@ namespace
         {
             auto* settings = appProperties.getUserSettings();
 
-            mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(),
-                                                                         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                                                         settings, false);
+            mainWindow = std::make_unique<FixedSizeStandaloneWindow> (getApplicationName(),
+                                                                      juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                                                                      settings);
 
             session = std::make_unique<StandaloneSession> (*settings, [this]() -> juce::AudioProcessor*
                                                            {
@@ -92,10 +195,70 @@ namespace
 
     private:
         juce::ApplicationProperties appProperties;
-        std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+        std::unique_ptr<FixedSizeStandaloneWindow> mainWindow;
         std::unique_ptr<StandaloneSession> session;
         std::unique_ptr<QuitSignals> quitSignals;
     };
 } // namespace
 
 JUCE_CREATE_APPLICATION_DEFINE (ZorvikStandaloneApp)
+
+// The window system's own calls come last: its headers define names that clash with
+// JUCE's.
+#if JUCE_LINUX || JUCE_BSD
+ #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
+
+namespace
+{
+    void* openWindowSystemConnection()
+    {
+        return XOpenDisplay (nullptr);
+    }
+
+    void closeWindowSystemConnection (void* connection)
+    {
+        if (connection != nullptr)
+            XCloseDisplay (static_cast<Display*> (connection));
+    }
+
+    void setFixedSizeHints (void* connection, juce::ComponentPeer& peer, int width, int height)
+    {
+        auto* display = static_cast<Display*> (connection);
+        const auto window = (Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle());
+
+        if (display == nullptr || window == 0)
+            return;
+
+        const auto scale = peer.getPlatformScaleFactor();
+        const auto physicalWidth = juce::roundToInt (width * scale);
+        const auto physicalHeight = juce::roundToInt (height * scale);
+        XSizeHints current {};
+        long supplied = 0;
+
+        if (XGetWMNormalHints (display, window, &current, &supplied) != 0
+            && (current.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize)
+            && current.min_width == physicalWidth && current.max_width == physicalWidth
+            && current.min_height == physicalHeight && current.max_height == physicalHeight)
+            return;
+
+        // The position and size JUCE asked for stay in the hints beside the limits.
+        const auto bounds = peer.getBounds();
+        XSizeHints hints {};
+        hints.flags = USPosition | USSize | PMinSize | PMaxSize;
+        hints.x = juce::roundToInt (bounds.getX() * scale);
+        hints.y = juce::roundToInt (bounds.getY() * scale);
+        hints.width = hints.min_width = hints.max_width = physicalWidth;
+        hints.height = hints.min_height = hints.max_height = physicalHeight;
+        XSetWMNormalHints (display, window, &hints);
+        XFlush (display);
+    }
+} // namespace
+#else
+namespace
+{
+    void* openWindowSystemConnection()                                  { return nullptr; }
+    void closeWindowSystemConnection (void*)                            {}
+    void setFixedSizeHints (void*, juce::ComponentPeer&, int, int)      {}
+} // namespace
+#endif

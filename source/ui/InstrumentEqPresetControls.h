@@ -4,6 +4,7 @@
 
 #include "presets/InstrumentEqPresetLibrary.h"
 #include "widgets/ControlButton.h"
+#include "widgets/ControlComboBox.h"
 #include "widgets/OwnedMessageBox.h"
 
 #include <functional>
@@ -46,7 +47,7 @@ public:
 
     void resized() override;
 
-    juce::ComboBox presetSelector;
+    ControlComboBox presetSelector;
     ControlButton saveButton { "+" };
     ControlButton deleteButton { "DELETE" };
 

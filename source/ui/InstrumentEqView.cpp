@@ -28,7 +28,7 @@ namespace
 
     /** The view stays dark in every theme: a theme whose accent would not show on it
         gives its sliders another of its colours that does. */
-    void applyThumbColour (juce::Slider& slider)
+    void applySliderColours (juce::Slider& slider)
     {
         const auto& p = getCurrentThemePalette();
         const auto fill = firstReadableColour (juce::Colour (viewBackground), { p.accent, p.toggleOn, p.text }, controlContrast);
@@ -37,11 +37,15 @@ namespace
             slider.removeColour (juce::Slider::rotarySliderFillColourId);
         else
             slider.setColour (juce::Slider::rotarySliderFillColourId, fill);
+
+        // The track too: the theme's outline is made for its panels, not for this view.
+        slider.setColour (juce::Slider::backgroundColourId,
+                          firstReadableColour (juce::Colour (viewBackground), { p.outlineStrong, p.textDim, p.textSecondary }, controlContrast));
     }
 
     void setUpGainSlider (juce::Slider& slider)
     {
-        applyThumbColour (slider);
+        applySliderColours (slider);
         slider.setSliderStyle (juce::Slider::LinearVertical);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         slider.setRange (-12.0, 12.0);
@@ -176,9 +180,9 @@ void InstrumentEqView::changeListenerCallback (juce::ChangeBroadcaster*)
     categorySelector.setColour (juce::ComboBox::textColourId, getCurrentThemePalette().comboText);
 
     for (auto* slider : bandSliders)
-        applyThumbColour (*slider);
+        applySliderColours (*slider);
 
-    applyThumbColour (outputVolumeSlider);
+    applySliderColours (outputVolumeSlider);
     repaint();
 }
 

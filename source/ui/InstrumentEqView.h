@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "widgets/ControlComboBox.h"
 #include "widgets/ControlSlider.h"
 
 #include <array>
@@ -45,7 +46,7 @@ public:
     /** Follows the category parameter once, as the timer does. */
     void followCategoryParameter();
 
-    juce::ComboBox categorySelector;
+    ControlComboBox categorySelector;
     juce::OwnedArray<ControlSlider> bandSliders;
     juce::OwnedArray<juce::Label> bandLabels;
     ControlSlider outputVolumeSlider { juce::Slider::LinearVertical, juce::Slider::NoTextBox };

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "widgets/ControlButton.h"
+#include "widgets/ControlComboBox.h"
 #include "widgets/PowerButton.h"
 #include "widgets/RotaryKnob.h"
 
@@ -37,7 +38,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    juce::ComboBox presetSelector;
+    ControlComboBox presetSelector;
     ControlButton previousPresetButton { "<" };
     ControlButton nextPresetButton { ">" };
     PowerButton bypassButton;

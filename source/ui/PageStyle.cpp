@@ -33,5 +33,10 @@ void PageStyle::setOnColour (juce::TextButton& button, juce::Colour fill)
 {
     const auto& p = getCurrentThemePalette();
     button.setColour (juce::TextButton::buttonOnColourId, fill);
-    button.setColour (juce::TextButton::textColourOnId, firstReadableColour (fill, { p.textOnAccent, p.panel, p.text }, textContrast));
+    // With room to spare: the button's small text never quite reaches its colour, so a
+    // colour that only just reads on the fill would not read once drawn.
+    constexpr double drawnTextMargin = 1.2;
+    button.setColour (juce::TextButton::textColourOnId,
+                      firstReadableColour (fill, { p.textOnAccent, p.panel, p.text, juce::Colours::black, juce::Colours::white },
+                                           textContrast * drawnTextMargin));
 }

@@ -21,7 +21,10 @@ ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& ow
     setWantsKeyboardFocus (true);
     grabKeyboardFocus();   // does nothing until the editor is on screen; the focus keeper takes it then
 
+    // A fixed frame: no corner to drag, and limits that let a host or a window offer
+    // no other size.
     setResizable (false, false);
+    setResizeLimits (editorWidth, editorHeight, editorWidth, editorHeight);
     setSize (editorWidth, editorHeight);
     repaint();
 

@@ -106,7 +106,7 @@ void SoundboardPad::paint (juce::Graphics& g)
     // The theme's own text colours, unless one would not read on the tile.
     g.setColour (playing ? firstReadableColour (palette.accent, { palette.textOnAccent, palette.panel }, textContrast)
                          : showsName ? palette.text
-                                     : getReadableDimTextColour (palette.panelInset));
+                                     : firstReadableColour (palette.panelInset, { palette.textSecondary, palette.text }, textContrast));
     g.setFont (FallbackTypeface::fontFor (getTileText(), juce::Font (showsName ? 11.0f : 10.0f, juce::Font::plain)));
     g.drawFittedText (getTileText(),
                       juce::Rectangle<int> (6, 6, juce::jmax (0, getWidth() - 12), juce::jmax (0, getHeight() - 12)),
@@ -124,6 +124,10 @@ void SoundboardPad::mouseDown (const juce::MouseEvent& event)
         return;
     }
 
+    // The middle button plays no pad.
+    if (! presses.admitsPress (event))
+        return;
+
     // A pad whose file is still being read answers nothing until it is ready.
     if (loading)
         return;
@@ -139,9 +143,9 @@ void SoundboardPad::mouseDown (const juce::MouseEvent& event)
     }
 }
 
-void SoundboardPad::mouseUp (const juce::MouseEvent& event)
+void SoundboardPad::mouseUp (const juce::MouseEvent&)
 {
-    if (! event.mods.isRightButtonDown() && onRelease)
+    if (presses.admitsRelease() && onRelease)
         onRelease();
 }
 

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "widgets/LeftButtonGuard.h"
+
 /** One pad of the stage view: a rounded tile that shows its sample's name (or an
     invitation to load one), lights up while the sample plays, accepts audio files
     dragged onto it and turns mouse input into callbacks.
@@ -66,6 +68,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     const int padIndex;
+    LeftButtonGuard presses;
     juce::String displayName;
     bool loaded = false;
     bool loading = false;

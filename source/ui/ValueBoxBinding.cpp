@@ -1,6 +1,7 @@
 #include "ValueBoxBinding.h"
 
 #include "engine/JuceCompat.h"
+#include "widgets/LeftButtonGuard.h"
 
 ValueBoxBinding::ValueBoxBinding (juce::RangedAudioParameter& param, DragValueBox& valueBox, Shows whatItShows,
                                   double boxUnitsPerParameterUnit, double resetValue,
@@ -38,7 +39,7 @@ ValueBoxBinding::~ValueBoxBinding()
 
 void ValueBoxBinding::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isLeftButtonDown() && ! dragGestureOpen)
+    if (LeftButtonGuard::isLeftPress (e) && ! dragGestureOpen)
     {
         writer.beginGesture();
         dragGestureOpen = true;

@@ -351,9 +351,12 @@ void ZorvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     const float angle = startAngle + proportion * (endAngle - startAngle);
     const juce::PathStrokeType stroke (lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
+    // The track takes the theme's outline where the value arc stands out from it, else
+    // another of the theme's colours that it stands out from: the value must read by
+    // its arc, not only by the pointer.
     juce::Path track;
     track.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, startAngle, endAngle, true);
-    g.setColour (p.outline);
+    g.setColour (firstReadableColour (fill, { p.outline, p.panelInset, p.panel }, controlContrast));
     g.strokePath (track, stroke);
 
     if (std::abs (angle - startAngle) > 0.001f)
@@ -397,11 +400,14 @@ void ZorvikLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     const float cx = fx + fw * 0.5f;
     const float cy = fy + fh * 0.5f;
 
+    // A view that draws its own background gives its sliders a track colour of their
+    // own, one that shows on that background.
     const auto track = vertical ? juce::Rectangle<float> (cx - 2.0f, fy, 4.0f, fh)
                                 : juce::Rectangle<float> (fx, cy - 2.0f, fw, 4.0f);
-    g.setColour (p.panelInset);
+    const bool ownTrack = slider.isColourSpecified (juce::Slider::backgroundColourId);
+    g.setColour (ownTrack ? slider.findColour (juce::Slider::backgroundColourId) : p.panelInset);
     g.fillRoundedRectangle (track, 2.0f);
-    g.setColour (p.outline);
+    g.setColour (ownTrack ? slider.findColour (juce::Slider::backgroundColourId) : p.outline);
     g.drawRoundedRectangle (track, 2.0f, 1.0f);
 
     const auto range = slider.getRange();

@@ -5,6 +5,7 @@
 
 #include "PadBatchImport.h"
 #include "ui/widgets/ControlButton.h"
+#include "ui/widgets/ControlComboBox.h"
 #include "ui/widgets/ControlTickBox.h"
 #include "ui/widgets/OwnedFileChooser.h"
 
@@ -32,13 +33,13 @@ public:
     bool isImporting() const noexcept   { return batchImport != nullptr && ! batchImport->isFinished(); }
 
     juce::Label startupLabel { {}, "Startup Behavior" };
-    juce::ComboBox startupBox;
+    ControlComboBox startupBox;
     juce::Label reconnectLabel { {}, "Auto-reconnect to last-used audio device" };
     ControlTickBox reconnectTick;
     juce::Label micLabel { {}, "Mic Input" };
-    juce::ComboBox micBox;
+    ControlComboBox micBox;
     juce::Label instrumentLabel { {}, "Instrument Input" };
-    juce::ComboBox instrumentBox;
+    ControlComboBox instrumentBox;
     juce::Label soundboardLabel { {}, "Soundboard" };
     ControlButton importButton { "Import 12 Pads..." };
     juce::Label importStatus;

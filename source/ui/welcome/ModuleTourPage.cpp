@@ -2,6 +2,7 @@
 
 #include "ui/Themes.h"
 #include "ui/widgets/ControlButton.h"
+#include "ui/widgets/ControlComboBox.h"
 #include "ui/widgets/ControlSlider.h"
 #include "ui/widgets/PowerButton.h"
 #include "ui/widgets/RotaryKnob.h"
@@ -188,6 +189,34 @@ const ThemePalette& ModuleTourPage::textPalette()
     return current.text.getPerceivedBrightness() > 0.5f ? current : getThemePalette (0);
 }
 
+juce::Colour ModuleTourPage::accentColour()
+{
+    const auto& p = getCurrentThemePalette();
+    return firstReadableColour (juce::Colour (backgroundColour), { p.accent, p.toggleOn, textPalette().accent }, controlContrast);
+}
+
+void ModuleTourPage::applyThemeColours()
+{
+    const auto& palette = textPalette();
+    titleLabel.setColour (juce::Label::textColourId, palette.text);
+    subtitleLabel.setColour (juce::Label::textColourId, palette.textSecondary);
+    hintLabel.setColour (juce::Label::textColourId, palette.text);
+    infoLabel.setColour (juce::Label::textColourId, palette.textSecondary);
+    textLabel.setColour (juce::Label::textColourId, palette.text);
+
+    const auto accent = accentColour();
+
+    for (const auto& entry : controls)
+    {
+        if (auto* knobWidget = dynamic_cast<RotaryKnob*> (entry.second.get()))
+            knobWidget->setAccentColour (accent);
+        else if (auto* slider = dynamic_cast<juce::Slider*> (entry.second.get()))
+            slider->setColour (juce::Slider::rotarySliderFillColourId, accent);
+    }
+
+    repaint();
+}
+
 ModuleTourPage::ModuleTourPage (const juce::String& title, const juce::String& subtitle, bool isStaticVariant, int width)
     : staticVariant (isStaticVariant), mockWidth (width)
 {
@@ -200,7 +229,7 @@ ModuleTourPage::ModuleTourPage (const juce::String& title, const juce::String& s
 
     subtitleLabel.setText (subtitle, juce::dontSendNotification);
     subtitleLabel.setFont (juce::Font (12.0f));
-    subtitleLabel.setColour (juce::Label::textColourId, palette.textDim);
+    subtitleLabel.setColour (juce::Label::textColourId, palette.textSecondary);
     addAndMakeVisible (subtitleLabel);
 
     if (! staticVariant)
@@ -261,6 +290,8 @@ std::unique_ptr<juce::Component> ModuleTourPage::makeWidget (const ControlSpec& 
         case knob:
         {
             auto widget = std::make_unique<RotaryKnob> (spec.name, spec.largeLabel);
+            widget->setCaptionColourSource ([] { return textPalette().textSecondary; });
+            widget->setAccentColour (accentColour());
             widget->slider.setRange (0.0, 100.0);
             widget->slider.setValue (50.0, juce::dontSendNotification);
             return widget;
@@ -274,6 +305,7 @@ std::unique_ptr<juce::Component> ModuleTourPage::makeWidget (const ControlSpec& 
                                                             juce::Slider::NoTextBox);
             widget->setRange (0.0, 100.0);
             widget->setValue (50.0, juce::dontSendNotification);
+            widget->setColour (juce::Slider::rotarySliderFillColourId, accentColour());
             return widget;
         }
 
@@ -291,7 +323,7 @@ std::unique_ptr<juce::Component> ModuleTourPage::makeWidget (const ControlSpec& 
 
         case comboBox:
         {
-            auto widget = std::make_unique<juce::ComboBox>();
+            auto widget = std::make_unique<ControlComboBox>();
 
             if (shownText.isNotEmpty())
                 widget->addItem (shownText, 1);
@@ -364,7 +396,7 @@ void ModuleTourPage::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (palette.accent);
+        g.setColour (accentColour());
         g.fillPath (arrow);
     }
 }

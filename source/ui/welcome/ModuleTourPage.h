@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "ui/widgets/LeftButtonGuard.h"
+
 struct ThemePalette;
 
 /** One page of the welcome tour: a title, a subtitle and a mock-up of a module built
@@ -33,12 +35,16 @@ public:
         juce::String text;
     };
 
-    /** Calls a function when a mouse button goes down on what it listens to. */
+    /** Calls a function when the left button goes down on what it listens to. */
     class ClickForwarder : public juce::MouseListener
     {
     public:
         explicit ClickForwarder (std::function<void()> onClick) : function (std::move (onClick)) {}
-        void mouseDown (const juce::MouseEvent&) override   { if (function) function(); }
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            if (function && LeftButtonGuard::isLeftPress (e))
+                function();
+        }
 
     private:
         std::function<void()> function;
@@ -73,6 +79,16 @@ public:
         theme's, or the first theme's where the current one has dark text made for light
         panels, which would vanish there. */
     static const ThemePalette& textPalette();
+
+    /** The colour the tour draws values and its arrow in: the current theme's accent
+        where it shows on the dark background, else one of its colours that does. */
+    static juce::Colour accentColour();
+
+    /** Gives the mock controls the current theme's colours for the dark background. */
+    void applyThemeColours();
+
+    /** Where the arrow that points at the mock frame is drawn (empty in the static variant). */
+    juce::Rectangle<int> getArrowArea() const   { return arrow.getBounds().getSmallestIntegerContainer(); }
 
 private:
     ModuleTourPage (const juce::String& title, const juce::String& subtitle, bool isStaticVariant, int mockWidth);

@@ -139,7 +139,10 @@ void WelcomeScreen::changeListenerCallback (juce::ChangeBroadcaster*)
     const auto& palette = ModuleTourPage::textPalette();
     title.setColour (juce::Label::textColourId, palette.text);
     body.setColour (juce::Label::textColourId, palette.textSecondary);
-    header.setColour (juce::Label::textColourId, palette.textDim);
+    header.setColour (juce::Label::textColourId, palette.textSecondary);
+
+    for (auto& page : tourPages)
+        page->applyThemeColours();
 
     for (int i = 0; i < themeButtons.size(); ++i)
         themeButtons[i]->setToggleState (i == getCurrentThemeIndex(), juce::dontSendNotification);

@@ -4,7 +4,7 @@
 #include "../Themes.h"
 
 AirCharacterSwitch::AirCharacterSwitch()
-    : juce::Button ("AirCharacterSwitch")
+    : LeftButtonOnly ("AirCharacterSwitch")
 {
     setClickingTogglesState (true);
     setToggleState (false, juce::dontSendNotification);
@@ -38,23 +38,4 @@ void AirCharacterSwitch::paintButton (juce::Graphics& g, bool highlighted, bool)
 
     g.setColour (p.accent);
     g.fillEllipse (x, y, juce::jmax (k, 0.0f), juce::jmax (k, 0.0f));
-}
-
-// A right click never clicks the switch: the popup-menu button only opens its popup.
-void AirCharacterSwitch::mouseDown (const juce::MouseEvent& e)
-{
-    if (popupPresses.admitsPress (e))
-        juce::Button::mouseDown (e);
-}
-
-void AirCharacterSwitch::mouseDrag (const juce::MouseEvent& e)
-{
-    if (popupPresses.admitsDrag())
-        juce::Button::mouseDrag (e);
-}
-
-void AirCharacterSwitch::mouseUp (const juce::MouseEvent& e)
-{
-    if (popupPresses.admitsRelease())
-        juce::Button::mouseUp (e);
 }

@@ -1,23 +1,18 @@
 #pragma once
 
-#include "PopupPressFilter.h"
+#include "LeftButtonGuard.h"
 
 /** A two-state pill switch: off on the left, on on the right. Drawn in the current
     theme's colours at every paint; its owner repaints it when the theme changes.
     Starts off. */
-class AirCharacterSwitch : public juce::Button
+class AirCharacterSwitch : public LeftButtonOnly<juce::Button>
 {
 public:
     AirCharacterSwitch();
     ~AirCharacterSwitch() override;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
 
 private:
-    PopupPressFilter popupPresses;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AirCharacterSwitch)
 };

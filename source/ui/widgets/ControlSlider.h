@@ -1,22 +1,16 @@
 #pragma once
 
-#include "PopupPressFilter.h"
+#include "LeftButtonGuard.h"
 
-/** The slider every knob and page slider uses. It ignores presses of the popup-menu
-    (right) button and the drags that follow them, so a right click never moves its
-    value: the right button belongs to the control's reset popup. Its mouse listeners
-    still hear the press. */
-class ControlSlider : public juce::Slider
+/** The slider every knob and page slider uses. Only the left button moves it: the
+    right button belongs to the control's reset popup (its mouse listeners still hear
+    the press) and the middle button does nothing. */
+class ControlSlider : public LeftButtonOnly<juce::Slider>
 {
 public:
     ControlSlider();
     ControlSlider (SliderStyle style, TextEntryBoxPosition textBoxPosition);
     ~ControlSlider() override;
-
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
 
     /** Shows values as whole percentages of the current range ("50%"), whatever text
         function a parameter attachment installs. */
@@ -26,7 +20,6 @@ public:
     juce::String getTextFromValue (double value) override;
 
 private:
-    PopupPressFilter popupPresses;
     bool showsPercentage = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlSlider)

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "PopupPressFilter.h"
+#include "LeftButtonGuard.h"
 
 /** The tick box of the settings pages. Like every button of the editor, only the left
-    button ticks it: a right click never flips the setting behind it. */
-class ControlTickBox : public PopupPressGuarded<juce::ToggleButton>
+    button ticks it: no other button flips the setting behind it. */
+class ControlTickBox : public LeftButtonOnly<juce::ToggleButton>
 {
 public:
-    using PopupPressGuarded::PopupPressGuarded;
+    using LeftButtonOnly::LeftButtonOnly;
 };

@@ -91,9 +91,7 @@ void DragValueBox::changed()
 
 void DragValueBox::mouseDown (const juce::MouseEvent& e)
 {
-    leftButtonDrag = e.mods.isLeftButtonDown();
-
-    if (! leftButtonDrag)
+    if (! presses.admitsPress (e))
         return;
 
     dragStartValue = value;
@@ -103,7 +101,7 @@ void DragValueBox::mouseDown (const juce::MouseEvent& e)
 
 void DragValueBox::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! leftButtonDrag || ! e.mods.isLeftButtonDown())
+    if (! presses.admitsDrag() || ! e.mods.isLeftButtonDown())
         return;
 
     const float travel = dragStartY - e.position.y;
@@ -144,7 +142,7 @@ void DragValueBox::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWhe
 
 void DragValueBox::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (! choiceMode && e.mods.isLeftButtonDown())
+    if (! choiceMode && LeftButtonGuard::isLeftPress (e))
         beginTextEdit();
 }
 
@@ -240,12 +238,22 @@ void DragValueBox::resized()
         textEditor->setBounds (getLocalBounds());
 }
 
+juce::Rectangle<float> DragValueBox::getCaptionArea() const
+{
+    if (label.isEmpty())
+        return {};
+
+    const juce::Rectangle<float> textArea (4.0f, 2.0f, juce::jmax ((float) getWidth() - 8.0f, 0.0f),
+                                           juce::jmax ((float) getHeight() - 4.0f, 0.0f));
+    return textArea.withWidth (0.42f * textArea.getWidth());
+}
+
 void DragValueBox::paint (juce::Graphics& g)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
 
-    g.setColour (juce::Colour (0xFF15161B));
+    g.setColour (juce::Colour (fillColour));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
     g.setColour (juce::Colour (0xFF33363F));
     g.drawRoundedRectangle ({ 0.5f, 0.5f, juce::jmax (width - 1.0f, 0.0f), juce::jmax (height - 1.0f, 0.0f) }, 4.0f, 1.0f);
@@ -257,9 +265,12 @@ void DragValueBox::paint (juce::Graphics& g)
 
     if (label.isNotEmpty())
     {
-        const auto captionArea = textArea.removeFromLeft (juce::jmin (textArea.getWidth(), 0.42f * textArea.getWidth()));
-        g.setColour (juce::Colour (0xFF808080));
-        g.setFont (juce::Font (8.0f));
+        const auto captionArea = getCaptionArea();
+        textArea.removeFromLeft (captionArea.getWidth());
+        // Small capitals: bold and light enough that their thin strokes still reach a
+        // colour that reads on the box.
+        g.setColour (juce::Colour (captionColour));
+        g.setFont (juce::Font (8.0f, juce::Font::bold));
         g.drawText (label.toUpperCase(), captionArea, juce::Justification::centredLeft, true);
     }
 

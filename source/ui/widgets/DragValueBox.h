@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "LeftButtonGuard.h"
+
 #include <functional>
 
 /** A compact value field: a dark rounded box with an optional caption on its left and
@@ -31,6 +33,13 @@ public:
     int getSelectedIndex() const noexcept       { return selectedIndex; }
     bool isChoiceMode() const noexcept          { return choiceMode; }
     juce::String getDisplayText() const;
+
+    /** The box's fixed colours: its fill and the caption drawn on it. */
+    static constexpr juce::uint32 fillColour = 0xFF15161B;
+    static constexpr juce::uint32 captionColour = 0xFFB8BCC4;
+
+    /** Where the caption is drawn, in the box's coordinates (empty without one). */
+    juce::Rectangle<float> getCaptionArea() const;
 
     /** True while the typing editor is open. */
     bool isEditingText() const noexcept         { return textEditor != nullptr; }
@@ -68,7 +77,7 @@ private:
     double dragStartValue = 0.0;
     int dragStartIndex = 0;
     float dragStartY = 0.0f;
-    bool leftButtonDrag = false;
+    LeftButtonGuard presses;
     std::unique_ptr<juce::TextEditor> textEditor;
     // A closed editor is deleted on a later message, never inside its own callback.
     std::unique_ptr<juce::TextEditor> closedEditor;

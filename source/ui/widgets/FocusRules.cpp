@@ -58,6 +58,58 @@ void giveFocusBackTo (juce::Component& control)
     }
 }
 
+namespace
+{
+    /** Tries until the target has the focus; deletes itself when done. */
+    class FocusWhenShown : private juce::Timer
+    {
+    public:
+        static void start (juce::Component& component)
+        {
+            auto* helper = new FocusWhenShown (component);
+
+            if (helper->tryOnce())
+                delete helper;
+            else
+                helper->startTimer (20);
+        }
+
+    private:
+        explicit FocusWhenShown (juce::Component& component) : target (&component) {}
+
+        bool tryOnce()
+        {
+            auto* component = target.getComponent();
+
+            if (component == nullptr || ++tries > 100)
+                return true;
+
+            if (! component->isShowing())
+                return false;
+
+            if (auto* peer = component->getPeer(); peer != nullptr && ! peer->isFocused())
+                peer->grabFocus();
+
+            component->grabKeyboardFocus();
+            return component->hasKeyboardFocus (false);
+        }
+
+        void timerCallback() override
+        {
+            if (tryOnce())
+                delete this;
+        }
+
+        juce::Component::SafePointer<juce::Component> target;
+        int tries = 0;
+    };
+} // namespace
+
+void focusWhenShown (juce::Component& target)
+{
+    FocusWhenShown::start (target);
+}
+
 //==============================================================================
 EditorFocusKeeper::EditorFocusKeeper (juce::Component& editorToKeep)
     : editor (editorToKeep)

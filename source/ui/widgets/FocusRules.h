@@ -22,6 +22,12 @@ void returnFocusWhenClosed (juce::Component& popup, juce::Component& control);
     not on screen or a modal window is open. */
 void giveFocusBackTo (juce::Component& control);
 
+/** Gives the keyboard focus to the component as soon as its window can take it: the
+    window system maps a new window a little after JUCE shows it and refuses it the
+    focus until then. The window is given the window system's focus, then the component
+    takes JUCE's. Gives up when the component goes or after a few seconds. */
+void focusWhenShown (juce::Component& target);
+
 /**
     Keeps the keyboard focus where the editor's hot-keys hear it.
 

@@ -33,6 +33,18 @@ void showOwnedDialog (juce::AlertWindow& dialog, juce::Component& owner, std::fu
     dialog.setLookAndFeel (&owner.getLookAndFeel());
     dialog.enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), false);
     returnFocusWhenClosed (dialog, owner);
+
+    // A dialog that asks for text takes the keyboard in its first text field, whose
+    // text is then selected, so typing replaces it at once.
+    for (auto* child : dialog.getChildren())
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+        {
+            field->setSelectAllWhenFocused (true);
+            focusWhenShown (*field);
+            break;
+        }
+    }
 }
 
 std::unique_ptr<juce::AlertWindow> makeTextFieldDialog (juce::Component& owner, const juce::String& title,

@@ -4,7 +4,7 @@
 #include "../Themes.h"
 
 PowerButton::PowerButton()
-    : juce::Button ("PowerButton")
+    : LeftButtonOnly ("PowerButton")
 {
     setClickingTogglesState (true);
     setToggleState (true, juce::dontSendNotification);
@@ -40,25 +40,6 @@ void PowerButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     g.setColour (symbol);
     g.strokePath (arc, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.drawLine ({ centre.x, symbolArea.getY() - 1.0f, centre.x, centre.y }, 1.6f);
-}
-
-// A right click never clicks the switch: the popup-menu button only opens its popup.
-void PowerButton::mouseDown (const juce::MouseEvent& e)
-{
-    if (popupPresses.admitsPress (e))
-        juce::Button::mouseDown (e);
-}
-
-void PowerButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (popupPresses.admitsDrag())
-        juce::Button::mouseDrag (e);
-}
-
-void PowerButton::mouseUp (const juce::MouseEvent& e)
-{
-    if (popupPresses.admitsRelease())
-        juce::Button::mouseUp (e);
 }
 
 juce::Colour PowerButton::currentOnColour()

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "PopupPressFilter.h"
+#include "LeftButtonGuard.h"
 
 /** The round bypass button of a module: a ring with a power symbol, green when on.
     Its colours are fixed, except where they would not show on the theme's panel:
     the green is deeper on a light panel, the grey ring of the off state lighter on
     a dark one. Starts on. */
-class PowerButton : public juce::Button
+class PowerButton : public LeftButtonOnly<juce::Button>
 {
 public:
     PowerButton();
     ~PowerButton() override;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
 
     static constexpr juce::uint32 onColour = 0xFF4FC3A1;
     static constexpr juce::uint32 deepOnColour = 0xFF1B6E55;   // on a light panel
@@ -28,7 +25,5 @@ public:
     static constexpr juce::uint32 offSymbolColour = 0xFF777A80;
 
 private:
-    PopupPressFilter popupPresses;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PowerButton)
 };

@@ -43,8 +43,19 @@ void RotaryKnob::resized()
 
 void RotaryKnob::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    label.setColour (juce::Label::textColourId, getThemeLabelColour());
+    label.setColour (juce::Label::textColourId, captionColour());
     repaint();
+}
+
+void RotaryKnob::setCaptionColourSource (std::function<juce::Colour()> source)
+{
+    captionColourSource = std::move (source);
+    label.setColour (juce::Label::textColourId, captionColour());
+}
+
+juce::Colour RotaryKnob::captionColour() const
+{
+    return captionColourSource ? captionColourSource() : getThemeLabelColour();
 }
 
 void RotaryKnob::setLabelFontSize (float height)

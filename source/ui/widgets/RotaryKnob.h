@@ -22,6 +22,10 @@ public:
         the knob to the theme's accent. */
     void setAccentColour (juce::Colour colour);
 
+    /** Where the caption's colour comes from, now and after every theme change: the
+        theme's label colour unless an owner that draws its own background says else. */
+    void setCaptionColourSource (std::function<juce::Colour()> source);
+
     /** The knob itself; public so owners attach it and set its colours. */
     ControlSlider slider;
     /** The caption under the knob. */
@@ -29,5 +33,9 @@ public:
     const bool largeLabel;
 
 private:
+    juce::Colour captionColour() const;
+
+    std::function<juce::Colour()> captionColourSource;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RotaryKnob)
 };
