@@ -2,6 +2,7 @@
 
 #include "engine/soundboard/SoundboardEngine.h"
 #include "support/PadFileBytes.h"
+#include "support/PadLoads.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -207,6 +208,9 @@ TEST_F (PadFiles, PadsListedAtStartLoadAroundTheOnesThatFail)
         SoundboardEngine engine;
         engine.prepareToPlay (48000.0, blockSize);
         int pads = 0;
+
+        if (! testsupport::waitForPadLoads (engine))
+            return 253;
 
         for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
             if (engine.padHasSample (pad))

@@ -11,6 +11,7 @@ PadFileLoader::~PadFileLoader()
     // request made so far reaches the engine.
     if (isThreadRunning())
     {
+        closing.store (true, std::memory_order_release);
         signalThreadShouldExit();
         wakeUp.signal();
         waitForThreadToExit (-1);
@@ -86,7 +87,7 @@ void PadFileLoader::run()
             bool loaded = false;
 
             for (const auto& file : request.candidates)
-                if ((loaded = soundboard.loadPad (request.pad, file)))
+                if ((loaded = soundboard.loadPad (request.pad, file, &closing)))
                     break;
 
             // Released only after the engine holds the new path, so the message
