@@ -178,6 +178,11 @@ PadReader::Open PadReader::waitForOpen (int timeoutMs, const std::atomic<bool>* 
     }
 }
 
+bool PadReader::isOpening() const noexcept
+{
+    return shared->status.load (std::memory_order_acquire) == opening;
+}
+
 PadStream* PadReader::getStream() const noexcept
 {
     return shared->status.load (std::memory_order_acquire) == ready ? shared->stream.get() : nullptr;

@@ -53,7 +53,10 @@ public:
         first). */
     Open waitForOpen (int timeoutMs, const std::atomic<bool>* hurry = nullptr, int graceMs = 0);
 
-    /** The opened stream; null unless waitForOpen returned ready. */
+    /** True until the open has ended, one way or the other. Never blocks. */
+    bool isOpening() const noexcept;
+
+    /** The opened stream; null unless the open succeeded. */
     PadStream* getStream() const noexcept;
 
     /** True while a call into the reader has been running for more than limitMs. Any

@@ -470,38 +470,75 @@ void SoundboardEngine::loadListedPads()
     }
 
     // Every file is opened at once, each on its reader's thread, and all of them are
-    // given the same bound.
+    // given the same bound. Each load is marked finished as soon as it is, so a reader
+    // that takes the program down takes only its own pad off the next start.
     PadLoadMarks::begin (begun);
 
     for (auto& load : loads)
         load.reader = PadReader::start (readerFactory, juce::File (load.path), juce::File (load.path).getSize());
 
-    juce::StringArray finished;
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) openTimeoutMs;
+    std::vector<Load> opened;
 
-    for (auto& load : loads)
+    while (! loads.empty())
     {
-        auto& slot = *load.slot;
-        const auto opened = load.reader != nullptr ? load.reader->waitForOpen (openTimeoutMs, &closing, 0)
-                                                   : PadReader::Open::refused;
+        const auto outOfTime = (juce::int32) (juce::Time::getMillisecondCounter() - giveUpAt) >= 0;
+        const auto hurried = closing.load (std::memory_order_acquire);
+        juce::StringArray finished;
 
-        if (opened == PadReader::Open::stuck)
+        for (auto load = loads.begin(); load != loads.end();)
         {
-            load.reader->letGo();
-            markNotLoaded (slot, load.path, stuckReaderProblem);
+            auto& slot = *load->slot;
+
+            if (load->reader != nullptr && load->reader->isOpening())
+            {
+                if (! (outOfTime || hurried))
+                {
+                    ++load;
+                    continue;
+                }
+
+                if (outOfTime)
+                {
+                    // The mark stays: the next start leaves this file alone.
+                    load->reader->letGo();
+                    markNotLoaded (slot, load->path, stuckReaderProblem);
+                }
+                else
+                {
+                    finished.add (load->path);
+                }
+            }
+            else
+            {
+                finished.add (load->path);
+
+                if (load->reader != nullptr && load->reader->getStream() != nullptr)
+                {
+                    opened.push_back (std::move (*load));
+                    load = loads.erase (load);
+                    continue;
+                }
+            }
+
+            slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
+            load = loads.erase (load);
         }
-        else
+
+        PadLoadMarks::finish (finished);
+
+        // A pad the user has loaded or cleared meanwhile keeps what the user chose.
+        for (auto& load : opened)
         {
-            finished.add (load.path);
-
-            // A pad the user has loaded or cleared meanwhile keeps what the user chose.
-            if (opened == PadReader::Open::ready)
-                install (slot, std::move (load.reader), load.path, 0);
+            install (*load.slot, std::move (load.reader), load.path, 0);
+            load.slot->loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
         }
 
-        slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
+        opened.clear();
+
+        if (! loads.empty())
+            juce::Thread::sleep (2);
     }
-
-    PadLoadMarks::finish (finished);
 }
 
 void SoundboardEngine::giveUpStuckReaders()
