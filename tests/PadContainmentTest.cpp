@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/PluginProcessor.h"
+#include "engine/soundboard/PadFileLoader.h"
 #include "engine/soundboard/PadLoadMarks.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "support/ChildRun.h"
@@ -256,6 +257,41 @@ TEST_F (PadContainment, AReaderThatNeverReturnsIsGivenUpWhileTheOtherPadsPlayOn)
 
         gate->release();
     }
+}
+
+TEST_F (PadContainment, ClosingNeverWaitsForAReader)
+{
+    // One pad's reader hangs while it is opened, another's while it reads ahead, as
+    // the window's loader and the soundboard close: everything closes at once.
+    const auto opening = writeBytes ("hangs-opening.raw", juce::MemoryBlock (100, true));
+    const auto reading = writeBytes ("hangs-reading.raw", juce::MemoryBlock (100, true));
+
+    const auto outcome = testsupport::runInChildProcess ([&opening, &reading]
+    {
+        auto gate = std::make_shared<Gate>();
+        auto engine = std::make_unique<SoundboardEngine> (factoryWithHangingFiles (gate));
+        engine->prepareToPlay (rate, blockSize);
+
+        if (! engine->loadPad (0, reading))
+            return 10;
+
+        engine->triggerPad (0);
+        auto loader = std::make_unique<PadFileLoader> (*engine);
+
+        if (! loader->loadFirstReadable (1, { opening }))
+            return 11;
+
+        while (! engine->isPadLoading (1))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        loader.reset();
+        engine.reset();
+        return 0;
+    }, std::chrono::seconds (2));
+
+    EXPECT_TRUE (outcome.finished) << "still closing at the deadline";
+    EXPECT_EQ (outcome.signal, 0);
+    EXPECT_EQ (outcome.exitCode, 0);
 }
 
 TEST_F (PadContainment, ALoadThatNeverFinishedIsLeftAloneUntilTheUserLoadsItAgain)
