@@ -71,6 +71,13 @@ struct PadReader::Shared
     {
         self->threadId.store ((long) ::syscall (SYS_gettid), std::memory_order_release);
 
+        // A handle let go before the thread got going wants nothing read.
+        if (self->stopRequested.load (std::memory_order_acquire))
+        {
+            self->publish (refused);
+            return;
+        }
+
         auto opened = self->callReader ([&self]() -> std::unique_ptr<PadStream>
         {
             try

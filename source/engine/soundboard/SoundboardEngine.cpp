@@ -335,7 +335,7 @@ float SoundboardEngine::getPadGainDb (int pad) const noexcept
     return slot != nullptr ? slot->gainDb.load() : 0.0f;
 }
 
-juce::String SoundboardEngine::getPadPath (int pad) const
+juce::String SoundboardEngine::readPadText (int pad, const std::function<juce::String (const PadSlot&)>& read) const
 {
     auto* slot = getPad (pad);
 
@@ -343,7 +343,12 @@ juce::String SoundboardEngine::getPadPath (int pad) const
         return {};
 
     const std::lock_guard<std::mutex> info (slot->infoLock);
-    return slot->path;
+    return read (*slot);
+}
+
+juce::String SoundboardEngine::getPadPath (int pad) const
+{
+    return readPadText (pad, [] (const PadSlot& slot) { return slot.path; });
 }
 
 bool SoundboardEngine::isPadLoading (int pad) const noexcept
@@ -354,24 +359,12 @@ bool SoundboardEngine::isPadLoading (int pad) const noexcept
 
 juce::String SoundboardEngine::getPadUnloadedPath (int pad) const
 {
-    auto* slot = getPad (pad);
-
-    if (slot == nullptr)
-        return {};
-
-    const std::lock_guard<std::mutex> info (slot->infoLock);
-    return slot->path.isEmpty() ? slot->unavailablePath : juce::String();
+    return readPadText (pad, [] (const PadSlot& slot) { return slot.path.isEmpty() ? slot.unavailablePath : juce::String(); });
 }
 
 juce::String SoundboardEngine::getPadProblem (int pad) const
 {
-    auto* slot = getPad (pad);
-
-    if (slot == nullptr)
-        return {};
-
-    const std::lock_guard<std::mutex> info (slot->infoLock);
-    return slot->problem;
+    return readPadText (pad, [] (const PadSlot& slot) { return slot.problem; });
 }
 
 bool SoundboardEngine::isPadPlaying (int pad) const noexcept

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 /** How a pad answers a press: 0 "ONE SHOT", 1 "HOLD", 2 "LOOP", 3 "TOGGLE",
@@ -157,6 +158,10 @@ private:
     class BackgroundThread;
 
     PadSlot* getPad (int pad) const noexcept;
+
+    /** Reads one of the pad's texts under its lock; empty for a number out of range. */
+    juce::String readPadText (int pad, const std::function<juce::String (const PadSlot&)>& read) const;
+
     void loadSettings();
     void saveSettings() const;
 
