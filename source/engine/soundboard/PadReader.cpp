@@ -35,6 +35,7 @@ struct PadReader::Shared
     ReaderFactory factory;
     juce::File file;
     juce::int64 fileBytes = 0;
+    std::shared_ptr<juce::WaitableEvent> whenOpened;
 
     // Written once by the thread before `status` turns ready, never again.
     std::unique_ptr<PadStream> stream;
@@ -65,6 +66,9 @@ struct PadReader::Shared
         }
 
         wakeUp.notify_all();
+
+        if (whenOpened != nullptr)
+            whenOpened->signal();
     }
 
     static void run (std::shared_ptr<Shared> self)
@@ -123,9 +127,11 @@ PadReader::PadReader (std::shared_ptr<Shared> s)
 {
 }
 
-std::unique_ptr<PadReader> PadReader::start (ReaderFactory factory, const juce::File& file, juce::int64 fileBytes)
+std::unique_ptr<PadReader> PadReader::start (ReaderFactory factory, const juce::File& file, juce::int64 fileBytes,
+                                             std::shared_ptr<juce::WaitableEvent> whenOpened)
 {
     auto shared = std::make_shared<Shared>();
+    shared->whenOpened = std::move (whenOpened);
     shared->factory = std::move (factory);
     shared->file = file;
     shared->fileBytes = fileBytes;

@@ -42,8 +42,10 @@ public:
         cutShort   // the wait was hurried to an end before the bound
     };
 
-    /** Starts a thread that opens the file. Null only when no thread can be started. */
-    static std::unique_ptr<PadReader> start (ReaderFactory factory, const juce::File& file, juce::int64 fileBytes);
+    /** Starts a thread that opens the file. Null only when no thread can be started.
+        When given, whenOpened is signalled once the open has ended, either way. */
+    static std::unique_ptr<PadReader> start (ReaderFactory factory, const juce::File& file, juce::int64 fileBytes,
+                                             std::shared_ptr<juce::WaitableEvent> whenOpened = {});
 
     /** Tells the thread to finish and lets it go; never waits for it. */
     ~PadReader();

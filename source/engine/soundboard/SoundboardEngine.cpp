@@ -467,8 +467,11 @@ void SoundboardEngine::loadListedPads()
     // that takes the program down takes only its own pad off the next start.
     PadLoadMarks::begin (begun);
 
+    // Shared with the reader threads, which may outlive the engine.
+    auto anyOpened = std::make_shared<juce::WaitableEvent>();
+
     for (auto& load : loads)
-        load.reader = PadReader::start (readerFactory, juce::File (load.path), juce::File (load.path).getSize());
+        load.reader = PadReader::start (readerFactory, juce::File (load.path), juce::File (load.path).getSize(), anyOpened);
 
     const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) openTimeoutMs;
     std::vector<Load> opened;
@@ -529,8 +532,10 @@ void SoundboardEngine::loadListedPads()
 
         opened.clear();
 
+        // Woken by the next open that ends, or in time to see the bound pass or the
+        // engine close.
         if (! loads.empty())
-            juce::Thread::sleep (2);
+            anyOpened->wait (10);
     }
 }
 
