@@ -106,7 +106,20 @@ struct PadReader::Shared
 
         while (! self->stopRequested.load (std::memory_order_acquire))
         {
-            if (self->callReader ([&stream] { return stream.readAhead(); }))
+            // A reader that throws reads nothing more; its pad plays what is there.
+            bool more = false;
+
+            try
+            {
+                more = self->callReader ([&stream] { return stream.readAhead(); });
+            }
+            catch (...)
+            {
+                self->callStartedMs.store (0, std::memory_order_release);
+                return;
+            }
+
+            if (more)
                 continue;
 
             // A ring that is being emptied belongs to a playing pad.
