@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
-// What it costs to build a soundboard whose twelve pads hold long samples: a host
-// pays this for every instance it builds, also for one it only asks for its name.
+// What it costs to build a soundboard whose twelve pads hold long samples, until every
+// pad is ready to play: the pads load in the background, so a host building an
+// instance waits for none of it, but the performer waits for all of it.
 
 namespace
 {
@@ -90,6 +92,10 @@ namespace
 
             auto engine = std::make_unique<SoundboardEngine>();
             benchmark::DoNotOptimize (engine.get());
+
+            for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
+                while (engine->isPadLoading (pad))
+                    std::this_thread::yield();
 
             state.PauseTiming();
             engine.reset();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/soundboard/SoundboardEngine.h"
+#include "support/ChildRun.h"
 #include "support/PadFileBytes.h"
+#include "support/PadLoads.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -31,50 +33,11 @@ namespace
         return file;
     }
 
-    /** How a piece of work run in a child process ended. */
-    struct ChildOutcome
-    {
-        bool finished = false;    // false: still running at the deadline, and killed
-        int signal = 0;           // the signal that ended it, if any
-        int exitCode = -1;
-    };
+    using testsupport::ChildOutcome;
 
-    /** Runs the work in a forked child, whose exit code it returns, so that a crash
-        or a hang ends the child and not the test. */
     ChildOutcome runInChild (const std::function<int()>& work, std::chrono::milliseconds deadline)
     {
-        const auto start = std::chrono::steady_clock::now();
-        const auto pid = ::fork();
-
-        if (pid == 0)
-            ::_exit (work());
-
-        ChildOutcome outcome;
-
-        if (pid < 0)
-            return outcome;
-
-        for (;;)
-        {
-            int status = 0;
-
-            if (::waitpid (pid, &status, WNOHANG) == pid)
-            {
-                outcome.finished = true;
-                outcome.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
-                outcome.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-                return outcome;
-            }
-
-            if (std::chrono::steady_clock::now() - start > deadline)
-            {
-                ::kill (pid, SIGKILL);
-                ::waitpid (pid, &status, 0);
-                return outcome;
-            }
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
+        return testsupport::runInChildProcess (work, deadline);
     }
 
     // Every one of these loads or is refused in well under this.
@@ -213,6 +176,10 @@ TEST_F (PadFiles, PadsListedAtStartLoadAroundTheOnesThatFail)
         {
             SoundboardEngine engine;
             engine.prepareToPlay (48000.0, blockSize);
+
+            if (! testsupport::waitForPadLoads (engine))
+                return 253;
+
             int pads = 0;
 
             for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)

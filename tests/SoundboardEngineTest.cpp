@@ -4,6 +4,7 @@
 #include "engine/PluginProcessor.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "support/AllocationCounter.h"
+#include "support/PadLoads.h"
 #include "support/TestSupport.h"
 
 #include <atomic>
@@ -94,6 +95,7 @@ namespace
         {
             auto engine = std::make_unique<SoundboardEngine>();
             engine->prepareToPlay (processingRate, blockSize);
+            EXPECT_TRUE (testsupport::waitForPadLoads (*engine));
             return engine;
         }
     };
@@ -839,6 +841,7 @@ TEST_F (Soundboard, SettingsFileRoundTripsByteForByte)
 
         {
             SoundboardEngine engine;
+            ASSERT_TRUE (testsupport::waitForPadLoads (engine));
             ASSERT_TRUE (engine.loadPad (0, file));
             ASSERT_TRUE (engine.loadPad (11, file));
             engine.setPadMode (11, PlaybackMode::continuePlaying);
@@ -850,6 +853,7 @@ TEST_F (Soundboard, SettingsFileRoundTripsByteForByte)
 
         {
             SoundboardEngine engine;
+            ASSERT_TRUE (testsupport::waitForPadLoads (engine));
             EXPECT_TRUE (engine.padHasSample (0));
             EXPECT_EQ (engine.getPadPath (11).toStdString(), file.getFullPathName().toStdString());
             EXPECT_EQ (engine.getPadGainDb (0), -7.3f);
@@ -876,6 +880,7 @@ TEST_F (Soundboard, SettingsAreClampedAndTakenFromTheFirstTwelveRecords)
     writeSettings (json);
 
     SoundboardEngine engine;
+    ASSERT_TRUE (testsupport::waitForPadLoads (engine));
 
     struct Expected { int pad; int mode; int retrigger; float gainDb; };
     const Expected expected[] = {
@@ -905,6 +910,7 @@ TEST_F (Soundboard, AShortListLeavesTheRemainingPadsAtTheirDefaults)
 {
     writeSettings ("[{\"mode\":1},{\"mode\":2},{\"mode\":3}]");
     SoundboardEngine engine;
+    ASSERT_TRUE (testsupport::waitForPadLoads (engine));
 
     EXPECT_EQ (engine.getPadMode (2), 3);
 
@@ -936,6 +942,7 @@ TEST_F (Soundboard, ABrokenSettingsFileGivesTwelveEmptyPads)
         SCOPED_TRACE (c.what);
         writeSettings (c.text);
         SoundboardEngine engine;
+        ASSERT_TRUE (testsupport::waitForPadLoads (engine));
 
         for (int pad = 0; pad < 12; ++pad)
         {
@@ -973,6 +980,7 @@ TEST_F (Soundboard, APadWhoseFileIsMissingAtStartKeepsItsAssignment)
 
     {
         SoundboardEngine engine;   // must not block on the FIFO
+        ASSERT_TRUE (testsupport::waitForPadLoads (engine));
 
         for (int pad = 0; pad < 3; ++pad)
         {
@@ -991,6 +999,7 @@ TEST_F (Soundboard, APadWhoseFileIsMissingAtStartKeepsItsAssignment)
     const auto file = writeWav ("ramp.wav", 1, 10);
     {
         SoundboardEngine engine;
+        ASSERT_TRUE (testsupport::waitForPadLoads (engine));
         engine.clearPad (0);
         ASSERT_TRUE (engine.loadPad (1, file));
     }

@@ -134,8 +134,8 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
 
-    /** The twelve sample pads; reads "soundboard.json" and loads every pad file when
-        built, writes the file when destroyed. */
+    /** The twelve sample pads; reads "soundboard.json" when built and loads the pad
+        files it lists in the background, writes the file when destroyed. */
     SoundboardEngine soundboardEngine;
 
     /** Loads pad files in the background for every view that loads them; declared

@@ -64,6 +64,16 @@ void SoundboardPad::setPlaying (bool isPlaying)
     }
 }
 
+void SoundboardPad::setNotLoaded (const juce::String& fileName, const juce::String& reason)
+{
+    if (fileName != notLoadedName || reason != notLoadedReason)
+    {
+        notLoadedName = fileName;
+        notLoadedReason = reason;
+        repaint();
+    }
+}
+
 //==============================================================================
 juce::Colour SoundboardPad::getTileColour() const
 {
@@ -85,6 +95,9 @@ juce::String SoundboardPad::getTileText() const
 
     if (loaded)
         return displayName;
+
+    if (notLoadedReason.isNotEmpty())
+        return (notLoadedName.isNotEmpty() ? notLoadedName + "\n" : juce::String()) + notLoadedReason;
 
     return "Drop or Click\nPad " + juce::String (padIndex + 1);
 }
@@ -108,9 +121,11 @@ void SoundboardPad::paint (juce::Graphics& g)
                          : showsName ? palette.text
                                      : firstReadableColour (palette.panelInset, { palette.textSecondary, palette.text }, textContrast));
     g.setFont (FallbackTypeface::fontFor (getTileText(), juce::Font (showsName ? 11.0f : 10.0f, juce::Font::plain)));
+    // A file that is not loaded takes three lines: its name and the reason.
+    const auto showsReason = ! showsName && ! loading && notLoadedReason.isNotEmpty();
     g.drawFittedText (getTileText(),
                       juce::Rectangle<int> (6, 6, juce::jmax (0, getWidth() - 12), juce::jmax (0, getHeight() - 12)),
-                      juce::Justification::centred, showsName ? 3 : 2);
+                      juce::Justification::centred, showsName || showsReason ? 3 : 2);
 }
 
 //==============================================================================

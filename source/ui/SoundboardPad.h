@@ -11,7 +11,9 @@
     dragged onto it and turns mouse input into callbacks.
 
     The pad knows nothing of the soundboard engine: its owner feeds it the engine's
-    state (loaded, loading, playing, name) and does the engine calls. */
+    state (loaded, loading, playing, name, and why an assigned file is not loaded)
+    and does the engine calls. A pad whose file is not loaded answers a click as an
+    empty pad does, so loading a file is how the user tries again. */
 class SoundboardPad : public juce::Component,
                       public juce::FileDragAndDropTarget,
                       private juce::ChangeListener
@@ -35,10 +37,15 @@ public:
     void setLoading (bool isLoading);
     void setPlaying (bool isPlaying);
 
+    /** For a pad without a sample: the name of the file assigned to it that is not
+        loaded, and why, in one line. Both empty when there is nothing to tell. */
+    void setNotLoaded (const juce::String& fileName, const juce::String& reason);
+
     const juce::String& getDisplayName() const noexcept  { return displayName; }
     bool isLoaded() const noexcept                       { return loaded; }
     bool isLoading() const noexcept                      { return loading; }
     bool isPlaying() const noexcept                      { return playing; }
+    const juce::String& getNotLoadedReason() const noexcept  { return notLoadedReason; }
     bool isDragHovering() const noexcept                 { return dragHover; }
     int getPadIndex() const noexcept                     { return padIndex; }
 
@@ -74,6 +81,7 @@ private:
     bool loading = false;
     bool playing = false;
     bool dragHover = false;
+    juce::String notLoadedName, notLoadedReason;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundboardPad)
 };

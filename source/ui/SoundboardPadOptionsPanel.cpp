@@ -30,6 +30,11 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
     titleLabel.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (titleLabel);
 
+    problemLabel.setFont (juce::Font (10.0f, juce::Font::plain));
+    problemLabel.setJustificationType (juce::Justification::centredLeft);
+    problemLabel.setMinimumHorizontalScale (0.8f);
+    addChildComponent (problemLabel);
+
     setUpCaption (*this, playbackCaption, "PLAYBACK");
 
     for (int mode = 0; mode < PlaybackMode::count; ++mode)
@@ -161,6 +166,10 @@ void SoundboardPadOptionsPanel::setPad (int pad, const juce::String& title, Soun
     titleLabel.setText (title, juce::dontSendNotification);
 
     const auto known = soundboard != nullptr && hasPad();
+    const auto problem = known && ! soundboard->padHasSample (pad) ? soundboard->getPadProblem (pad) : juce::String();
+    problemLabel.setText (problem, juce::dontSendNotification);
+    problemLabel.setVisible (problem.isNotEmpty());
+    resized();
     const auto mode = known ? soundboard->getPadMode (pad) : 0;
     const auto retrigger = known ? soundboard->getPadRetrigger (pad) : 0;
     const auto gainDb = known ? soundboard->getPadGainDb (pad) : 0.0f;
@@ -313,6 +322,7 @@ void SoundboardPadOptionsPanel::applyThemeColours()
 {
     const auto& palette = getCurrentThemePalette();
     titleLabel.setColour (juce::Label::textColourId, palette.text);
+    problemLabel.setColour (juce::Label::textColourId, palette.textSecondary);
 
     for (auto* caption : { &playbackCaption, &retriggerCaption, &volumeCaption, &midiCaption, &hotkeyCaption })
         caption->setColour (juce::Label::textColourId, palette.textSecondary);
@@ -337,8 +347,19 @@ void SoundboardPadOptionsPanel::resized()
     const auto row = [&area] (int height) { return area.removeFromTop (juce::jmin (height, area.getHeight())); };
     const auto gap = [&row] (int height) { row (height); };
 
-    titleLabel.setBounds (row (24));
-    gap (8);
+    // The reason a file is not loaded goes under the title, in the rows the title and
+    // its gap take otherwise.
+    if (problemLabel.isVisible())
+    {
+        titleLabel.setBounds (row (16));
+        problemLabel.setBounds (row (16));
+    }
+    else
+    {
+        titleLabel.setBounds (row (24));
+        gap (8);
+    }
+
     playbackCaption.setBounds (row (16));
 
     for (auto* button : modeButtons)

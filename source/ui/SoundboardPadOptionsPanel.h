@@ -47,6 +47,7 @@ public:
     //==============================================================================
     // The controls, for the owner's layout checks and for tests.
     juce::Label titleLabel;
+    juce::Label problemLabel;     // why the pad's file is not loaded; hidden when there is nothing to tell
     juce::Label playbackCaption;
     juce::OwnedArray<ControlButton> modeButtons;
     juce::Label retriggerCaption;

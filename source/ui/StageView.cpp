@@ -134,7 +134,7 @@ void StageView::refreshPadStates()
         pad.setPlaying (soundboard.isPadPlaying (i));
 
         // While a file is read into the pad its path belongs to the loader.
-        const auto loading = padFileLoader.isLoading (i);
+        const auto loading = padFileLoader.isLoading (i) || soundboard.isPadLoading (i);
         pad.setLoading (loading);
 
         if (loading)
@@ -143,6 +143,9 @@ void StageView::refreshPadStates()
         const auto hasSample = soundboard.padHasSample (i);
         pad.setLoaded (hasSample);
         pad.setDisplayName (hasSample ? padFileName (soundboard.getPadPath (i)) : juce::String());
+
+        const auto problem = hasSample ? juce::String() : soundboard.getPadProblem (i);
+        pad.setNotLoaded (problem.isNotEmpty() ? padFileName (soundboard.getPadUnloadedPath (i)) : juce::String(), problem);
     }
 }
 
@@ -190,7 +193,7 @@ bool StageView::isPadBusy (int pad) const noexcept
 {
     // The tile keeps showing "Loading..." until the next tick has seen the load
     // finish, so the pad stays busy until then even if the loader is already done.
-    return padFileLoader.isLoading (pad) || pads[pad]->isLoading();
+    return padFileLoader.isLoading (pad) || soundboard.isPadLoading (pad) || pads[pad]->isLoading();
 }
 
 //==============================================================================
@@ -200,6 +203,9 @@ juce::String StageView::describePadForTitle (int pad) const
 
     if (soundboard.padHasSample (pad))
         return number + ": " + padFileName (soundboard.getPadPath (pad));
+
+    if (soundboard.getPadProblem (pad).isNotEmpty())
+        return number + ": " + padFileName (soundboard.getPadUnloadedPath (pad)) + " (not loaded)";
 
     return number + " (empty)";
 }

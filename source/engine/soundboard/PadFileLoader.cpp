@@ -1,5 +1,11 @@
 #include "PadFileLoader.h"
 
+namespace
+{
+    // How long closing goes on loading the requests already made.
+    constexpr juce::int32 closingGraceMs = 500;
+}
+
 PadFileLoader::PadFileLoader (SoundboardEngine& engine)
     : juce::Thread ("Pad file loader"), soundboard (engine)
 {
@@ -11,6 +17,8 @@ PadFileLoader::~PadFileLoader()
     // request made so far reaches the engine.
     if (isThreadRunning())
     {
+        closingSince.store (juce::Time::getMillisecondCounter());
+        closing.store (true, std::memory_order_release);
         signalThreadShouldExit();
         wakeUp.signal();
         waitForThreadToExit (-1);
@@ -85,9 +93,17 @@ void PadFileLoader::run()
         {
             bool loaded = false;
 
+            // Closing waits a little for the requests made, but not for ever: one
+            // whose reader does not answer gives up the rest.
             for (const auto& file : request.candidates)
-                if ((loaded = soundboard.loadPad (request.pad, file)))
+            {
+                if (closing.load (std::memory_order_acquire)
+                    && (juce::int32) (juce::Time::getMillisecondCounter() - closingSince.load()) > closingGraceMs)
                     break;
+
+                if ((loaded = soundboard.loadPad (request.pad, file, &closing)))
+                    break;
+            }
 
             // Released only after the engine holds the new path, so the message
             // thread reads the pad again only once the load has fully happened.

@@ -26,7 +26,9 @@
     safe throughout, since the engine hands samples to the audio thread itself.
 
     The destructor finishes every request already made before it returns, so a file
-    the user chose is never lost because its view closed during the load. */
+    the user chose is never lost because its view closed during the load. Closing
+    never hangs on a file, though: a reader still busy then is waited for only a
+    fifth of a second more, and after half a second the requests left are dropped. */
 class PadFileLoader : private juce::Thread
 {
 public:
@@ -62,6 +64,8 @@ private:
     juce::CriticalSection queueLock;
     std::deque<Request> queue;
     juce::WaitableEvent wakeUp;
+    std::atomic<bool> closing { false };
+    std::atomic<juce::uint32> closingSince { 0 };
 
     // Requests not yet finished, per pad.
     std::array<std::atomic<int>, SoundboardEngine::numPads> pendingLoads {};

@@ -5,15 +5,6 @@
 
 namespace
 {
-    // How soon the read-ahead thread looks at a pad again: often enough that a ring of
-    // a second never runs dry while the pad plays, and that a resting pad, once
-    // started, has its ring read again well within the second its head lasts; rarely
-    // enough that resting and empty pads cost next to nothing. Loading a pad puts it
-    // first in the queue.
-    constexpr int playingPadPollMs = 10;
-    constexpr int restingPadPollMs = 100;
-    constexpr int emptyPadPollMs = 500;
-
     // The low-pass in front of a conversion down: a fourth-order Butterworth, as two
     // sections, just below the new Nyquist frequency.
     constexpr double antiAliasCutoff = 0.45;
@@ -38,18 +29,12 @@ namespace
 } // namespace
 
 //==============================================================================
-PadPlayer::PadPlayer()
-{
-    readAheadThread->addTimeSliceClient (this);
-}
+PadPlayer::PadPlayer() = default;
 
-PadPlayer::~PadPlayer()
-{
-    // Waits for a read-ahead that may be running for this pad.
-    readAheadThread->removeTimeSliceClient (this);
-}
+// The reader is let go, never waited for.
+PadPlayer::~PadPlayer() = default;
 
-void PadPlayer::setStream (std::unique_ptr<PadStream> newStream)
+void PadPlayer::setReader (std::unique_ptr<PadReader> newReader)
 {
     {
         const std::lock_guard<std::mutex> guard (streamMutex);
@@ -59,18 +44,42 @@ void PadPlayer::setStream (std::unique_ptr<PadStream> newStream)
             // a start that was meant for the new one.
             const juce::SpinLock::ScopedLockType lock (renderLock);
             stop();
-            std::swap (stream, newStream);
+            std::swap (reader, newReader);
+            stream = reader != nullptr ? reader->getStream() : nullptr;
             configureConversion();
         }
 
         loaded.store (stream != nullptr, std::memory_order_release);
     }
 
-    // The previous stream is freed here, after the renderer and the reader have let go.
-    newStream.reset();
+    // The previous reader is let go here, after the renderer has: its thread frees the
+    // stream once it has finished with it.
+    newReader.reset();
+}
 
-    if (stream != nullptr)
-        readAheadThread->moveToFrontOfQueue (this);
+bool PadPlayer::dropReaderIfStuck (int limitMs)
+{
+    std::unique_ptr<PadReader> stuck;
+
+    {
+        const std::lock_guard<std::mutex> guard (streamMutex);
+
+        if (reader == nullptr || ! reader->isStuck (limitMs))
+            return false;
+
+        {
+            const juce::SpinLock::ScopedLockType lock (renderLock);
+            stop();
+            std::swap (reader, stuck);
+            stream = nullptr;
+            configureConversion();
+        }
+
+        loaded.store (false, std::memory_order_release);
+    }
+
+    stuck->letGo();
+    return true;
 }
 
 void PadPlayer::prepare (double newProcessingRate)
@@ -115,23 +124,6 @@ void PadPlayer::resetConversion() noexcept
     for (auto& channel : antiAlias)
         for (auto& section : channel)
             section.reset();
-}
-
-int PadPlayer::useTimeSlice()
-{
-    // The message thread holds the lock only to swap the stream; come back shortly.
-    const std::unique_lock<std::mutex> guard (streamMutex, std::try_to_lock);
-
-    if (! guard.owns_lock())
-        return 1;
-
-    if (stream == nullptr)
-        return emptyPadPollMs;
-
-    if (stream->readAhead())
-        return 0;
-
-    return isPlaying() ? playingPadPollMs : restingPadPollMs;
 }
 
 //==============================================================================

@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "../effects/Biquad.h"
-#include "PadReadAheadThread.h"
+#include "PadReader.h"
 #include "PadStream.h"
 
 #include <array>
@@ -14,16 +14,18 @@
 
 /** Plays one pad's sample, streamed from its file (see PadStream).
 
-    The shared read-ahead thread keeps the stream's ring filled; the audio thread only
-    copies from memory, and converts the file's rate to the processing rate as it goes.
+    The pad's reader thread (see PadReader) keeps the stream's ring filled; the audio
+    thread only copies from memory, and converts the file's rate to the processing
+    rate as it goes.
 
     Starting and stopping are lock-free on any thread: the transport is one atomic
     word holding the playing flag and a count of starts, and the audio thread
     notices a new start by the count and rewinds. Swapping the stream takes a short
     spin lock that the audio thread only ever tries: when it is busy, the pad is
     skipped for that block, so the audio thread never waits, and a stream is only
-    freed once neither the renderer nor the reader can see it. */
-class PadPlayer : private juce::TimeSliceClient
+    freed once neither the renderer nor the reader can see it. No call of the player
+    ever waits for a reader. */
+class PadPlayer
 {
 public:
     /** What a press does to a player that is already playing; a stopped player
@@ -31,17 +33,22 @@ public:
     enum class WhenPlaying { restart, stop, keepPlaying };
 
     PadPlayer();
-    ~PadPlayer() override;
+    ~PadPlayer();
 
     //==============================================================================
     // The message thread, or the host's thread while no block is processed.
 
-    /** Takes a stream. The player stops; the next start plays the new sample from its
-        beginning. A null stream empties the player. */
-    void setStream (std::unique_ptr<PadStream> newStream);
+    /** Takes an opened reader and plays its stream. The player stops; the next start
+        plays the new sample from its beginning. A null reader empties the player. */
+    void setReader (std::unique_ptr<PadReader> newReader);
 
-    /** Stops the player and frees its stream. */
-    void clearSample()      { setStream (nullptr); }
+    /** Stops the player and lets go of its reader. */
+    void clearSample()      { setReader (nullptr); }
+
+    /** When the reader has been in one call for more than limitMs, stops the player
+        and lets the reader go, as clearSample does, and returns true. Any thread but
+        the audio thread; never waits for the reader. */
+    bool dropReaderIfStuck (int limitMs);
 
     /** Sets the rate the sample is converted to. A playing pad keeps its place in
         the sample. */
@@ -82,8 +89,6 @@ private:
     static constexpr int stagingSize = 64;
     static constexpr int historySize = 4;
 
-    int useTimeSlice() override;
-
     /** Sets the rate conversion for the current stream and rate; under renderLock. */
     void configureConversion() noexcept;
     void resetConversion() noexcept;
@@ -96,18 +101,18 @@ private:
     enum class Push { pushed, starved, finished };
     Push pushNextFrame (bool loops) noexcept;
 
-    juce::SharedResourcePointer<PadReadAheadThread> readAheadThread;
-
     // The transport: bit 0 is the playing flag, the bits above count the starts.
     std::atomic<std::uint32_t> transport { 0 };
     std::atomic<bool> loaded { false };
     std::atomic<bool> looping { false };
     std::atomic<float> gain { 1.0f };
 
-    // The stream is replaced only while holding both locks: streamMutex keeps the
-    // read-ahead thread away (it only ever tries it), renderLock the audio thread.
+    // The reader is replaced only while holding both locks: streamMutex keeps the
+    // other threads that look at it in order, renderLock the audio thread. Neither is
+    // ever held during a call into the reader.
     std::mutex streamMutex;
-    std::unique_ptr<PadStream> stream;
+    std::unique_ptr<PadReader> reader;
+    PadStream* stream = nullptr;        // the reader's stream, or null
     double processingRate = 0.0;        // 0 until prepared: the sample plays at its own rate
 
     // What the renderer uses, all under renderLock.

@@ -5,17 +5,16 @@
 #include "PadPlayer.h"
 
 #include <atomic>
+#include <mutex>
 
 /** One pad of the soundboard: its player and what the user chose for it.
 
-    The path strings belong to the message thread. Mode, retrigger option and gain
-    are atomics because presses from the audio thread read them. */
+    Mode, retrigger option and gain are atomics because presses from the audio thread
+    read them. The texts are read by the message thread and written by whichever
+    thread loads or gives up the pad, under infoLock. */
 struct PadSlot
 {
     PadPlayer player;
-
-    /** Full path of the loaded file; empty exactly while the pad has no sample. */
-    juce::String path;
 
     /** PlaybackMode, 0-5. */
     std::atomic<int> mode { 0 };
@@ -26,8 +25,30 @@ struct PadSlot
     /** Pad gain in dB, always within -12..12. */
     std::atomic<float> gainDb { 0.0f };
 
-    /** A path listed in "soundboard.json" whose file could not be loaded at start-up
-        (a drive not mounted yet, say). The pad stays empty, but the path is written
+    /** Loads of this pad under way (its file being opened). */
+    std::atomic<int> loadsInFlight { 0 };
+
+    /** Held while a sample is handed to the player or taken from it, so that a load,
+        a clear and giving up a stuck reader happen one after the other. Never held
+        while a reader works. */
+    std::mutex changeLock;
+
+    /** Counts every change of the pad's sample (under changeLock), so that a load
+        started earlier can tell it has been overtaken. */
+    int generation = 0;
+
+    std::mutex infoLock;
+
+    /** Full path of the loaded file; empty exactly while the pad has no sample. */
+    juce::String path;
+
+    /** A path assigned to the pad whose file is not loaded: listed in
+        "soundboard.json" but missing at start-up (a drive not mounted yet, say), still
+        loading, skipped, or given up. The pad has no sample, but the path is written
         back so the assignment is not lost; a load or clear forgets it. */
     juce::String unavailablePath;
+
+    /** Why the pad's file is not loaded, in one line; empty when there is nothing to
+        tell (the pad is loaded, empty, or its file was simply missing). */
+    juce::String problem;
 };

@@ -10,7 +10,7 @@
 
     The first second of the sample (its head) is decoded when the stream is opened and
     stays in memory, so a press starts at once. The rest is read ahead into a ring by
-    the shared read-ahead thread, from the end of the head on, over and over: after the
+    the pad's reader thread (see PadReader), from the end of the head on, over and over: after the
     last frame the reader goes on with the first frame after the head, which is what a
     loop plays next, since the head itself is always in memory.
 
@@ -25,7 +25,7 @@
     place once the frames are there, so no part of the sample is skipped.
 
     Threads: open and the queries belong to whoever owns the stream; readAhead runs on
-    the read-ahead thread only; rewind, read, isAtEnd and wrapAround on the audio thread
+    the pad's reader thread only (see PadReader); rewind, read, isAtEnd and wrapAround on the audio thread
     only. The two sides meet in two atomic words (what was read ahead, what was taken),
     so neither ever waits for the other. */
 class PadStream
@@ -46,10 +46,14 @@ public:
     juce::int64 getLength() const noexcept      { return length; }
 
     //==============================================================================
-    // Read-ahead thread.
+    // The reader thread.
 
     /** Reads the next piece into the ring. True when there is room for more at once. */
     bool readAhead();
+
+    /** Changes whenever the audio thread takes frames from the ring or starts over, so
+        the reader can tell a playing pad from a resting one. */
+    std::uint64_t getConsumedMark() const noexcept  { return consumed.load (std::memory_order_acquire); }
 
     //==============================================================================
     // Audio thread; never blocks, never allocates.
@@ -96,10 +100,10 @@ private:
     // lower half. The audio thread starts a new epoch to have the ring read again
     // from the end of the head; counts wrap around harmlessly, the ring size being
     // a power of two.
-    std::atomic<std::uint64_t> produced { 0 };   // written by the read-ahead thread
+    std::atomic<std::uint64_t> produced { 0 };   // written by the reader thread
     std::atomic<std::uint64_t> consumed { 0 };   // written by the audio thread
 
-    // Read-ahead thread only.
+    // The reader thread only.
     std::uint32_t readerEpoch = 0;
     std::uint32_t written = 0;
     juce::int64 filePosition = 0;

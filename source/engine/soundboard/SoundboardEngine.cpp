@@ -2,9 +2,11 @@
 #include "../DataFiles.h"
 #include "Mpg123AudioFormat.h"
 #include "PadFileCheck.h"
+#include "PadLoadMarks.h"
 
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -31,22 +33,84 @@ namespace
     {
         return juce::jlimit (minGainDb, maxGainDb, readFloatMember (record, "gain", 0.0f));
     }
+
+    // How often the background thread looks for readers that stopped answering.
+    constexpr int watchIntervalMs = 100;
+
+    // How long a hurried load may still take.
+    constexpr int hurryGraceMs = 200;
+
+    /** The registered formats, each WAV or AIFF file checked first. The formats are
+        shared with every reader thread, so a thread let go can never outlive them. */
+    SoundboardEngine::ReaderFactory makeFormatReaderFactory()
+    {
+        auto formats = std::make_shared<juce::AudioFormatManager>();
+        formats->registerBasicFormats();
+        formats->registerFormat (new Mpg123AudioFormat(), false);
+
+        return [formats] (const juce::File& file)
+        {
+            return PadFileCheck::createReaderFor (*formats, file);
+        };
+    }
+
+    struct LoadsInFlight
+    {
+        explicit LoadsInFlight (PadSlot& s) : slot (s)  { slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel); }
+        ~LoadsInFlight()                                { slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel); }
+        PadSlot& slot;
+    };
 } // namespace
 
 //==============================================================================
-SoundboardEngine::SoundboardEngine()
+/** Loads the pads listed at start-up, then watches every pad's reader. It never calls
+    a reader itself, so it always stops when asked. */
+class SoundboardEngine::BackgroundThread : public juce::Thread
 {
-    formatManager.registerBasicFormats();
-    formatManager.registerFormat (new Mpg123AudioFormat(), false);
+public:
+    explicit BackgroundThread (SoundboardEngine& e) : juce::Thread ("Soundboard loader"), engine (e) {}
 
+    void run() override
+    {
+        engine.loadListedPads();
+
+        while (! threadShouldExit())
+        {
+            engine.giveUpStuckReaders();
+            wait (watchIntervalMs);
+        }
+    }
+
+private:
+    SoundboardEngine& engine;
+};
+
+//==============================================================================
+SoundboardEngine::SoundboardEngine()
+    : SoundboardEngine (makeFormatReaderFactory())
+{
+}
+
+SoundboardEngine::SoundboardEngine (ReaderFactory factory)
+    : readerFactory (std::move (factory))
+{
     for (auto& pad : pads)
         pad = std::make_unique<PadSlot>();
 
     loadSettings();
+
+    backgroundThread = std::make_unique<BackgroundThread> (*this);
+    backgroundThread->startThread();
 }
 
 SoundboardEngine::~SoundboardEngine()
 {
+    // Loads still under way are let go: their pads keep their paths for the file.
+    closing.store (true, std::memory_order_release);
+    backgroundThread->signalThreadShouldExit();
+    backgroundThread->notify();
+    backgroundThread->stopThread (5000);
+
     saveSettings();
 }
 
@@ -100,7 +164,7 @@ void SoundboardEngine::mixInto (juce::AudioBuffer<float>& output) noexcept
 }
 
 //==============================================================================
-bool SoundboardEngine::loadPad (int pad, const juce::File& file)
+bool SoundboardEngine::loadPad (int pad, const juce::File& file, const std::atomic<bool>* hurry)
 {
     auto* slot = getPad (pad);
 
@@ -109,28 +173,74 @@ bool SoundboardEngine::loadPad (int pad, const juce::File& file)
     if (slot == nullptr || ! juce::File::isAbsolutePath (file.getFullPathName()) || ! isRegularFile (file))
         return false;
 
+    const LoadsInFlight inFlight (*slot);
+    const auto path = file.getFullPathName();
+
     // Only the head of the sample is decoded here; the rest is read while it plays.
     // WAV and AIFF headers are checked before any reader sees them.
-    auto stream = PadStream::open (PadFileCheck::createReaderFor (formatManager, file), file.getSize());
+    PadLoadMarks::begin (juce::StringArray (path));
+    auto reader = PadReader::start (readerFactory, file, file.getSize());
+    const auto opened = reader != nullptr ? reader->waitForOpen (openTimeoutMs, hurry, hurryGraceMs)
+                                          : PadReader::Open::refused;
 
-    if (stream == nullptr)
+    if (opened == PadReader::Open::stuck)
+    {
+        // The mark stays, so the next start does not try the file again by itself.
+        reader->letGo();
+        const std::lock_guard<std::mutex> change (slot->changeLock);
+
+        if (! slot->player.hasSample())
+            markNotLoaded (*slot, path, stuckReaderProblem);
+
+        return false;
+    }
+
+    PadLoadMarks::finish (juce::StringArray (path));
+    return opened == PadReader::Open::ready && install (*slot, std::move (reader), path, -1);
+}
+
+bool SoundboardEngine::install (PadSlot& slot, std::unique_ptr<PadReader> reader, const juce::String& path, int generation)
+{
+    const std::lock_guard<std::mutex> change (slot.changeLock);
+
+    if (generation >= 0 && generation != slot.generation)
         return false;
 
-    slot->player.setStream (std::move (stream));
-    slot->player.setLooping (slot->mode.load() == PlaybackMode::loop);
-    slot->player.setGain (decibelsToGain (slot->gainDb.load()));
-    slot->path = file.getFullPathName();
-    slot->unavailablePath.clear();
+    ++slot.generation;
+    slot.player.setReader (std::move (reader));
+    slot.player.setLooping (slot.mode.load() == PlaybackMode::loop);
+    slot.player.setGain (decibelsToGain (slot.gainDb.load()));
+
+    const std::lock_guard<std::mutex> info (slot.infoLock);
+    slot.path = path;
+    slot.unavailablePath.clear();
+    slot.problem.clear();
     return true;
+}
+
+void SoundboardEngine::markNotLoaded (PadSlot& slot, const juce::String& path, const char* problem)
+{
+    const std::lock_guard<std::mutex> info (slot.infoLock);
+    slot.path.clear();
+    slot.unavailablePath = path;
+    slot.problem = problem;
 }
 
 void SoundboardEngine::clearPad (int pad)
 {
     if (auto* slot = getPad (pad))
     {
-        slot->player.clearSample();
-        slot->path.clear();
-        slot->unavailablePath.clear();
+        {
+            const std::lock_guard<std::mutex> change (slot->changeLock);
+            ++slot->generation;
+            slot->player.clearSample();
+
+            const std::lock_guard<std::mutex> info (slot->infoLock);
+            slot->path.clear();
+            slot->unavailablePath.clear();
+            slot->problem.clear();
+        }
+
         slot->mode.store (PlaybackMode::oneShot);
         slot->player.setLooping (false);
         slot->gainDb.store (0.0f);
@@ -225,10 +335,36 @@ float SoundboardEngine::getPadGainDb (int pad) const noexcept
     return slot != nullptr ? slot->gainDb.load() : 0.0f;
 }
 
+juce::String SoundboardEngine::readPadText (int pad, const std::function<juce::String (const PadSlot&)>& read) const
+{
+    auto* slot = getPad (pad);
+
+    if (slot == nullptr)
+        return {};
+
+    const std::lock_guard<std::mutex> info (slot->infoLock);
+    return read (*slot);
+}
+
 juce::String SoundboardEngine::getPadPath (int pad) const
 {
+    return readPadText (pad, [] (const PadSlot& slot) { return slot.path; });
+}
+
+bool SoundboardEngine::isPadLoading (int pad) const noexcept
+{
     const auto* slot = getPad (pad);
-    return slot != nullptr ? slot->path : juce::String();
+    return slot != nullptr && slot->loadsInFlight.load (std::memory_order_acquire) > 0;
+}
+
+juce::String SoundboardEngine::getPadUnloadedPath (int pad) const
+{
+    return readPadText (pad, [] (const PadSlot& slot) { return slot.path.isEmpty() ? slot.unavailablePath : juce::String(); });
+}
+
+juce::String SoundboardEngine::getPadProblem (int pad) const
+{
+    return readPadText (pad, [] (const PadSlot& slot) { return slot.problem; });
 }
 
 bool SoundboardEngine::isPadPlaying (int pad) const noexcept
@@ -271,10 +407,160 @@ void SoundboardEngine::loadSettings()
         if (path.isEmpty())
             continue;
 
-        // A file that is missing now (a drive not mounted yet) leaves the pad empty
-        // but keeps its path for the next write, so the assignment survives.
-        if (! (juce::File::isAbsolutePath (path) && loadPad (i, juce::File (path))))
-            slot.unavailablePath = path;
+        // The path is kept for the next write until the file is loaded, so the
+        // assignment survives a file that is missing now (a drive not mounted yet)
+        // and a load that never finishes.
+        slot.unavailablePath = path;
+
+        if (juce::File::isAbsolutePath (path))
+        {
+            listedPaths[(size_t) i] = path;
+            slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel);
+        }
+    }
+}
+
+void SoundboardEngine::loadListedPads()
+{
+    struct Load
+    {
+        PadSlot* slot = nullptr;
+        juce::String path;
+        std::unique_ptr<PadReader> reader;
+    };
+
+    std::vector<Load> loads;
+    juce::StringArray begun;
+    const auto leftOver = PadLoadMarks::findLeftOver();
+
+    for (size_t i = 0; i < pads.size(); ++i)
+    {
+        const auto& path = listedPaths[i];
+
+        if (path.isEmpty())
+            continue;
+
+        auto& slot = *pads[i];
+
+        if (leftOver.contains (path))
+        {
+            // It did not finish last time; the user decides when to try it again.
+            markNotLoaded (slot, path, unfinishedLoadProblem);
+            slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
+            continue;
+        }
+
+        const juce::File file (path);
+
+        if (closing.load() || ! isRegularFile (file))
+        {
+            slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
+            continue;
+        }
+
+        begun.add (path);
+        loads.push_back ({ &slot, path, nullptr });
+    }
+
+    // Every file is opened at once, each on its reader's thread, and all of them are
+    // given the same bound. Each load is marked finished as soon as it is, so a reader
+    // that takes the program down takes only its own pad off the next start.
+    PadLoadMarks::begin (begun);
+
+    // Shared with the reader threads, which may outlive the engine.
+    auto anyOpened = std::make_shared<juce::WaitableEvent>();
+
+    for (auto& load : loads)
+        load.reader = PadReader::start (readerFactory, juce::File (load.path), juce::File (load.path).getSize(), anyOpened);
+
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) openTimeoutMs;
+    std::vector<Load> opened;
+
+    while (! loads.empty())
+    {
+        const auto outOfTime = (juce::int32) (juce::Time::getMillisecondCounter() - giveUpAt) >= 0;
+        const auto hurried = closing.load (std::memory_order_acquire);
+        juce::StringArray finished;
+
+        for (auto load = loads.begin(); load != loads.end();)
+        {
+            auto& slot = *load->slot;
+
+            if (load->reader != nullptr && load->reader->isOpening())
+            {
+                if (! (outOfTime || hurried))
+                {
+                    ++load;
+                    continue;
+                }
+
+                if (outOfTime)
+                {
+                    // The mark stays: the next start leaves this file alone.
+                    load->reader->letGo();
+                    markNotLoaded (slot, load->path, stuckReaderProblem);
+                }
+                else
+                {
+                    finished.add (load->path);
+                }
+            }
+            else
+            {
+                finished.add (load->path);
+
+                if (load->reader != nullptr && load->reader->getStream() != nullptr)
+                {
+                    opened.push_back (std::move (*load));
+                    load = loads.erase (load);
+                    continue;
+                }
+            }
+
+            slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
+            load = loads.erase (load);
+        }
+
+        PadLoadMarks::finish (finished);
+
+        // A pad the user has loaded or cleared meanwhile keeps what the user chose.
+        for (auto& load : opened)
+        {
+            install (*load.slot, std::move (load.reader), load.path, 0);
+            load.slot->loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
+        }
+
+        opened.clear();
+
+        // Woken by the next open that ends, or in time to see the bound pass or the
+        // engine close.
+        if (! loads.empty())
+            anyOpened->wait (10);
+    }
+}
+
+void SoundboardEngine::giveUpStuckReaders()
+{
+    for (auto& pad : pads)
+    {
+        auto& slot = *pad;
+        const std::lock_guard<std::mutex> change (slot.changeLock);
+
+        if (! slot.player.dropReaderIfStuck (readTimeoutMs))
+            continue;
+
+        ++slot.generation;
+        juce::String path;
+
+        {
+            const std::lock_guard<std::mutex> info (slot.infoLock);
+            path = slot.path;
+        }
+
+        markNotLoaded (slot, path, stuckReaderProblem);
+
+        // Marked as a load that never finished: the next start leaves it alone.
+        PadLoadMarks::begin (juce::StringArray (path));
     }
 }
 
@@ -285,6 +571,7 @@ void SoundboardEngine::saveSettings() const
     for (const auto& pad : pads)
     {
         auto record = std::make_unique<juce::DynamicObject>();
+        const std::lock_guard<std::mutex> info (pad->infoLock);
         record->setProperty ("path", pad->path.isNotEmpty() ? pad->path : pad->unavailablePath);
         record->setProperty ("mode", pad->mode.load());
         record->setProperty ("retrigger", pad->retrigger.load());

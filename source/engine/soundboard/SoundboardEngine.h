@@ -2,9 +2,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "PadReader.h"
 #include "PadSlot.h"
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 /** How a pad answers a press: 0 "ONE SHOT", 1 "HOLD", 2 "LOOP", 3 "TOGGLE",
@@ -36,16 +39,26 @@ inline constexpr std::array<const char*, PlaybackMode::count + RetriggerBehavior
 //==============================================================================
 /** Twelve sample pads played on top of the processed voice.
 
-    Each pad streams its file: loading decodes the first second, and one shared
-    background thread reads the rest ahead while the pad plays, so the audio thread
-    never touches a file and twelve long samples cost little memory. The audio
-    thread converts a sample to the processing rate as it plays it.
+    Each pad streams its file: loading decodes the first second, and the pad's own
+    reader thread reads the rest ahead while the pad plays, so the audio thread never
+    touches a file and twelve long samples cost little memory. The audio thread
+    converts a sample to the processing rate as it plays it.
+
+    Decoders are not this project's code, so no call into one is ever waited for
+    without a bound (see PadReader). The pads listed in "soundboard.json" are loaded
+    on the engine's own background thread, so building the engine decodes nothing;
+    such a pad shows as loading until it is ready. A file whose load did not finish in
+    an earlier run (see PadLoadMarks) is not loaded again by itself: the pad shows as
+    not loaded, with the reason, until the user loads it by hand. The same thread
+    watches every pad's reader and gives up one that stays in a call for more than a
+    second: its pad is then not loaded, and everything else goes on.
 
     Threads:
     - triggerPad, releasePad, isPadPlaying and padHasSample may be called from any
       thread, including the audio thread; they never block and never allocate.
-    - loadPad, clearPad, the mode, retrigger and gain setters and getters, and
-      getPadPath belong to the message thread.
+    - loadPad waits for a reader (up to a bound): the message thread hands it to a
+      PadFileLoader. clearPad, the mode, retrigger and gain setters and getters, and
+      the path, loading and problem queries belong to the message thread.
     - prepareToPlay and releaseResources come from the host while no block runs;
       mixInto runs on the audio thread.
 
@@ -57,11 +70,28 @@ class SoundboardEngine
 public:
     static constexpr int numPads = 12;
 
-    /** Registers the audio formats, creates twelve empty pads and loads the pads
-        listed in "soundboard.json". */
+    using ReaderFactory = PadReader::ReaderFactory;
+
+    /** The longest a pad file's open (its reader made and its first second decoded)
+        is waited for, and the longest one call into a reader may run while the pad
+        plays, before the reader is given up. */
+    static constexpr int openTimeoutMs = 2000;
+    static constexpr int readTimeoutMs = 1000;
+
+    /** The one-line reasons a pad with an assigned file shows as not loaded. */
+    static constexpr const char* unfinishedLoadProblem = "Not loaded: its last load did not finish";
+    static constexpr const char* stuckReaderProblem = "Not loaded: the file stopped responding";
+
+    /** Registers the audio formats, creates twelve empty pads, reads "soundboard.json"
+        and starts loading the pads it lists in the background. */
     SoundboardEngine();
 
-    /** Writes "soundboard.json", then frees the pads. */
+    /** The same, with every pad file opened through the factory instead of the
+        registered formats. */
+    explicit SoundboardEngine (ReaderFactory readerFactory);
+
+    /** Stops the background thread (without waiting for any reader), writes
+        "soundboard.json", then frees the pads. */
     ~SoundboardEngine();
 
     //==============================================================================
@@ -78,8 +108,13 @@ public:
         stopped at its start, and mode, retrigger option and gain stay as they were.
         Returns false, leaving the pad as it was, when the number is out of range or
         no reader opens the file; a WAV or AIFF file must first pass PadFileCheck, so
-        no header can make the load crash or take longer than the file's size explains. */
-    bool loadPad (int pad, const juce::File& file);
+        no header can make the load crash or take longer than the file's size explains.
+
+        The open runs on a thread of its own and is waited for at most openTimeoutMs;
+        a reader that does not answer by then is given up (false; an empty pad then
+        shows the file as not loaded, with the reason). When hurry is given and turns
+        true, the wait ends within a fifth of a second. */
+    bool loadPad (int pad, const juce::File& file, const std::atomic<bool>* hurry = nullptr);
 
     /** Stops and empties the pad; mode and gain go back to their defaults, the
         retrigger option stays. */
@@ -104,20 +139,49 @@ public:
     bool isPadPlaying (int pad) const noexcept;
     bool padHasSample (int pad) const noexcept;
 
+    /** True while a file is being opened for the pad (any thread). */
+    bool isPadLoading (int pad) const noexcept;
+
+    /** For a pad without a sample: the path of the file assigned to it that is not
+        loaded (see getPadProblem), or empty. */
+    juce::String getPadUnloadedPath (int pad) const;
+
+    /** Why the pad's assigned file is not loaded, in one line; empty when there is
+        nothing to tell. */
+    juce::String getPadProblem (int pad) const;
+
     //==============================================================================
     /** "soundboard.json" in the settings folder. */
     static juce::File getSettingsFile();
 
 private:
+    class BackgroundThread;
+
     PadSlot* getPad (int pad) const noexcept;
+
+    /** Reads one of the pad's texts under its lock; empty for a number out of range. */
+    juce::String readPadText (int pad, const std::function<juce::String (const PadSlot&)>& read) const;
+
     void loadSettings();
     void saveSettings() const;
 
-    juce::AudioFormatManager formatManager;
+    /** Hands an opened reader to the pad, unless the pad changed since generation
+        (any generation when it is negative). True when it did. */
+    bool install (PadSlot& slot, std::unique_ptr<PadReader> reader, const juce::String& path, int generation);
+    void markNotLoaded (PadSlot& slot, const juce::String& path, const char* problem);
+
+    // Background thread.
+    void loadListedPads();
+    void giveUpStuckReaders();
+
+    ReaderFactory readerFactory;
     std::array<std::unique_ptr<PadSlot>, numPads> pads;
+    std::array<juce::String, numPads> listedPaths;     // pads to load at start, for the background thread
+    std::atomic<bool> closing { false };
     double sampleRate = 44100.0;
     int blockSize = 512;
     juce::AudioBuffer<float> mixBuffer;
+    std::unique_ptr<BackgroundThread> backgroundThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundboardEngine)
 };

@@ -1,0 +1,145 @@
+#include "PadLoadMarks.h"
+#include "../DataFiles.h"
+
+#include <cerrno>
+#include <mutex>
+#include <signal.h>
+#include <unistd.h>
+
+namespace
+{
+    // Twelve pads in a few instances make a few short records.
+    constexpr size_t maxFileBytes = 1024 * 1024;
+    constexpr int maxDepth = 4;
+
+    std::mutex& fileLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    const juce::String& thisRun()
+    {
+        static const juce::String token = juce::Uuid().toString();
+        return token;
+    }
+
+    struct Mark
+    {
+        juce::String path;
+        int pid = 0;
+        juce::String run;
+
+        bool isOurs() const { return pid == (int) ::getpid() && run == thisRun(); }
+
+        bool isLeftOver() const
+        {
+            if (pid == (int) ::getpid())
+                return run != thisRun();
+
+            // No such process any more; a process we may not signal still exists.
+            return pid <= 0 || (::kill ((pid_t) pid, 0) != 0 && errno == ESRCH);
+        }
+    };
+
+    juce::Array<Mark> readMarks()
+    {
+        juce::Array<Mark> marks;
+        const auto records = readJsonFile (PadLoadMarks::getFile(), maxFileBytes, maxDepth);
+
+        if (! records.isArray())
+            return marks;
+
+        for (const auto& record : *records.getArray())
+        {
+            const auto path = record.getProperty ("path", {});
+
+            if (path.isString() && path.toString().isNotEmpty())
+                marks.add ({ path.toString(), readIntMember (record, "pid", 0), record.getProperty ("run", {}).toString() });
+        }
+
+        return marks;
+    }
+
+    void writeMarks (const juce::Array<Mark>& marks)
+    {
+        const auto file = PadLoadMarks::getFile();
+
+        if (marks.isEmpty())
+        {
+            file.deleteFile();
+            return;
+        }
+
+        juce::Array<juce::var> records;
+
+        for (const auto& mark : marks)
+        {
+            auto record = std::make_unique<juce::DynamicObject>();
+            record->setProperty ("path", mark.path);
+            record->setProperty ("pid", mark.pid);
+            record->setProperty ("run", mark.run);
+            records.add (juce::var (record.release()));
+        }
+
+        writeTextFileAtomically (file, juce::JSON::toString (juce::var (records)));
+    }
+} // namespace
+
+juce::File PadLoadMarks::getFile()
+{
+    return getSettingsFile ("padLoading.json");
+}
+
+juce::StringArray PadLoadMarks::findLeftOver()
+{
+    const std::lock_guard<std::mutex> lock (fileLock());
+    juce::StringArray paths;
+
+    for (const auto& mark : readMarks())
+        if (mark.isLeftOver())
+            paths.addIfNotAlreadyThere (mark.path);
+
+    return paths;
+}
+
+void PadLoadMarks::begin (const juce::StringArray& paths)
+{
+    if (paths.isEmpty())
+        return;
+
+    const std::lock_guard<std::mutex> lock (fileLock());
+    auto marks = readMarks();
+
+    for (const auto& path : paths)
+        marks.add ({ path, (int) ::getpid(), thisRun() });
+
+    writeMarks (marks);
+}
+
+void PadLoadMarks::finish (const juce::StringArray& paths)
+{
+    if (paths.isEmpty())
+        return;
+
+    const std::lock_guard<std::mutex> lock (fileLock());
+    auto marks = readMarks();
+    const auto before = marks.size();
+
+    for (const auto& path : paths)
+    {
+        for (int i = marks.size(); --i >= 0;)
+            if (marks.getReference (i).path == path && marks.getReference (i).isLeftOver())
+                marks.remove (i);
+
+        for (int i = 0; i < marks.size(); ++i)
+            if (marks.getReference (i).path == path && marks.getReference (i).isOurs())
+            {
+                marks.remove (i);
+                break;
+            }
+    }
+
+    if (marks.size() != before)
+        writeMarks (marks);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Remembers, in "padLoading.json" in the settings folder, which pad files are being
+    loaded right now, so that a file whose load never finished (the program died or
+    was killed while a decoder worked on it, or a decoder never returned) is not loaded
+    again by itself at the next start.
+
+    Each mark holds the file's path and the run of the program that set it (its process
+    id and a token of that run). A mark is left over when its run has ended: a process
+    that no longer exists, or an earlier run that had this process's id. Marks of runs
+    still going (another instance loading the same file right now) are not left over.
+
+    Every instance in the process shares the one file through a lock of this class;
+    the file is read and written whole through the data files' safe writer, never on
+    the audio thread. */
+class PadLoadMarks
+{
+public:
+    static juce::File getFile();
+
+    /** The paths of every left-over mark. */
+    static juce::StringArray findLeftOver();
+
+    /** Sets a mark of this run for every path. */
+    static void begin (const juce::StringArray& paths);
+
+    /** Removes one mark of this run for every path, and every left-over mark of those
+        paths: a load that finished now clears the suspicion of earlier ones. */
+    static void finish (const juce::StringArray& paths);
+};

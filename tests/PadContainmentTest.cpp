@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include "engine/PluginProcessor.h"
+#include "engine/soundboard/PadFileLoader.h"
+#include "engine/soundboard/PadLoadMarks.h"
+#include "engine/soundboard/SoundboardEngine.h"
+#include "support/ChildRun.h"
+#include "support/PadLoads.h"
+#include "support/TestSupport.h"
+
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Decoders that never return, and programs that die while one works: a pad whose
+// reader hangs is given up while every other pad plays on and the engine can still
+// be prepared, changed and closed; a load that never finished is not tried again at
+// the next start until the user asks for it; and damaged files built here load, play,
+// restart and close within a deadline in a process of their own.
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 64;
+
+    /** Holds every reader call that reaches it until released. Shared with the reader
+        threads, so a thread still waiting outlives the test's own objects. */
+    struct Gate
+    {
+        void pass()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            opened.wait (lock, [this] { return isOpen; });
+        }
+
+        void release()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                isOpen = true;
+            }
+
+            opened.notify_all();
+        }
+
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool isOpen = false;
+    };
+
+    /** Ten seconds of a constant 0.5 whose reads past the first second never return
+        (until the gate opens), as a decoder lost in a damaged seek table. */
+    class ReaderThatHangs : public juce::AudioFormatReader
+    {
+    public:
+        explicit ReaderThatHangs (std::shared_ptr<Gate> g)
+            : juce::AudioFormatReader (nullptr, "Hanging"), gate (std::move (g))
+        {
+            sampleRate = rate;
+            numChannels = 1;
+            bitsPerSample = 32;
+            usesFloatingPointData = true;
+            lengthInSamples = 10 * (juce::int64) rate;
+        }
+
+        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                          juce::int64 startSampleInFile, int numSamples) override
+        {
+            if (startSampleInFile + numSamples > (juce::int64) rate)
+                gate->pass();
+
+            for (int ch = 0; ch < numDestChannels; ++ch)
+                if (destChannels[ch] != nullptr)
+                    juce::FloatVectorOperations::fill (reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer,
+                                                       0.5f, numSamples);
+
+            return true;
+        }
+
+    private:
+        std::shared_ptr<Gate> gate;
+    };
+
+    /** The basic formats, except that a file named "hangs-opening..." never gets its
+        reader made and one named "hangs-reading..." gets a ReaderThatHangs. */
+    SoundboardEngine::ReaderFactory factoryWithHangingFiles (std::shared_ptr<Gate> gate)
+    {
+        auto formats = std::make_shared<juce::AudioFormatManager>();
+        formats->registerBasicFormats();
+
+        return [gate, formats] (const juce::File& file) -> std::unique_ptr<juce::AudioFormatReader>
+        {
+            if (file.getFileName().startsWith ("hangs-opening"))
+            {
+                gate->pass();
+                return {};
+            }
+
+            if (file.getFileName().startsWith ("hangs-reading"))
+                return std::make_unique<ReaderThatHangs> (gate);
+
+            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (file));
+        };
+    }
+
+    juce::File sampleFile (const juce::String& name)
+    {
+        return testsupport::settingsFolder().getSiblingFile ("samples").getChildFile (name);
+    }
+
+    juce::File writeBytes (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto file = sampleFile (name);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    void listPads (const juce::StringArray& paths)
+    {
+        juce::Array<juce::var> records;
+
+        for (const auto& path : paths)
+        {
+            auto record = std::make_unique<juce::DynamicObject>();
+            record->setProperty ("path", path);
+            records.add (juce::var (record.release()));
+        }
+
+        testsupport::writeFile (SoundboardEngine::getSettingsFile(), juce::JSON::toString (juce::var (records)));
+    }
+
+    /** A 339-byte FLAC file: a STREAMINFO claiming 4 channels of 5 bits at 357,397 Hz
+        and 23,193,273,926 samples, then a seek table of bytes that mean nothing, and
+        no audio frame at all. */
+    juce::MemoryBlock flacWithGarbageSeekTable()
+    {
+        juce::MemoryOutputStream out;
+        out.write ("fLaC", 4);
+
+        out.writeByte (0x00);   // STREAMINFO, not the last block
+        out.writeByte (0);
+        out.writeShortBigEndian (34);
+        out.writeShortBigEndian (4096);   // block sizes
+        out.writeShortBigEndian (4096);
+        for (int i = 0; i < 6; ++i)       // frame sizes unknown
+            out.writeByte (0);
+
+        const auto packed = ((juce::uint64) 357397 << 44) | ((juce::uint64) (4 - 1) << 41)
+                          | ((juce::uint64) (5 - 1) << 36) | (juce::uint64) 23193273926LL;
+        out.writeInt64BigEndian ((juce::int64) packed);
+        for (int i = 0; i < 16; ++i)      // no MD5
+            out.writeByte (0);
+
+        const auto tableBytes = 339 - (int) out.getDataSize() - 4;
+        out.writeByte ((char) 0x83);   // SEEKTABLE, the last block
+        out.writeByte (0);
+        out.writeShortBigEndian ((short) tableBytes);
+
+        juce::Random random (31);
+        for (int i = 0; i < tableBytes; ++i)
+            out.writeByte ((char) random.nextInt (256));
+
+        return out.getMemoryBlock();
+    }
+
+    /** Mixes blocks a little slower than they would play, as a host would ask for
+        them, and counts the blocks in which the steady pad (0.25, alone or on top of
+        another pad's 0.5) was missing. Calls `midway` once half-way through. */
+    int playSteadyPad (SoundboardEngine& engine, int frames, const std::function<void()>& midway = {})
+    {
+        int starvedBlocks = 0;
+        juce::AudioBuffer<float> block (2, blockSize);
+
+        for (int done = 0; done < frames; done += blockSize)
+        {
+            if (midway != nullptr && done / blockSize == frames / blockSize / 2)
+                midway();
+
+            block.clear();
+            engine.mixInto (block);
+            const auto first = block.getSample (0, 0);
+            const auto range = block.findMinMax (0, 0, blockSize);
+
+            if (! ((juce::approximatelyEqual (first, 0.25f) || juce::approximatelyEqual (first, 0.75f))
+                   && juce::approximatelyEqual (range.getStart(), range.getEnd())))
+                ++starvedBlocks;
+
+            std::this_thread::sleep_for (std::chrono::microseconds (1000));
+        }
+
+        return starvedBlocks;
+    }
+
+    class PadContainment : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            testsupport::clearSettingsFolder();
+            PadLoadMarks::getFile().deleteFile();
+        }
+    };
+} // namespace
+
+//==============================================================================
+TEST_F (PadContainment, AReaderThatNeverReturnsIsGivenUpWhileTheOtherPadsPlayOn)
+{
+    struct Case
+    {
+        const char* what;
+        const char* fileName;
+        bool loads;   // the open ends; only the reading after it hangs
+    };
+
+    const Case cases[] {
+        { "a reader that never gets made",          "hangs-opening.raw", false },
+        { "a reader that never returns from a seek", "hangs-reading.raw", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto gate = std::make_shared<Gate>();
+        auto engine = std::make_unique<SoundboardEngine> (factoryWithHangingFiles (gate));
+        engine->prepareToPlay (rate, blockSize);
+
+        const auto steady = testsupport::writeConstantToneWav ("steady.wav", rate, 4 * (int) rate, 0.25f);
+        const auto hanging = writeBytes (c.fileName, juce::MemoryBlock (100, true));
+        ASSERT_TRUE (engine->loadPad (0, steady));
+        engine->triggerPad (0);
+
+        EXPECT_EQ (engine->loadPad (1, hanging), c.loads);
+        engine->triggerPad (1);
+
+        // The steady pad streams for all of its four seconds, well past the second its
+        // head holds; preparing again half-way through does not wait for the reader.
+        const auto starved = playSteadyPad (*engine, 4 * (int) rate - blockSize,
+                                            [&engine] { engine->prepareToPlay (rate, blockSize); });
+        EXPECT_EQ (starved, 0);
+        EXPECT_FALSE (engine->isPadPlaying (1));
+
+        // The hanging pad has been given up (a second after its reader stopped
+        // answering, for the one that loaded) and says why.
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&engine] { return ! engine->padHasSample (1); }, 5000));
+        EXPECT_EQ (engine->getPadProblem (1), juce::String (SoundboardEngine::stuckReaderProblem));
+        EXPECT_EQ (engine->getPadUnloadedPath (1), hanging.getFullPathName());
+        EXPECT_TRUE (engine->getPadPath (1).isEmpty());
+
+        // The pad takes another file at once, and the engine goes without waiting for
+        // the reader still inside its call.
+        ASSERT_TRUE (engine->loadPad (1, steady));
+        EXPECT_TRUE (engine->getPadProblem (1).isEmpty());
+        engine.reset();
+
+        gate->release();
+    }
+}
+
+TEST_F (PadContainment, ClosingNeverWaitsForAReader)
+{
+    // One pad's reader hangs while it is opened, another's while it reads ahead, as
+    // the window's loader and the soundboard close: everything closes at once.
+    const auto opening = writeBytes ("hangs-opening.raw", juce::MemoryBlock (100, true));
+    const auto reading = writeBytes ("hangs-reading.raw", juce::MemoryBlock (100, true));
+
+    const auto outcome = testsupport::runInChildProcess ([&opening, &reading]
+    {
+        auto gate = std::make_shared<Gate>();
+        auto engine = std::make_unique<SoundboardEngine> (factoryWithHangingFiles (gate));
+        engine->prepareToPlay (rate, blockSize);
+
+        if (! engine->loadPad (0, reading))
+            return 10;
+
+        engine->triggerPad (0);
+        auto loader = std::make_unique<PadFileLoader> (*engine);
+
+        if (! loader->loadFirstReadable (1, { opening }))
+            return 11;
+
+        while (! engine->isPadLoading (1))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        loader.reset();
+        engine.reset();
+        return 0;
+    }, std::chrono::seconds (2));
+
+    EXPECT_TRUE (outcome.finished) << "still closing at the deadline";
+    EXPECT_EQ (outcome.signal, 0);
+    EXPECT_EQ (outcome.exitCode, 0);
+}
+
+TEST_F (PadContainment, ALoadThatNeverFinishedIsLeftAloneUntilTheUserLoadsItAgain)
+{
+    const auto horn = testsupport::writeConstantToneWav ("horn.wav", rate, 4800, 0.25f);
+    const auto steady = testsupport::writeConstantToneWav ("steady.wav", rate, 4800, 0.25f);
+    listPads ({ "", "", horn.getFullPathName(), steady.getFullPathName() });
+
+    // A program killed while its reader of horn.wav was still at work.
+    const auto killed = testsupport::runInChildProcess ([&horn]
+    {
+        auto gate = std::make_shared<Gate>();
+        auto formats = std::make_shared<juce::AudioFormatManager>();
+        formats->registerBasicFormats();
+
+        SoundboardEngine engine ([gate, formats, horn] (const juce::File& file) -> std::unique_ptr<juce::AudioFormatReader>
+        {
+            if (file == horn)
+                gate->pass();
+
+            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (file));
+        });
+
+        // Killed once the other pad has loaded, while horn.wav is still being read.
+        while (! (engine.padHasSample (3) && PadLoadMarks::getFile().existsAsFile()))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        ::raise (SIGKILL);
+        return 0;
+    }, std::chrono::seconds (20));
+
+    ASSERT_TRUE (killed.finished);
+    ASSERT_EQ (killed.signal, SIGKILL);
+
+    // The next starts skip it, and say why; the other pad loads as ever.
+    for (int start = 0; start < 2; ++start)
+    {
+        SoundboardEngine engine;
+        ASSERT_TRUE (testsupport::waitForPadLoads (engine));
+        EXPECT_FALSE (engine.padHasSample (2));
+        EXPECT_EQ (engine.getPadProblem (2), juce::String (SoundboardEngine::unfinishedLoadProblem));
+        EXPECT_EQ (engine.getPadUnloadedPath (2), horn.getFullPathName());
+        EXPECT_TRUE (engine.padHasSample (3));
+    }
+
+    EXPECT_EQ (juce::JSON::parse (SoundboardEngine::getSettingsFile().loadFileAsString())[2]["path"].toString(),
+               horn.getFullPathName()) << "the assignment is kept";
+
+    // Loaded by hand it loads, and from then on by itself again.
+    {
+        SoundboardEngine engine;
+        ASSERT_TRUE (testsupport::waitForPadLoads (engine));
+        ASSERT_TRUE (engine.loadPad (2, horn));
+        EXPECT_TRUE (engine.getPadProblem (2).isEmpty());
+    }
+
+    SoundboardEngine engine;
+    ASSERT_TRUE (testsupport::waitForPadLoads (engine));
+    EXPECT_TRUE (engine.padHasSample (2));
+    EXPECT_FALSE (PadLoadMarks::getFile().existsAsFile());
+}
+
+TEST_F (PadContainment, OnlyMarksOfRunsThatEndedAreLeftOver)
+{
+    const auto horn = testsupport::writeConstantToneWav ("horn.wav", rate, 4800, 0.25f);
+    listPads ({ horn.getFullPathName() });
+
+    struct Case
+    {
+        const char* what;
+        int pid;
+        bool skipped;
+    };
+
+    // A process that exists and is not ours (init) may be loading the file right now.
+    const Case cases[] {
+        { "another program, still running",        1,                    false },
+        { "an earlier run that had this process id", (int) ::getpid(),   true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto record = std::make_unique<juce::DynamicObject>();
+        record->setProperty ("path", horn.getFullPathName());
+        record->setProperty ("pid", c.pid);
+        record->setProperty ("run", "an earlier run");
+        testsupport::writeFile (PadLoadMarks::getFile(), juce::JSON::toString (juce::var (juce::Array<juce::var> { juce::var (record.release()) })));
+
+        SoundboardEngine engine;
+        ASSERT_TRUE (testsupport::waitForPadLoads (engine));
+        EXPECT_EQ (engine.padHasSample (0), ! c.skipped);
+        EXPECT_EQ (engine.getPadProblem (0).isNotEmpty(), c.skipped);
+    }
+}
+
+TEST_F (PadContainment, DamagedFilesLoadPlayRestartAndCloseWithinADeadline)
+{
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+    };
+
+    const Case cases[] {
+        { "FLAC with a garbage seek table and no frames", writeBytes ("seek table.flac", flacWithGarbageSeekTable()) },
+        { "a legal three-second WAV",                     testsupport::writeConstantToneWav ("legal.wav", rate, 3 * (int) rate, 0.25f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PadLoadMarks::getFile().deleteFile();
+        listPads ({ c.file.getFullPathName() });
+
+        // Built as a host builds it, the pad listed in "soundboard.json"; a second of
+        // play, a restart from the pad's start, a little more, and closing.
+        const auto outcome = testsupport::runInChildProcess ([]
+        {
+            auto processor = std::make_unique<ZorvikAudioProcessor>();
+            auto& engine = processor->soundboardEngine;
+            engine.prepareToPlay (rate, blockSize);
+
+            if (! testsupport::waitForPadLoads (engine, std::chrono::seconds (4)))
+                return 10;
+
+            engine.triggerPad (0);
+            juce::AudioBuffer<float> block (2, blockSize);
+
+            for (int done = 0; done < (int) (1.25 * rate); done += blockSize)
+            {
+                if (done / blockSize == (int) rate / blockSize)
+                    engine.triggerPad (0);
+
+                block.clear();
+                engine.mixInto (block);
+
+                if (! std::isfinite (block.getMagnitude (0, blockSize)))
+                    return 11;
+
+                std::this_thread::sleep_for (std::chrono::microseconds (1000));
+            }
+
+            processor.reset();
+            return 0;
+        }, std::chrono::seconds (8));
+
+        EXPECT_TRUE (outcome.finished) << "still running at the deadline";
+        EXPECT_EQ (outcome.signal, 0);
+        EXPECT_EQ (outcome.exitCode, 0);
+    }
+}
