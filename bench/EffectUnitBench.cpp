@@ -3,6 +3,7 @@
 #include "engine/effects/CharacterEq.h"
 #include "engine/effects/CombReverb.h"
 #include "engine/effects/HalfBandOversampler.h"
+#include "engine/effects/LinearPhaseEqualizer.h"
 #include "engine/effects/PartitionedConvolver.h"
 #include "engine/effects/PitchShifter.h"
 #include "engine/effects/PowerSaturator.h"
@@ -141,6 +142,20 @@ static void BM_Unit_PartitionedConvolver (benchmark::State& state)
     runUnit (state, adapter, false);
 }
 BENCHMARK (BM_Unit_PartitionedConvolver)->Unit (benchmark::kMicrosecond);
+
+// One design of Studio Mode's FIR from a voice setting: what a change costs the design
+// thread, and the audio thread when the mode is entered or a render changes a setting.
+static void BM_LinearPhaseDesign (benchmark::State& state)
+{
+    const CharacterEq::Design design { unitSampleRate, 3, -7.0f, 5.0f, 9.0f, 50.0f, 15000.0f };
+
+    for (auto _ : state)
+    {
+        auto taps = LinearPhaseEqualizer::designImpulseResponse (design, unitSampleRate);
+        benchmark::DoNotOptimize (taps.getReadPointer (0));
+    }
+}
+BENCHMARK (BM_LinearPhaseDesign)->Unit (benchmark::kMicrosecond);
 
 // The Control module's way to twice the rate and back, with nothing in between.
 static void BM_Unit_HalfBandOversampler (benchmark::State& state)

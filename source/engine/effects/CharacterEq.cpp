@@ -1,7 +1,6 @@
 #include "CharacterEq.h"
 #include "../JuceCompat.h"
 
-#include <complex>
 
 namespace
 {
@@ -47,17 +46,6 @@ namespace
     Coefficients designHighCut (const CharacterEq::Design& d) noexcept
     {
         return ArrayCoefficients::makeLowPass (d.sampleRate, designFrequency (d.highCutHz, d.sampleRate));
-    }
-
-    /** |H| of one biquad on the unit circle, with its coefficients normalised in single
-        precision exactly as a filter holds them. */
-    double magnitudeOf (const Coefficients& c, std::complex<double> z1, std::complex<double> z2) noexcept
-    {
-        const auto a0Inverse = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
-
-        const auto numerator   = (double) (c[0] * a0Inverse) + (double) (c[1] * a0Inverse) * z1 + (double) (c[2] * a0Inverse) * z2;
-        const auto denominator = 1.0 + (double) (c[4] * a0Inverse) * z1 + (double) (c[5] * a0Inverse) * z2;
-        return std::abs (numerator / denominator);
     }
 
     /** Clamps a band gain; false for a value that is not a number. */
@@ -488,22 +476,39 @@ CharacterEq::Response::Response (const Design& d, bool includeLowCut) noexcept
     : sampleRate (d.sampleRate)
 {
     if (includeLowCut)
-        coefficients[(size_t) numUsed++] = designLowCut (d);
+        add (designLowCut (d));
 
     for (const auto& section : { designHighCut (d), designLowBand (d), designMidBand (d), designHighBand (d) })
-        coefficients[(size_t) numUsed++] = section;
+        add (section);
+}
+
+void CharacterEq::Response::add (const std::array<float, 6>& c) noexcept
+{
+    // The coefficients normalised in single precision, exactly as a filter holds them.
+    const auto a0Inverse = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
+    const auto b0 = (double) (c[0] * a0Inverse), b1 = (double) (c[1] * a0Inverse), b2 = (double) (c[2] * a0Inverse);
+    const auto a1 = (double) (c[4] * a0Inverse), a2 = (double) (c[5] * a0Inverse);
+
+    // |x0 + x1 z^-1 + x2 z^-2|^2 = x0^2 + x1^2 + x2^2 + 2 (x0 x1 + x1 x2) cos w + 2 x0 x2 cos 2w
+    powerTerms[(size_t) numUsed++] = { b0 * b0 + b1 * b1 + b2 * b2, 2.0 * (b0 * b1 + b1 * b2), 2.0 * b0 * b2,
+                                       1.0 + a1 * a1 + a2 * a2,     2.0 * (a1 + a1 * a2),      2.0 * a2 };
 }
 
 double CharacterEq::Response::magnitudeAt (double frequencyHz) const noexcept
 {
-    const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequencyHz / sampleRate);
-    const auto z2 = z1 * z1;
-    double magnitude = 1.0;
+    const auto cos1 = std::cos (juce::MathConstants<double>::twoPi * frequencyHz / sampleRate);
+    const auto cos2 = 2.0 * cos1 * cos1 - 1.0;
+    double power = 1.0;
 
     for (int s = 0; s < numUsed; ++s)
-        magnitude *= magnitudeOf (coefficients[(size_t) s], z1, z2);
+    {
+        const auto& p = powerTerms[(size_t) s];
+        const auto numerator = p[0] + p[1] * cos1 + p[2] * cos2;
+        const auto denominator = p[3] + p[4] * cos1 + p[5] * cos2;
+        power *= juce::jmax (0.0, numerator) / denominator;
+    }
 
-    return magnitude;
+    return std::sqrt (power);
 }
 
 //==============================================================================

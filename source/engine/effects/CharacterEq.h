@@ -108,9 +108,13 @@ public:
         double magnitudeAt (double frequencyHz) const noexcept;
 
     private:
-        std::array<std::array<float, 6>, numSectionsInResponse> coefficients {};
+        /** Per section, |numerator|^2 and |denominator|^2 on the unit circle as
+            p0 + p1 cos w + p2 cos 2w: the numerator's three terms, then the denominator's. */
+        std::array<std::array<double, 6>, numSectionsInResponse> powerTerms {};
         int numUsed = 0;
         double sampleRate;
+
+        void add (const std::array<float, 6>& coefficients) noexcept;
     };
 
 private:
