@@ -532,6 +532,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
     // Every Texture, Motion, Atmosphere and Stage setting of the first block is taken.
     effectChangesStartSettled = false;
+    gridPosition = (gridPosition + numSamples) % curveStepSamples;
 
     // Instrument channel (standalone only).
     if (isStandalone() && instrumentInput.getNumChannels() >= 2)
@@ -746,12 +747,12 @@ namespace
         the effect would only turn silence into silence, so it only keeps in step; the
         ducker keeps following the voice so it ducks from the right level when the
         effect comes back. */
-    template <typename Effect>
-    void processSend (Effect& effect, bool effectRests, WetCutFilter& wetFilter, Ducker& ducker,
-                      juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& block, bool sendOn,
+    template <typename Effect, typename RunEffect>
+    void processSend (Effect& effect, RunEffect&& runEffect, bool effectRests, WetCutFilter& wetFilter, Ducker& ducker,
+                      juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& block, SwitchFade& feed,
                       juce::SmoothedValue<float>& amount)
     {
-        if (! sendOn && effectRests && wetFilter.isAtRest())
+        if (feed.isSettledOff() && effectRests && wetFilter.isAtRest())
         {
             effect.passSilence (block.getNumSamples());
             wetFilter.reset();
@@ -762,9 +763,12 @@ namespace
             return;
         }
 
+        // The send's feed fades with its switch, so the effect never hears the voice
+        // cut off or set in with a step.
         auto send = sendViewFor (scratch, block);
-        fillSend (send, block, sendOn);
-        effect.process (send);
+        fillSend (send, block, ! feed.isSettledOff());
+        feed.applyTo (send);
+        runEffect (send);
         wetFilter.process (send);
         ducker.process (block, send);
         ZorvikAudioProcessor::addScaled (block, send, amount);
@@ -799,20 +803,54 @@ void ZorvikAudioProcessor::processAtmosphereReverb (juce::AudioBuffer<float>& bl
 {
     using namespace ParameterRead;
 
-    // The reverb follows its settings whether the module is on or off.
+    // The reverb follows its settings whether the module is on or off. A new curve
+    // glides there; a reverb with nothing left in it takes it at once.
     const auto curve = getReverbCurveSettings (index (params.atmosphereReverbCurve));
     atmosphereReverb.setRoomSize ((value (params.atmosphereReverbDecay) - 0.1f) / 9.9f);
-    atmosphereReverb.setDamping (curve.damping);
-    atmosphereReverb.setWidth (curve.width);
-    atmosphereReverb.setTone (curve.lowShelfDb, curve.highShelfDb);
+    glideTo (reverbDampingGlide, curve.damping);
+    glideTo (reverbWidthGlide, curve.width);
+    glideTo (reverbLowShelfGlide, curve.lowShelfDb);
+    glideTo (reverbHighShelfGlide, curve.highShelfDb);
+
+    if (atmosphereReverb.isIdle())
+        for (auto* glide : { &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
+            glide->setCurrentAndTargetValue (glide->getTargetValue());
 
     reverbWetFilter.setLowCut (value (params.atmosphereLowCut));
     reverbWetFilter.setHighCut (value (params.atmosphereHighCut));
     reverbDucker.setAmount (value (params.atmosphereReverbDucking));
 
     glideTo (reverbAmountRamp, juce::jlimit (0.0f, 1.0f, value (params.atmosphereReverbAmount) / 100.0f));
-    processSend (atmosphereReverb, atmosphereReverb.isIdle(), reverbWetFilter, reverbDucker, reverbSend, block,
-                 isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive), reverbAmountRamp);
+    followSwitch (reverbFeed, isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive));
+    processSend (atmosphereReverb, [this] (juce::AudioBuffer<float>& send) { runAtmosphereReverb (send); },
+                 atmosphereReverb.isIdle(), reverbWetFilter, reverbDucker, reverbSend, block, reverbFeed, reverbAmountRamp);
+}
+
+void ZorvikAudioProcessor::runAtmosphereReverb (juce::AudioBuffer<float>& send)
+{
+    // While the curve glides, the reverb takes it in steps of curveStepSamples laid on
+    // one grid from prepare on, so the steps never depend on the host's blocks.
+    const auto numSamples = send.getNumSamples();
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto moving = reverbDampingGlide.isSmoothing() || reverbWidthGlide.isSmoothing()
+                         || reverbLowShelfGlide.isSmoothing() || reverbHighShelfGlide.isSmoothing();
+        const auto length = moving ? juce::jmin (numSamples - start, curveStepSamples - (gridPosition + start) % curveStepSamples)
+                                   : numSamples - start;
+
+        atmosphereReverb.setDamping (reverbDampingGlide.getCurrentValue());
+        atmosphereReverb.setWidth (reverbWidthGlide.getCurrentValue());
+        atmosphereReverb.setTone (reverbLowShelfGlide.getCurrentValue(), reverbHighShelfGlide.getCurrentValue());
+
+        juce::AudioBuffer<float> step (send.getArrayOfWritePointers(), send.getNumChannels(), start, length);
+        atmosphereReverb.process (step);
+
+        for (auto* glide : { &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
+            glide->skip (length);
+
+        start += length;
+    }
 }
 
 void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& block)
@@ -832,8 +870,10 @@ void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& blo
 
     const auto active = isOn (params.atmosphereActive);
     glideTo (delayAmountRamp, juce::jlimit (0.0f, 1.0f, value (params.atmosphereDelayAmount) / 100.0f));
-    processSend (tempoDelay, tempoDelay.isResting(), delayWetFilter, delayDucker, delaySend, block,
-                 isOnAbove (params.atmosphereDelayOn) && active, delayAmountRamp);
+    followSwitch (delayFeed, isOnAbove (params.atmosphereDelayOn) && active);
+    processSend (tempoDelay, [this] (juce::AudioBuffer<float>& send) { tempoDelay.process (send); },
+                 tempoDelay.isResting(), delayWetFilter, delayDucker, delaySend, block,
+                 delayFeed, delayAmountRamp);
 
     // The module's gain glides, also to and from 0 dB as the module is switched.
     glideTo (atmosphereGainRamp, active ? gain (params.atmosphereGainDb) : 1.0f);

@@ -29,6 +29,7 @@
 #include "effects/StereoWidener.h"
 #include "effects/SweepPhaser.h"
 #include "effects/SwitchFade.h"
+#include "effects/TypeSwitcher.h"
 #include "effects/AirExciter.h"
 #include "effects/CharacterEq.h"
 #include "effects/LinearPhaseEqualizer.h"
@@ -210,13 +211,15 @@ private:
     /** Sets where a gain or amount glides to; in the first block after prepareEffectChanges()
         it is there at once. */
     void glideTo (juce::SmoothedValue<float>& ramp, float target) noexcept;
-    /** Starts a crossfade when the type heard changes; true when the type now coming
-        in did not run just before, so its unit has to start from a clear state. */
-    bool followType (int shown, int& typeBefore, int& typeAfter, SwitchFade& fade) noexcept;
+    /** Sets where a switch fades to; in the first block after prepareEffectChanges() it
+        is there at once. */
+    void followSwitch (SwitchFade& fade, bool on) noexcept;
     /** A view of the fade scratch with the block's channels and length. */
     juce::AudioBuffer<float> fadeScratchFor (const juce::AudioBuffer<float>& block) noexcept;
 
     void processAtmosphereReverb (juce::AudioBuffer<float>& block);
+    /** The Atmosphere reverb on its send, taking its curve as it glides. */
+    void runAtmosphereReverb (juce::AudioBuffer<float>& send);
     void processAtmosphereDelay (juce::AudioBuffer<float>& block);
     void processInstrumentChannel (juce::AudioBuffer<float>& block);
 
@@ -283,9 +286,12 @@ private:
     juce::SmoothedValue<float> powerGainRamp, motionGainRamp, atmosphereGainRamp;
     juce::SmoothedValue<float> textureAmountRamp;
     juce::SmoothedValue<float> reverbAmountRamp, delayAmountRamp, superReverbAmountRamp, spookyShareRamp;
-    SwitchFade textureFade, motionFade, spookyFade;
-    int textureTypeBefore = -1, textureTypeAfter = -1;
-    int motionTypeBefore = -1, motionTypeAfter = -1;
+    TypeSwitcher textureTypes, motionTypes;
+    SwitchFade spookyFade;
+    SwitchFade reverbFeed, delayFeed;   // the share of the voice each Atmosphere send hears
+    juce::SmoothedValue<float> reverbDampingGlide, reverbWidthGlide, reverbLowShelfGlide, reverbHighShelfGlide;
+    static constexpr int curveStepSamples = 32;
+    int gridPosition = 0;   // samples since prepare, modulo curveStepSamples
     bool effectChangesStartSettled = true;
     int lineFillSamples = 0;   // how long a unit that starts from clear lines waits to be heard
     juce::AudioBuffer<float> fadeScratch;    // the block as the type before gives it
