@@ -233,8 +233,8 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
     controlHistory.setSize (2, controlHistoryLength, false, true, false);
     controlHistory.clear();
-    controlFadeStep = (float) (1.0 / (controlFadeSeconds * sampleRate));
-    controlShare = ParameterRead::isOn (params.controlActive) ? 1.0f : 0.0f;
+    controlFade.prepare (sampleRate, controlFadeSeconds);
+    controlFade.reset (ParameterRead::isOn (params.controlActive));
 
     // The gains start where their parameters are.
     for (auto* smoothedGain : { &inputGain, &controlGain, &characterGain, &outputGain })
@@ -577,7 +577,7 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     deEsser.setListen (isOnAbove (params.controlDeesserListen));
 
     const auto active = isOn (params.controlActive);
-    const auto target = active ? 1.0f : 0.0f;
+    controlFade.setTarget (active);
 
     if (block.getNumChannels() < 2)
     {
@@ -605,7 +605,7 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
         else
             controlGain.setCurrentAndTargetValue (controlGain.getTargetValue());
 
-        controlShare = target;
+        controlFade.reset (active);
         return;
     }
 
@@ -613,7 +613,7 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     // the oversampler would make it, so switching never moves the audio in time. The
     // newest input is kept, and when the module comes back the oversampler first runs
     // over it, so its filters hold the recent past without running all the while.
-    if (! active && controlShare <= 0.0f)
+    if (controlFade.isSettledOff())
     {
         rememberControlInput (block);
         controlBypassDelay.process (block);
@@ -623,7 +623,7 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
 
     // Back on after a rest: the units start clean, so nothing they held from before
     // the rest comes out.
-    if (active && controlShare <= 0.0f)
+    if (active && controlFade.getShare() <= 0.0f)
     {
         gate.reset();
         compressor.reset();
@@ -632,7 +632,7 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     }
 
     // Settled on.
-    if (active && controlShare >= 1.0f)
+    if (controlFade.isSettledOn())
     {
         controlBypassDelay.push (block);
         processControlUnits (block);
@@ -650,18 +650,8 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     controlBypassDelay.process (dry);
     processControlUnits (block);
 
-    auto* left  = block.getWritePointer (0);
-    auto* right = block.getWritePointer (1);
-    const auto* dryLeft  = dry.getReadPointer (0);
-    const auto* dryRight = dry.getReadPointer (1);
-
-    for (int i = 0; i < block.getNumSamples(); ++i)
-    {
-        controlShare = active ? juce::jmin (1.0f, controlShare + controlFadeStep)
-                              : juce::jmax (0.0f, controlShare - controlFadeStep);
-        left[i]  = dryLeft[i]  + controlShare * (left[i]  - dryLeft[i]);
-        right[i] = dryRight[i] + controlShare * (right[i] - dryRight[i]);
-    }
+    juce::AudioBuffer<float> processed (block.getArrayOfWritePointers(), 2, block.getNumSamples());
+    controlFade.mix (dry, processed);
 }
 
 void ZorvikAudioProcessor::rememberControlInput (const juce::AudioBuffer<float>& block) noexcept

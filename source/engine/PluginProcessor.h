@@ -238,8 +238,7 @@ private:
     juce::AudioBuffer<float> controlHistory;      // the newest input, oldest first, to prime the oversampler with
     static constexpr int controlHistoryLength = 256;
     static constexpr double controlFadeSeconds = 0.01;
-    float controlFadeStep = 0.0f;
-    float controlShare = 1.0f;                    // 0 bypassed .. 1 processed; moves only while switching
+    SwitchFade controlFade;                       // the processed voice's share; moves only while switching
 
     // The gains of the chain glide to a new value over gainRampSeconds, sample by
     // sample; the voice mute fades the voice out and in over muteFadeSeconds.
@@ -280,9 +279,18 @@ private:
     ShimmerChorus shimmerChorus;
     SweepPhaser sweepPhaser;
 
-    // Changes under a held note. Module gains and the send and Stage amounts glide;
-    // a Texture or Motion type change, or the module switched, crossfades from the
-    // type before (-1: the module off) to the type after.
+    // Changes under a held note. Every change takes effect from the block it arrives
+    // in and moves sample by sample, in one of three ways:
+    //  - glide (juce::SmoothedValue, 20 ms): every gain, the send, Stage and Texture
+    //    amounts, Air+, the compressor's macro and Color; the Atmosphere reverb's curve
+    //    glides over 50 ms, taken by the reverb in steps of curveStepSamples;
+    //  - redesign while moving: the Atmosphere wet cuts glide on a logarithmic
+    //    frequency scale and are redesigned at every sample (WetCutFilter);
+    //  - crossfade (SwitchFade, 10-20 ms): the module and effect switches, the voice
+    //    mute, the sends' switches, Air+ Vintage, the compressor's curve (its makeup
+    //    and Color), the echo's time and mode (TempoDelay), and the Texture and Motion
+    //    types (TypeSwitcher: from the type before, none while the module is off, to
+    //    the type after; a pick made meanwhile waits for the crossfade to end).
     juce::SmoothedValue<float> powerGainRamp, motionGainRamp, atmosphereGainRamp;
     juce::SmoothedValue<float> textureAmountRamp;
     juce::SmoothedValue<float> reverbAmountRamp, delayAmountRamp, superReverbAmountRamp, spookyShareRamp;

@@ -18,7 +18,7 @@
 class WetCutFilter
 {
 public:
-    static constexpr double glideSeconds = 0.05;
+    static constexpr double glideSeconds = 0.1;
 
     WetCutFilter() = default;
 
