@@ -70,6 +70,24 @@ namespace
             { atmosphere_reverb_ducking, 0.0f, 100.0f, { { atmosphere_reverb_amount, 100.0f } } },
             { atmosphere_delay_ducking, 0.0f, 100.0f, { { atmosphere_delay_amount, 100.0f } } },
 
+            // The wet cuts, the reverb's curve and the echo's timing, with the wet signal loud.
+            { atmosphere_high_cut, 0.75f, 0.0f, { { atmosphere_reverb_amount, 100.0f } } },
+            { atmosphere_high_cut, 1.0f, 0.25f, { { atmosphere_delay_amount, 100.0f }, { atmosphere_bpm, 240.0f }, { atmosphere_delay_rate, 3.0f } } },
+            { atmosphere_low_cut, 0.5f, 0.0f, { { atmosphere_reverb_amount, 100.0f } } },
+            { atmosphere_low_cut, 0.8f, 0.0f, { { atmosphere_delay_amount, 100.0f }, { atmosphere_bpm, 240.0f }, { atmosphere_delay_rate, 3.0f } } },
+            { atmosphere_reverb_curve, 0.0f, 6.0f, { { atmosphere_reverb_amount, 100.0f } } },
+            { atmosphere_reverb_curve, 11.0f, 13.0f, { { atmosphere_reverb_amount, 100.0f } } },
+            { atmosphere_bpm, 130.0f, 150.0f, { { atmosphere_delay_amount, 100.0f }, { atmosphere_delay_rate, 3.0f } } },
+            { atmosphere_bpm, 120.0f, 121.0f, { { atmosphere_delay_amount, 100.0f }, { atmosphere_delay_rate, 3.0f } } },
+            { atmosphere_delay_rate, 2.0f, 3.0f, { { atmosphere_delay_amount, 100.0f }, { atmosphere_bpm, 240.0f } } },
+            { atmosphere_delay_on, 0.0f, 1.0f, { { atmosphere_delay_amount, 100.0f }, { atmosphere_bpm, 240.0f }, { atmosphere_delay_rate, 3.0f } } },
+            { atmosphere_delay_stereo, 0.0f, 1.0f, { { atmosphere_delay_amount, 100.0f }, { atmosphere_bpm, 240.0f }, { atmosphere_delay_rate, 3.0f } } },
+            { atmosphere_reverb_on, 0.0f, 1.0f, { { atmosphere_reverb_amount, 100.0f } } },
+
+            // The compressor's curves, pressing hard.
+            { control_compressor_curve, 0.0f, 6.0f, { { control_compressor_macro, 80.0f } } },
+            { control_compressor_curve, 2.0f, 5.0f, { { control_compressor_macro, 80.0f } } },
+
             // Stage amounts, each with its switch on.
             { stage_megaphone_amount, 0.0f, 100.0f, { { stage_megaphone_on, 1.0f } } },
             { stage_telephone_amount, 0.0f, 100.0f, { { stage_telephone_on, 1.0f } } },
@@ -137,6 +155,84 @@ TEST (EffectChanges, EveryJumpBetweenExtremesGlidesOrCrossfades)
                                                jump.id, jump.first, jump.second, settings);
         EXPECT_LE (ratio, 2.0f) << describe (jump);
         std::cout << "step ratio " << ratio << "  " << describe (jump) << std::endl;
+    }
+}
+
+TEST (EffectChanges, ATypePickedDuringATypeFadeWaitsForIt)
+{
+    // Three types picked a couple of blocks apart, again and again: the third pick
+    // comes while the fade to the second one still runs. Each run of picks must move
+    // as smoothly as a single change, measured against the steady sound of each type.
+    using namespace ParamIDs;
+
+    struct Case { const char* id; std::vector<float> picks; Settings setup; };
+
+    const Case cases[] = {
+        { power_preset_type, { 0.0f, 1.0f, 2.0f }, { { power_amount, 100.0f } } },
+        { power_preset_type, { 4.0f, 1.0f, 5.0f }, { { power_amount, 100.0f } } },
+        { power_preset_type, { 3.0f, 0.0f, 3.0f }, { { power_amount, 100.0f } } },
+        { motion_preset_type, { 0.0f, 2.0f, 3.0f }, { { motion_amount, 100.0f } } },
+        { motion_preset_type, { 3.0f, 1.0f, 0.0f }, { { motion_amount, 100.0f } } },
+    };
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 128;
+    constexpr int blocksBetweenPicks = 2;
+    constexpr int blocksBetweenRuns = 60;
+    constexpr int numRuns = 6;
+    constexpr int total = blocksBetweenRuns * (numRuns + 1) * blockSize;
+
+    // The largest sample step from the first pick of each run to 4000 samples later.
+    const auto largestStep = [&] (const Case& c, int heldPick)
+    {
+        ZorvikAudioProcessor processor;
+        apply (processor, c.setup);
+        audioprobe::setPlain (processor, c.id, c.picks[heldPick >= 0 ? (size_t) heldPick : 0]);
+        processor.prepareToPlay (rate, blockSize);
+
+        auto output = audioprobe::sine (rate, 440.0, 0.125f, total);
+        juce::MidiBuffer midi;
+        float largest = 0.0f;
+
+        for (int n = 0; n * blockSize < total; ++n)
+        {
+            const auto run = n / blocksBetweenRuns;
+            const auto inRun = n % blocksBetweenRuns;
+
+            if (heldPick < 0 && run > 0 && inRun % blocksBetweenPicks == 0 && inRun / blocksBetweenPicks < (int) c.picks.size())
+            {
+                // Runs alternate in direction, so each one starts from where the last ended.
+                const auto k = (size_t) (inRun / blocksBetweenPicks);
+                audioprobe::setPlain (processor, c.id, c.picks[run % 2 == 1 ? k : c.picks.size() - 1 - k]);
+            }
+
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, n * blockSize, blockSize);
+            processor.processBlock (block, midi);
+        }
+
+        for (int run = 1; run <= numRuns; ++run)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = run * blocksBetweenRuns * blockSize; i < run * blocksBetweenRuns * blockSize + 4000; ++i)
+                    largest = juce::jmax (largest, std::abs (output.getSample (ch, i) - output.getSample (ch, i - 1)));
+
+        return largest;
+    };
+
+    for (const auto& c : cases)
+    {
+        auto steady = 1.0e-9f;
+
+        for (int k = 0; k < (int) c.picks.size(); ++k)
+            steady = juce::jmax (steady, largestStep (c, k));
+
+        const auto ratio = largestStep (c, -1) / steady;
+        juce::String picks;
+
+        for (auto pick : c.picks)
+            picks << pick << " ";
+
+        EXPECT_LE (ratio, 2.0f) << c.id << " " << picks;
+        std::cout << "step ratio " << ratio << "  " << c.id << " picks " << picks << std::endl;
     }
 }
 

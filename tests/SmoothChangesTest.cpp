@@ -78,7 +78,14 @@ namespace
         JumpCase { "CharacterActiveStudio", "character_active",    0.0f,  1.0f, studioMidBoosted },
         JumpCase { "ControlActive",     "control_active",          0.0f,  1.0f, compressing },
         JumpCase { "AirAmount",         "character_air_gain",      0.0f, 100.0f, asItComes },
-        JumpCase { "AirVintage",        "character_air_vintage",   0.0f,  1.0f, airOn }),
+        JumpCase { "AirVintage",        "character_air_vintage",   0.0f,  1.0f, airOn },
+        // Air+ that has never played since prepare, turned up from 0.
+        JumpCase { "AirFromRest",        "character_air_gain",    100.0f, 0.0f, asItComes },
+        JumpCase { "AirFromRestALittle", "character_air_gain",     20.0f, 0.0f, asItComes },
+        JumpCase { "AirFromRestVintage", "character_air_gain",    100.0f, 0.0f, [] (ZorvikAudioProcessor& p)
+                                                                               { set (p, "character_air_vintage", 1.0f); } },
+        JumpCase { "AirFromRestStudio",  "character_air_gain",    100.0f, 0.0f, [] (ZorvikAudioProcessor& p)
+                                                                               { p.setQualityMode (1); } }),
         [] (const auto& test) { return std::string (test.param.name); });
 
     //==============================================================================

@@ -237,16 +237,21 @@ TEST (TempoDelay, ChangingTheTimeMidStreamStaysInsideTheLine)
 TEST (TempoDelay, MatchesASampleBySampleEchoWhateverTheBlocksAndTimes)
 {
     // The echo as plainly as it can be written: each side's whole history, read the
-    // delay back, through the one-pole into the feedback. The unit works in pieces cut
-    // at its line ends, its block ends and its delay; a delay shorter than a block,
-    // one just short of the line, changes of time and mode between blocks, and a rest
-    // between two bursts must all come out the same.
-    struct Case { int blockSize; bool stereo; std::vector<int> delays; };
+    // delay back, through the one-pole into the feedback. A new time crossfades from
+    // the old read to the new one (a time asked for meanwhile waits for the crossfade
+    // to end), and a new mode crossfades what the lines are fed. The unit works in
+    // pieces cut at its line ends, its block ends and its delay; a delay shorter than
+    // a block, one just short of the line, changes of time and mode between blocks,
+    // and a rest between two bursts must all come out the same.
+    // Times change every `samplesPerTime`; those that change faster than a crossfade
+    // do so in the first burst only, so the echo rests with its time settled.
+    struct Case { int blockSize; bool stereo; std::vector<int> delays; int samplesPerTime; };
 
-    for (const auto& c : { Case { 128, false, { 600 } },
-                           Case { 37, true, { 5, 1, 300 } },
-                           Case { 512, false, { 20002, 3, 20002 } },
-                           Case { 1, true, { 2 } } })
+    for (const auto& c : { Case { 128, false, { 600 }, 9000 },
+                           Case { 37, true, { 5, 1, 300 }, 9000 },
+                           Case { 512, false, { 20002, 3, 20002 }, 9000 },
+                           Case { 1, true, { 2 }, 9000 },
+                           Case { 16, false, { 700, 650, 900, 20 }, 48 } })
     {
         constexpr double rate = 8000.0;
         constexpr int total = 100000;
@@ -265,17 +270,34 @@ TEST (TempoDelay, MatchesASampleBySampleEchoWhateverTheBlocksAndTimes)
         std::vector<float> historyLeft ((size_t) total, 0.0f), historyRight ((size_t) total, 0.0f);
         auto stateLeft = 0.0f, stateRight = 0.0f;
         const auto coefficient = 1.0f - std::exp (-23876.105f / (float) rate);
+        const auto fadeStep = (float) (1.0 / (rate * TempoDelay::fadeSeconds));
         auto worst = 0.0f;
         auto rested = false;
-        auto stereo = c.stereo;
+        auto readDelay = c.delays.front(), fromDelay = readDelay;
+        auto timeShare = 1.0f, stereoShare = c.stereo ? 1.0f : 0.0f;
 
-        for (int start = 0, block = 0; start < total; start += c.blockSize, ++block)
+        const auto tap = [] (const std::vector<float>& history, int now, int d)
+        {
+            return now >= d ? history[(size_t) (now - d)] : 0.0f;
+        };
+
+        for (int start = 0; start < total; start += c.blockSize)
         {
             const auto length = juce::jmin (c.blockSize, total - start);
-            const auto d = c.delays[(size_t) ((start / 9000) % (int) c.delays.size())];
-            stereo = (start / 30000) % 2 == 0 ? c.stereo : ! c.stereo;
+            const auto changing = c.samplesPerTime >= 9000 || start < 3000;
+            const auto d = changing ? c.delays[(size_t) ((start / c.samplesPerTime) % (int) c.delays.size())]
+                                    : c.delays.front();
+            const auto stereo = (start / 30000) % 2 == 0 ? c.stereo : ! c.stereo;
             delay.setDelaySamples ((float) d);
             delay.setStereo (stereo);
+
+            // Lines with nothing audible in them take a new time and mode at once.
+            if (delay.isResting())
+            {
+                readDelay = fromDelay = d;
+                timeShare = 1.0f;
+                stereoShare = stereo ? 1.0f : 0.0f;
+            }
 
             juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, length);
             float expected[2][512];
@@ -283,13 +305,36 @@ TEST (TempoDelay, MatchesASampleBySampleEchoWhateverTheBlocksAndTimes)
             for (int i = 0; i < length; ++i)
             {
                 const auto now = start + i;
-                const auto tapLeft = now >= d ? historyLeft[(size_t) (now - d)] : 0.0f;
-                const auto tapRight = now >= d ? historyRight[(size_t) (now - d)] : 0.0f;
+
+                if (timeShare >= 1.0f && readDelay != d)
+                {
+                    fromDelay = readDelay;
+                    readDelay = d;
+                    timeShare = 0.0f;
+                }
+
+                auto tapLeft = tap (historyLeft, now, readDelay);
+                auto tapRight = tap (historyRight, now, readDelay);
+
+                if (timeShare < 1.0f)
+                {
+                    timeShare = juce::jmin (1.0f, timeShare + fadeStep);
+                    const auto oldLeft = tap (historyLeft, now, fromDelay);
+                    const auto oldRight = tap (historyRight, now, fromDelay);
+                    tapLeft = oldLeft + timeShare * (tapLeft - oldLeft);
+                    tapRight = oldRight + timeShare * (tapRight - oldRight);
+                }
+
+                stereoShare = stereo ? juce::jmin (1.0f, stereoShare + fadeStep) : juce::jmax (0.0f, stereoShare - fadeStep);
                 stateLeft += (tapLeft - stateLeft) * coefficient;
                 stateRight += (tapRight - stateRight) * coefficient;
                 const auto mid = (view.getSample (0, i) + view.getSample (1, i)) * 0.5f;
-                historyLeft[(size_t) now] = (stereo ? stateRight : stateLeft) * TempoDelay::feedback + mid;
-                historyRight[(size_t) now] = (stereo ? stateLeft : stateRight) * TempoDelay::feedback + (stereo ? 0.0f : mid);
+                const auto monoLeft = stateLeft * TempoDelay::feedback + mid;
+                const auto monoRight = stateRight * TempoDelay::feedback + mid;
+                const auto crossedLeft = stateRight * TempoDelay::feedback + mid;
+                const auto crossedRight = stateLeft * TempoDelay::feedback;
+                historyLeft[(size_t) now] = monoLeft + stereoShare * (crossedLeft - monoLeft);
+                historyRight[(size_t) now] = monoRight + stereoShare * (crossedRight - monoRight);
                 expected[0][i] = tapLeft;
                 expected[1][i] = tapRight;
             }

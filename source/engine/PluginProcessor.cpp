@@ -263,7 +263,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
     controlHistory.setSize (2, controlHistoryLength, false, true, false);
     controlHistory.clear();
-    controlFadeStep = (float) (1.0 / (controlFadeSeconds * sampleRate));
+    controlFade.prepare (sampleRate, controlFadeSeconds);
 
     for (auto* smoothedGain : { &inputGain, &controlGain, &characterGain, &outputGain })
         smoothedGain->reset (sampleRate, gainRampSeconds);
@@ -450,7 +450,7 @@ void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
 void ZorvikAudioProcessor::settleToParameters() noexcept
 {
     using namespace ParameterRead;
-    controlShare = isOn (params.controlActive) ? 1.0f : 0.0f;
+    controlFade.reset (isOn (params.controlActive));
     inputGain.setCurrentAndTargetValue (gain (params.globalInputGainDb));
     controlGain.setCurrentAndTargetValue (gain (params.controlGainDb));
     characterGain.setCurrentAndTargetValue (gain (params.characterGainDb));
@@ -465,6 +465,7 @@ void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
     resetVoiceChainUnits();
     hostBypass.reset();
     settleToParameters();
+    gridPosition = 0;
 
     for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
         reverb->startModulationAt (timelineSample);
@@ -598,6 +599,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
     // Every Texture, Motion, Atmosphere and Stage setting of the first block is taken.
     effectChangesStartSettled = false;
+    gridPosition = (gridPosition + numSamples) % curveStepSamples;
 
     // Instrument channel (standalone only).
     if (isStandalone() && instrumentInput.getNumChannels() >= 2)
@@ -642,7 +644,7 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     deEsser.setListen (isOnAbove (params.controlDeesserListen));
 
     const auto active = isOn (params.controlActive);
-    const auto target = active ? 1.0f : 0.0f;
+    controlFade.setTarget (active);
 
     if (block.getNumChannels() < 2)
     {
@@ -670,7 +672,7 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
         else
             controlGain.setCurrentAndTargetValue (controlGain.getTargetValue());
 
-        controlShare = target;
+        controlFade.reset (active);
         return;
     }
 
@@ -678,7 +680,7 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     // the oversampler would make it, so switching never moves the audio in time. The
     // newest input is kept, and when the module comes back the oversampler first runs
     // over it, so its filters hold the recent past without running all the while.
-    if (! active && controlShare <= 0.0f)
+    if (controlFade.isSettledOff())
     {
         rememberControlInput (block);
         controlBypassDelay.process (block);
@@ -688,7 +690,7 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
 
     // Back on after a rest: the units start clean, so nothing they held from before
     // the rest comes out.
-    if (active && controlShare <= 0.0f)
+    if (active && controlFade.getShare() <= 0.0f)
     {
         gate.reset();
         compressor.reset();
@@ -697,7 +699,7 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     }
 
     // Settled on.
-    if (active && controlShare >= 1.0f)
+    if (controlFade.isSettledOn())
     {
         controlBypassDelay.push (block);
         processControlUnits (block);
@@ -715,18 +717,8 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     controlBypassDelay.process (dry);
     processControlUnits (block);
 
-    auto* left  = block.getWritePointer (0);
-    auto* right = block.getWritePointer (1);
-    const auto* dryLeft  = dry.getReadPointer (0);
-    const auto* dryRight = dry.getReadPointer (1);
-
-    for (int i = 0; i < block.getNumSamples(); ++i)
-    {
-        controlShare = active ? juce::jmin (1.0f, controlShare + controlFadeStep)
-                              : juce::jmax (0.0f, controlShare - controlFadeStep);
-        left[i]  = dryLeft[i]  + controlShare * (left[i]  - dryLeft[i]);
-        right[i] = dryRight[i] + controlShare * (right[i] - dryRight[i]);
-    }
+    juce::AudioBuffer<float> processed (block.getArrayOfWritePointers(), 2, block.getNumSamples());
+    controlFade.mix (dry, processed);
 }
 
 void ZorvikAudioProcessor::rememberControlInput (const juce::AudioBuffer<float>& block) noexcept
@@ -812,12 +804,12 @@ namespace
         the effect would only turn silence into silence, so it only keeps in step; the
         ducker keeps following the voice so it ducks from the right level when the
         effect comes back. */
-    template <typename Effect>
-    void processSend (Effect& effect, bool effectRests, WetCutFilter& wetFilter, Ducker& ducker,
-                      juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& block, bool sendOn,
+    template <typename Effect, typename RunEffect>
+    void processSend (Effect& effect, RunEffect&& runEffect, bool effectRests, WetCutFilter& wetFilter, Ducker& ducker,
+                      juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& block, SwitchFade& feed,
                       juce::SmoothedValue<float>& amount)
     {
-        if (! sendOn && effectRests && wetFilter.isAtRest())
+        if (feed.isSettledOff() && effectRests && wetFilter.isAtRest())
         {
             effect.passSilence (block.getNumSamples());
             wetFilter.reset();
@@ -828,9 +820,12 @@ namespace
             return;
         }
 
+        // The send's feed fades with its switch, so the effect never hears the voice
+        // cut off or set in with a step.
         auto send = sendViewFor (scratch, block);
-        fillSend (send, block, sendOn);
-        effect.process (send);
+        fillSend (send, block, ! feed.isSettledOff());
+        feed.applyTo (send);
+        runEffect (send);
         wetFilter.process (send);
         ducker.process (block, send);
         ZorvikAudioProcessor::addScaled (block, send, amount);
@@ -865,20 +860,54 @@ void ZorvikAudioProcessor::processAtmosphereReverb (juce::AudioBuffer<float>& bl
 {
     using namespace ParameterRead;
 
-    // The reverb follows its settings whether the module is on or off.
+    // The reverb follows its settings whether the module is on or off. A new curve
+    // glides there; a reverb with nothing left in it takes it at once.
     const auto curve = getReverbCurveSettings (index (params.atmosphereReverbCurve));
     atmosphereReverb.setRoomSize ((value (params.atmosphereReverbDecay) - 0.1f) / 9.9f);
-    atmosphereReverb.setDamping (curve.damping);
-    atmosphereReverb.setWidth (curve.width);
-    atmosphereReverb.setTone (curve.lowShelfDb, curve.highShelfDb);
+    glideTo (reverbDampingGlide, curve.damping);
+    glideTo (reverbWidthGlide, curve.width);
+    glideTo (reverbLowShelfGlide, curve.lowShelfDb);
+    glideTo (reverbHighShelfGlide, curve.highShelfDb);
+
+    if (atmosphereReverb.isIdle())
+        for (auto* glide : { &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
+            glide->setCurrentAndTargetValue (glide->getTargetValue());
 
     reverbWetFilter.setLowCut (value (params.atmosphereLowCut));
     reverbWetFilter.setHighCut (value (params.atmosphereHighCut));
     reverbDucker.setAmount (value (params.atmosphereReverbDucking));
 
     glideTo (reverbAmountRamp, juce::jlimit (0.0f, 1.0f, value (params.atmosphereReverbAmount) / 100.0f));
-    processSend (atmosphereReverb, atmosphereReverb.isIdle(), reverbWetFilter, reverbDucker, reverbSend, block,
-                 isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive), reverbAmountRamp);
+    followSwitch (reverbFeed, isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive));
+    processSend (atmosphereReverb, [this] (juce::AudioBuffer<float>& send) { runAtmosphereReverb (send); },
+                 atmosphereReverb.isIdle(), reverbWetFilter, reverbDucker, reverbSend, block, reverbFeed, reverbAmountRamp);
+}
+
+void ZorvikAudioProcessor::runAtmosphereReverb (juce::AudioBuffer<float>& send)
+{
+    // While the curve glides, the reverb takes it in steps of curveStepSamples laid on
+    // one grid from prepare on, so the steps never depend on the host's blocks.
+    const auto numSamples = send.getNumSamples();
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto moving = reverbDampingGlide.isSmoothing() || reverbWidthGlide.isSmoothing()
+                         || reverbLowShelfGlide.isSmoothing() || reverbHighShelfGlide.isSmoothing();
+        const auto length = moving ? juce::jmin (numSamples - start, curveStepSamples - (gridPosition + start) % curveStepSamples)
+                                   : numSamples - start;
+
+        atmosphereReverb.setDamping (reverbDampingGlide.getCurrentValue());
+        atmosphereReverb.setWidth (reverbWidthGlide.getCurrentValue());
+        atmosphereReverb.setTone (reverbLowShelfGlide.getCurrentValue(), reverbHighShelfGlide.getCurrentValue());
+
+        juce::AudioBuffer<float> step (send.getArrayOfWritePointers(), send.getNumChannels(), start, length);
+        atmosphereReverb.process (step);
+
+        for (auto* glide : { &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
+            glide->skip (length);
+
+        start += length;
+    }
 }
 
 void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& block)
@@ -898,8 +927,10 @@ void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& blo
 
     const auto active = isOn (params.atmosphereActive);
     glideTo (delayAmountRamp, juce::jlimit (0.0f, 1.0f, value (params.atmosphereDelayAmount) / 100.0f));
-    processSend (tempoDelay, tempoDelay.isResting(), delayWetFilter, delayDucker, delaySend, block,
-                 isOnAbove (params.atmosphereDelayOn) && active, delayAmountRamp);
+    followSwitch (delayFeed, isOnAbove (params.atmosphereDelayOn) && active);
+    processSend (tempoDelay, [this] (juce::AudioBuffer<float>& send) { tempoDelay.process (send); },
+                 tempoDelay.isResting(), delayWetFilter, delayDucker, delaySend, block,
+                 delayFeed, delayAmountRamp);
 
     // The module's gain glides, also to and from 0 dB as the module is switched.
     glideTo (atmosphereGainRamp, active ? gain (params.atmosphereGainDb) : 1.0f);

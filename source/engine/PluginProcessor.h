@@ -29,6 +29,7 @@
 #include "effects/StereoWidener.h"
 #include "effects/SweepPhaser.h"
 #include "effects/SwitchFade.h"
+#include "effects/TypeSwitcher.h"
 #include "effects/AirExciter.h"
 #include "effects/CharacterEq.h"
 #include "effects/LinearPhaseEqualizer.h"
@@ -228,13 +229,15 @@ private:
     /** Sets where a gain or amount glides to; in the first block after prepareEffectChanges()
         it is there at once. */
     void glideTo (juce::SmoothedValue<float>& ramp, float target) noexcept;
-    /** Starts a crossfade when the type heard changes; true when the type now coming
-        in did not run just before, so its unit has to start from a clear state. */
-    bool followType (int shown, int& typeBefore, int& typeAfter, SwitchFade& fade) noexcept;
+    /** Sets where a switch fades to; in the first block after prepareEffectChanges() it
+        is there at once. */
+    void followSwitch (SwitchFade& fade, bool on) noexcept;
     /** A view of the fade scratch with the block's channels and length. */
     juce::AudioBuffer<float> fadeScratchFor (const juce::AudioBuffer<float>& block) noexcept;
 
     void processAtmosphereReverb (juce::AudioBuffer<float>& block);
+    /** The Atmosphere reverb on its send, taking its curve as it glides. */
+    void runAtmosphereReverb (juce::AudioBuffer<float>& send);
     void processAtmosphereDelay (juce::AudioBuffer<float>& block);
     void processInstrumentChannel (juce::AudioBuffer<float>& block);
 
@@ -253,8 +256,7 @@ private:
     juce::AudioBuffer<float> controlHistory;      // the newest input, oldest first, to prime the oversampler with
     static constexpr int controlHistoryLength = 256;
     static constexpr double controlFadeSeconds = 0.01;
-    float controlFadeStep = 0.0f;
-    float controlShare = 1.0f;                    // 0 bypassed .. 1 processed; moves only while switching
+    SwitchFade controlFade;                       // the processed voice's share; moves only while switching
 
     // The gains of the chain glide to a new value over gainRampSeconds, sample by
     // sample; the voice mute fades the voice out and in over muteFadeSeconds.
@@ -298,15 +300,27 @@ private:
     ShimmerChorus shimmerChorus;
     SweepPhaser sweepPhaser;
 
-    // Changes under a held note. Module gains and the send and Stage amounts glide;
-    // a Texture or Motion type change, or the module switched, crossfades from the
-    // type before (-1: the module off) to the type after.
+    // Changes under a held note. Every change takes effect from the block it arrives
+    // in and moves sample by sample, in one of three ways:
+    //  - glide (juce::SmoothedValue, 20 ms): every gain, the send, Stage and Texture
+    //    amounts, Air+, the compressor's macro and Color; the Atmosphere reverb's curve
+    //    glides over 50 ms, taken by the reverb in steps of curveStepSamples;
+    //  - redesign while moving: the Atmosphere wet cuts glide on a logarithmic
+    //    frequency scale and are redesigned at every sample (WetCutFilter);
+    //  - crossfade (SwitchFade, 10-20 ms): the module and effect switches, the voice
+    //    mute, the sends' switches, Air+ Vintage, the compressor's curve (its makeup
+    //    and Color), the echo's time and mode (TempoDelay), and the Texture and Motion
+    //    types (TypeSwitcher: from the type before, none while the module is off, to
+    //    the type after; a pick made meanwhile waits for the crossfade to end).
     juce::SmoothedValue<float> powerGainRamp, motionGainRamp, atmosphereGainRamp;
     juce::SmoothedValue<float> textureAmountRamp;
     juce::SmoothedValue<float> reverbAmountRamp, delayAmountRamp, superReverbAmountRamp, spookyShareRamp;
-    SwitchFade textureFade, motionFade, spookyFade;
-    int textureTypeBefore = -1, textureTypeAfter = -1;
-    int motionTypeBefore = -1, motionTypeAfter = -1;
+    TypeSwitcher textureTypes, motionTypes;
+    SwitchFade spookyFade;
+    SwitchFade reverbFeed, delayFeed;   // the share of the voice each Atmosphere send hears
+    juce::SmoothedValue<float> reverbDampingGlide, reverbWidthGlide, reverbLowShelfGlide, reverbHighShelfGlide;
+    static constexpr int curveStepSamples = 32;
+    int gridPosition = 0;   // samples since prepare, modulo curveStepSamples
     bool effectChangesStartSettled = true;
     int lineFillSamples = 0;   // how long a unit that starts from clear lines waits to be heard
     juce::AudioBuffer<float> fadeScratch;    // the block as the type before gives it

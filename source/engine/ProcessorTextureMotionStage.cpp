@@ -43,20 +43,13 @@ namespace
 
     enum MotionType { twinVoiceType = 0, wildMotionType, shimmerType, sweepType, numMotionTypes };
 
-    constexpr int noType = -1;
+    constexpr int noType = TypeSwitcher::none;
     constexpr int telephoneType = 1;
     constexpr int stageWidthType = 2;
     constexpr double glideSeconds = 0.02;
+    constexpr double curveGlideSeconds = 0.05;
     constexpr double switchFadeSeconds = 0.01;
     constexpr double lineFillSeconds = 0.03;   // the longest time a Motion or Texture unit's lines take to fill
-
-    /** Moves the fade on over the block: the block becomes what the type before gave
-        (in `before`) crossfaded into what the type after gave (in the block). */
-    void crossfade (SwitchFade& fade, const juce::AudioBuffer<float>& before, juce::AudioBuffer<float>& block) noexcept
-    {
-        juce::AudioBuffer<float> after (block.getArrayOfWritePointers(), before.getNumChannels(), block.getNumSamples());
-        fade.mix (before, after);
-    }
 
     /** The Texture type a number stands for: every number outside the table is the
         first type. */
@@ -73,8 +66,14 @@ void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumB
                         &reverbAmountRamp, &delayAmountRamp, &superReverbAmountRamp, &spookyShareRamp })
         ramp->reset (sampleRate, glideSeconds);
 
-    for (auto* fade : { &textureFade, &motionFade, &spookyFade })
+    for (auto* glide : { &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
+        glide->reset (sampleRate, curveGlideSeconds);
+
+    for (auto* fade : { &spookyFade, &reverbFeed, &delayFeed })
         fade->prepare (sampleRate, switchFadeSeconds);
+
+    for (auto* types : { &textureTypes, &motionTypes })
+        types->prepare (sampleRate, switchFadeSeconds);
 
     const auto numChannels = juce::jmax (2, getTotalNumOutputChannels());
     fadeScratch.setSize (numChannels, maximumBlockSize, false, true, false);
@@ -83,6 +82,7 @@ void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumB
     lineFillSamples = juce::roundToInt (lineFillSeconds * sampleRate);
 
     effectChangesStartSettled = true;
+    gridPosition = 0;
 }
 
 void ZorvikAudioProcessor::glideTo (juce::SmoothedValue<float>& ramp, float target) noexcept
@@ -93,42 +93,12 @@ void ZorvikAudioProcessor::glideTo (juce::SmoothedValue<float>& ramp, float targ
         ramp.setTargetValue (target);
 }
 
-bool ZorvikAudioProcessor::followType (int shown, int& typeBefore, int& typeAfter, SwitchFade& fade) noexcept
+void ZorvikAudioProcessor::followSwitch (SwitchFade& fade, bool on) noexcept
 {
     if (effectChangesStartSettled)
-    {
-        typeBefore = typeAfter = shown;
-        fade.reset (true);
-        return false;
-    }
-
-    // A fade that has ended leaves one type.
-    if (fade.isSettled())
-    {
-        if (fade.getShare() <= 0.0f)
-            typeAfter = typeBefore;
-
-        typeBefore = typeAfter;
-        fade.reset (true);
-    }
-
-    const auto heard = fade.getTarget() ? typeAfter : typeBefore;
-
-    if (shown == heard)
-        return false;
-
-    // Back to the type the fade is leaving: the fade turns round.
-    if (! fade.isSettled() && (shown == typeBefore || shown == typeAfter))
-    {
-        fade.setTarget (shown == typeAfter);
-        return false;
-    }
-
-    typeBefore = heard;
-    typeAfter = shown;
-    fade.reset (false);
-    fade.setTarget (true);
-    return true;
+        fade.reset (on);
+    else
+        fade.setTarget (on);
 }
 
 juce::AudioBuffer<float> ZorvikAudioProcessor::fadeScratchFor (const juce::AudioBuffer<float>& block) noexcept
@@ -172,8 +142,7 @@ void ZorvikAudioProcessor::addScaled (juce::AudioBuffer<float>& block, const juc
 //==============================================================================
 bool ZorvikAudioProcessor::followTexturePlacement (bool wantedAfterAtmosphere) noexcept
 {
-    const auto heardType = textureFade.getShare() >= 1.0f ? textureTypeAfter : textureTypeBefore;
-    const auto silent = textureFade.isSettled() && heardType == noType && ! powerGainRamp.isSmoothing();
+    const auto silent = textureTypes.isSettled() && textureTypes.getHeard() == noType && ! powerGainRamp.isSmoothing();
 
     if (effectChangesStartSettled || silent)
         textureRunsAfterAtmosphere = wantedAfterAtmosphere;
@@ -188,21 +157,23 @@ void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, flo
     const auto numSamples = block.getNumSamples();
 
     // A type that comes in after sitting out starts from a clear state.
-    if (followType (shown, textureTypeBefore, textureTypeAfter, textureFade))
+    if (textureTypes.follow (shown))
     {
-        if (textureTypeAfter == telephoneType)
+        const auto incoming = textureTypes.getAfter();
+
+        if (incoming == telephoneType)
         {
             powerTelephone.reset();
         }
-        else if (textureTypeAfter == stageWidthType)
+        else if (incoming == stageWidthType)
         {
             // The widener's line fills before its copy is heard.
             powerWidener.reset();
-            textureFade.wait (lineFillSamples);
+            textureTypes.wait (lineFillSamples);
         }
-        else if (textureTypeAfter != noType)
+        else if (incoming != noType)
         {
-            powerSaturators[saturatorVariantFor (textureTypeAfter)].reset();
+            powerSaturators[saturatorVariantFor (incoming)].reset();
         }
     }
 
@@ -222,21 +193,9 @@ void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, flo
         shares = moving;
     }
 
-    if (textureFade.isSettled())
-    {
-        runTextureType (textureTypeAfter, amountPercent, shares, block);
-    }
-    else
-    {
-        auto before = fadeScratchFor (block);
-
-        for (int ch = 0; ch < before.getNumChannels(); ++ch)
-            before.copyFrom (ch, 0, block, ch, 0, numSamples);
-
-        runTextureType (textureTypeBefore, amountPercent, shares, before);
-        runTextureType (textureTypeAfter, amountPercent, shares, block);
-        crossfade (textureFade, before, block);
-    }
+    auto outgoing = fadeScratchFor (block);
+    textureTypes.process (block, outgoing, [&] (int type, juce::AudioBuffer<float>& audio)
+                          { runTextureType (type, amountPercent, shares, audio); });
 
     powerGainRamp.applyGain (block, numSamples);
 }
@@ -304,9 +263,11 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
 
     // A unit that sat out (another type, or the module off) starts again from clear
     // lines instead of replaying what it heard before.
-    if (followType (shown, motionTypeBefore, motionTypeAfter, motionFade))
+    if (motionTypes.follow (shown))
     {
-        switch (motionTypeAfter)
+        const auto incoming = motionTypes.getAfter();
+
+        switch (incoming)
         {
             case twinVoiceType:  twinVoice.reset();     break;
             case wildMotionType: wildMotion.reset();    break;
@@ -317,27 +278,15 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
 
         // A unit that plays from its lines is heard once they have filled, so its
         // first output never sets in with a step; until then the type before goes on.
-        if (motionTypeAfter != sweepType && motionTypeAfter != noType)
-            motionFade.wait (lineFillSamples);
+        if (incoming != sweepType && incoming != noType)
+            motionTypes.wait (lineFillSamples);
     }
 
     glideTo (motionGainRamp, active ? gain (params.motionGainDb) : 1.0f);
 
-    if (motionFade.isSettled())
-    {
-        runMotionType (motionTypeAfter, amountPercent, block);
-    }
-    else
-    {
-        auto before = fadeScratchFor (block);
-
-        for (int ch = 0; ch < before.getNumChannels(); ++ch)
-            before.copyFrom (ch, 0, block, ch, 0, block.getNumSamples());
-
-        runMotionType (motionTypeBefore, amountPercent, before);
-        runMotionType (motionTypeAfter, amountPercent, block);
-        crossfade (motionFade, before, block);
-    }
+    auto outgoing = fadeScratchFor (block);
+    motionTypes.process (block, outgoing, [&] (int type, juce::AudioBuffer<float>& audio)
+                         { runMotionType (type, amountPercent, audio); });
 
     motionGainRamp.applyGain (block, block.getNumSamples());
 }

@@ -23,7 +23,7 @@ void AirExciter::reset() noexcept
 
     amount.setCurrentAndTargetValue (amount.getTargetValue());
     vintageFade.reset (vintage);
-    heard = false;
+    started = false;
     rested = false;
 }
 
@@ -31,7 +31,7 @@ void AirExciter::setAmount (float percent) noexcept
 {
     const auto target = std::isfinite (percent) ? juce::jlimit (0.0f, 100.0f, percent) / 50.0f : 0.0f;
 
-    if (heard)
+    if (started)
         amount.setTargetValue (target);
     else
         amount.setCurrentAndTargetValue (target);
@@ -44,7 +44,7 @@ void AirExciter::setVintage (bool shouldBeVintage) noexcept
 
     vintage = shouldBeVintage;
 
-    if (! heard)
+    if (! started)
     {
         vintageFade.reset (vintage);
         chosenLane().takeStateFrom (lanes[vintage ? 0 : 1]);
@@ -129,6 +129,8 @@ void AirExciter::process (juce::AudioBuffer<float>& block) noexcept
     if (numChannels == 0)
         return;
 
+    started = true;
+
     if (isResting())
     {
         rested = true;
@@ -146,7 +148,6 @@ void AirExciter::process (juce::AudioBuffer<float>& block) noexcept
         rested = false;
     }
 
-    heard = true;
     auto* left  = block.getWritePointer (0);
     auto* right = numChannels > 1 ? block.getWritePointer (1) : nullptr;
 

@@ -15,7 +15,8 @@
     band and detector; the vintage switch crossfades from one to the other over
     fadeSeconds, the incoming one starting from the state of the outgoing one. After
     resting at 0, the unit starts clean, so nothing from before the rest comes back.
-    Until it has played anything after prepare() or reset(), every change lands at once. */
+    Until its first block after prepare() or reset(), every change lands at once; from
+    then on every change glides, also while the amount rests at 0 and nothing plays. */
 class AirExciter
 {
 public:
@@ -88,6 +89,6 @@ private:
 
     std::array<Lane, 2> lanes;           // modern, vintage
     SwitchFade vintageFade;              // the vintage lane's share
-    bool heard = false;                  // played something since the last reset
+    bool started = false;                // had a block since the last reset
     bool rested = false;                 // skipped a block at amount 0
 };

@@ -74,6 +74,8 @@ void MacroCompressor::prepare (double newSampleRate)
     for (auto& follower : followers)
         follower.sampleRate = sampleRate;
 
+    curveFade.prepare (sampleRate, rampSeconds);
+
     updateCurveTimes();
     settingsMacro = -1.0f;
     colorAmount = -1.0f;
@@ -87,6 +89,9 @@ void MacroCompressor::reset() noexcept
         follower.envelopeDb = dynamics::silenceDb;
 
     gainReductionDb = 0.0f;
+    fadingFromCurve = curve;
+    curveFade.reset (true);
+    started = false;
 }
 
 void MacroCompressor::setCurve (int curveIndex) noexcept
@@ -96,9 +101,33 @@ void MacroCompressor::setCurve (int curveIndex) noexcept
     if (newCurve == curve)
         return;
 
+    if (started)
+    {
+        // The makeup fades from where it is heard now.
+        const auto share = curveFade.getShare();
+        const auto heardMakeupDb = makeupDbFor (fadingFromCurve, macro.getCurrentValue())
+                                 + share * (makeupDbFor (curve, macro.getCurrentValue()) - makeupDbFor (fadingFromCurve, macro.getCurrentValue()));
+        fadingFromCurve = share < 0.5f ? fadingFromCurve : curve;
+        fadingFromMakeupDb = heardMakeupDb;
+        curveFade.reset (false);
+        curveFade.setTarget (true);
+    }
+    else
+    {
+        fadingFromCurve = newCurve;
+        curveFade.reset (true);
+    }
+
     curve = newCurve;
     settingsMacro = -1.0f; // the curve scales the macro's settings too
     updateCurveTimes();
+}
+
+float MacroCompressor::makeupDbFor (int curveIndex, float macroValue) noexcept
+{
+    const auto m = juce::jlimit (0.0f, 100.0f, macroValue);
+    const auto baseMakeup = m <= 50.0f ? 3.0f * m / 50.0f : 3.0f + 4.0f * (m - 50.0f) / 50.0f;
+    return baseMakeup * getCurves()[(size_t) curveIndex].ratioScale;
 }
 
 void MacroCompressor::setMacro (float amount) noexcept
@@ -313,8 +342,43 @@ void MacroCompressor::nextColor() noexcept
     }
 }
 
+void MacroCompressor::processCurveFadeSample (float& left, float& right, float levelDb) noexcept
+{
+    const auto share = curveFade.getNextShare();
+    const auto gainDb = nextGainDb (levelDb);
+    const auto makeupShift = (1.0f - share) * (fadingFromMakeupDb - makeupDb);
+    const auto gain = dynamics::fastDbToGain (gainDb + makeupShift);
+    left  *= gain;
+    right *= gain;
+
+    nextColor();
+
+    if (colorDrive > 0.0001f)
+    {
+        const auto& newRow = getColorShapes()[(size_t) curve];
+        const auto& oldRow = getColorShapes()[(size_t) fadingFromCurve];
+        const auto oldFactor = 1.0f + 2.5f * colorDrive * oldRow.driveB * oldRow.driveA;
+        const auto oldInverseTanh = 1.0f / std::tanh (oldFactor);
+
+        for (auto* sample : { &left, &right })
+        {
+            const auto before = shape (*sample, colorDrive, oldRow, oldFactor, oldInverseTanh);
+            const auto after = shape (*sample, colorDrive, newRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
+            *sample = before + share * (after - before);
+        }
+    }
+}
+
 void MacroCompressor::processSample (float& left, float& right) noexcept
 {
+    started = true;
+
+    if (! curveFade.isSettled())
+    {
+        processCurveFadeSample (left, right, dynamics::fastLevelDb (std::max (std::abs (left), std::abs (right))));
+        return;
+    }
+
     const auto gain = dynamics::fastDbToGain (nextGainDb (dynamics::fastLevelDb (std::max (std::abs (left), std::abs (right)))));
     left  *= gain;
     right *= gain;
@@ -337,6 +401,9 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
     constexpr int stretch = 64;
     float values[stretch];
 
+    if (numSamples > 0)
+        started = true;
+
     for (int start = 0; start < numSamples; start += stretch)
     {
         const auto length = std::min (stretch, numSamples - start);
@@ -344,6 +411,20 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
         auto* r = right + start;
 
         dynamics::fastStereoLevelsDb (l, r, values, length);
+
+        if (! curveFade.isSettled())
+        {
+            // A new curve coming in: pair by pair until its crossfade has ended.
+            int i = 0;
+
+            for (; i < length && ! curveFade.isSettled(); ++i)
+                processCurveFadeSample (l[i], r[i], values[i]);
+
+            for (; i < length; ++i)
+                processSample (l[i], r[i]);
+
+            continue;
+        }
 
         if (macro.isSmoothing())
         {

@@ -2,13 +2,19 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "SwitchFade.h"
+
 #include <array>
 
 /** The Control module's one-knob compressor. A single macro amount (0-100) sets
     threshold, ratio, knee and makeup together; seven curves give it different
     characters through three level followers of their own speeds, and a "Color"
     stage (0-100) adds curve-specific saturation after the gain. Both amounts glide
-    to new settings over 20 ms. One stereo pair per call, linked gain. */
+    to new settings over 20 ms. A new curve takes over its followers and knee at once
+    (the reduction's own smoothing carries it over); its makeup and its Color stage
+    crossfade from the old curve's over 20 ms, so the output never steps. Until its
+    first sample after prepare() or reset(), a new curve lands at once. One stereo
+    pair per call, linked gain. */
 class MacroCompressor
 {
 public:
@@ -92,6 +98,11 @@ private:
     void steadyGainsDb (float* levels, int numSamples) noexcept;
     /** Moves the Color amount on by one sample and follows it with the drive. */
     void nextColor() noexcept;
+    /** One pair while the curve crossfades: the gain with the makeup moving from the old
+        curve's to the new one's, and the two curves' Color stages blended. */
+    void processCurveFadeSample (float& left, float& right, float levelDb) noexcept;
+    /** The makeup in dB of a curve at a macro amount. */
+    static float makeupDbFor (int curveIndex, float macroValue) noexcept;
 
     /** The soft knee's reduction for an envelope level, with the settings given. */
     static float kneeReduction (float envelopeDb, float threshold, float knee, float factor, float lineSlope) noexcept;
@@ -101,6 +112,10 @@ private:
 
     double sampleRate = 44100.0;
     int curve = 0;
+    int fadingFromCurve = 0;          // the curve the makeup and Color fade from
+    float fadingFromMakeupDb = 0.0f;
+    SwitchFade curveFade;             // the new curve's share
+    bool started = false;             // processed a sample since prepare() or reset()
     std::array<Follower, 3> followers;
     juce::SmoothedValue<float> macro { 0.0f };
     juce::SmoothedValue<float> color { 100.0f };

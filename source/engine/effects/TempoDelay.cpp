@@ -25,9 +25,24 @@ void TempoDelay::prepare (double newSampleRate)
     // A delay set at a higher rate could be longer than the new lines.
     delay = juce::jlimit (1, getMaxDelaySamples(), delay);
 
+    timeFade.prepare (sampleRate, fadeSeconds);
+    stereoFade.prepare (sampleRate, fadeSeconds);
     leftWritePosition = rightWritePosition = 0;
     lowPassStateLeft = lowPassStateRight = 0.0f;
     quietWrites = (int) leftLine.size();
+    settle();
+}
+
+void TempoDelay::settle() noexcept
+{
+    readDelay = fadingFromDelay = delay;
+    timeFade.reset (true);
+    stereoFade.reset (stereo);
+}
+
+bool TempoDelay::isMoving() const noexcept
+{
+    return readDelay != delay || ! timeFade.isSettled() || ! stereoFade.isSettled();
 }
 
 void TempoDelay::setDelayMs (float milliseconds)
@@ -44,6 +59,19 @@ void TempoDelay::setDelaySamples (float samples)
         delay = 1;
     else
         delay = rounded >= (float) getMaxDelaySamples() ? getMaxDelaySamples() : (int) rounded;
+
+    // Lines with nothing audible in them have no echo to move: the time lands.
+    if (isResting())
+        settle();
+}
+
+void TempoDelay::setStereo (bool shouldBeStereo) noexcept
+{
+    stereo = shouldBeStereo;
+    stereoFade.setTarget (stereo);
+
+    if (isResting())
+        settle();
 }
 
 int TempoDelay::delaySamplesFor (float bpm, float beats) const noexcept
@@ -64,6 +92,7 @@ void TempoDelay::reset()
     leftWritePosition = rightWritePosition = 0;
     lowPassStateLeft = lowPassStateRight = 0.0f;
     quietWrites = (int) leftLine.size();
+    settle();
 }
 
 void TempoDelay::passSilence (int numSamples) noexcept
@@ -75,6 +104,7 @@ void TempoDelay::passSilence (int numSamples) noexcept
     leftWritePosition = (leftWritePosition + numSamples) % length;
     rightWritePosition = (rightWritePosition + numSamples) % length;
     lowPassStateLeft = lowPassStateRight = 0.0f;
+    settle();
 }
 
 void TempoDelay::process (juce::AudioBuffer<float>& send)
@@ -85,7 +115,6 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
         return;
 
     const auto length = (int) leftLine.size();
-    const auto d = juce::jlimit (1, getMaxDelaySamples(), delay);
 
     auto* channel0 = send.getWritePointer (0);
     auto* channel1 = numChannels > 1 ? send.getWritePointer (1) : channel0;
@@ -98,6 +127,14 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
         passSilence (numSamples);
         return;
     }
+
+    if (isMoving())
+    {
+        processMoving (channel0, channel1, numSamples);
+        return;
+    }
+
+    const auto d = juce::jlimit (1, getMaxDelaySamples(), readDelay);
 
     // In pieces that neither wrap a read or a write nor read what the piece itself
     // writes: all reads of a piece first, then the two low-passes (the only chains
@@ -188,4 +225,63 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
     lowPassStateLeft = stateLeft;
     lowPassStateRight = stateRight;
     quietWrites = quiet;
+}
+
+void TempoDelay::processMoving (float* channel0, float* channel1, int numSamples) noexcept
+{
+    const auto length = (int) leftLine.size();
+    const auto maxDelay = getMaxDelaySamples();
+    const auto readAt = [length] (const std::vector<float>& line, int write, int d)
+    {
+        return line[(size_t) (write >= d ? write - d : write - d + length)];
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // A time asked for while a crossfade runs waits until it has ended.
+        if (timeFade.isSettled() && readDelay != delay)
+        {
+            fadingFromDelay = readDelay;
+            readDelay = delay;
+            timeFade.reset (false);
+            timeFade.setTarget (true);
+        }
+
+        const auto newer = juce::jlimit (1, maxDelay, readDelay);
+        auto tapLeft = readAt (leftLine, leftWritePosition, newer);
+        auto tapRight = readAt (rightLine, rightWritePosition, newer);
+
+        if (! timeFade.isSettled())
+        {
+            const auto share = timeFade.getNextShare();
+            const auto older = juce::jlimit (1, maxDelay, fadingFromDelay);
+            const auto oldLeft = readAt (leftLine, leftWritePosition, older);
+            const auto oldRight = readAt (rightLine, rightWritePosition, older);
+            tapLeft = oldLeft + share * (tapLeft - oldLeft);
+            tapRight = oldRight + share * (tapRight - oldRight);
+        }
+
+        const auto mid = (channel0[i] + channel1[i]) * 0.5f;
+        lowPassStateLeft += (tapLeft - lowPassStateLeft) * lowPassCoefficient;
+        lowPassStateRight += (tapRight - lowPassStateRight) * lowPassCoefficient;
+        channel0[i] = tapLeft;
+        channel1[i] = tapRight;
+
+        // Mono feeds both lines with the mid and their own repeats; ping-pong feeds the
+        // left line only and crosses the repeats over.
+        const auto pingPong = stereoFade.getNextShare();
+        const auto monoLeft = lowPassStateLeft * feedback + mid;
+        const auto monoRight = lowPassStateRight * feedback + mid;
+        const auto crossedLeft = lowPassStateRight * feedback + mid;
+        const auto crossedRight = lowPassStateLeft * feedback;
+        const auto writeLeft = monoLeft + pingPong * (crossedLeft - monoLeft);
+        const auto writeRight = monoRight + pingPong * (crossedRight - monoRight);
+        leftLine[(size_t) leftWritePosition] = writeLeft;
+        rightLine[(size_t) rightWritePosition] = writeRight;
+
+        quietWrites = std::abs (writeLeft) <= restLevel && std::abs (writeRight) <= restLevel
+                        ? std::min (quietWrites + 1, length) : 0;
+        leftWritePosition = leftWritePosition + 1 < length ? leftWritePosition + 1 : 0;
+        rightWritePosition = rightWritePosition + 1 < length ? rightWritePosition + 1 : 0;
+    }
 }

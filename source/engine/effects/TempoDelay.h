@@ -2,12 +2,20 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "SwitchFade.h"
+
 #include <vector>
 
 /** The Atmosphere echo: two delay lines of 2.5 seconds with a fixed feedback of 0.4
     through a gentle 3.8 kHz low-pass, as a centred mono echo or as a ping-pong echo
     that bounces between the sides. The first echo is the unfiltered input; each
-    repeat is darker than the one before. */
+    repeat is darker than the one before.
+
+    A new delay time crossfades from the old read position to the new one over
+    fadeSeconds, the feedback following the crossfaded echo, so a tempo change never
+    jumps in the echo; a time asked for while a crossfade runs waits for it to end.
+    Switching between mono and ping-pong crossfades what the lines are fed. While the
+    lines hold nothing audible, both land at once. */
 class TempoDelay
 {
 public:
@@ -22,7 +30,7 @@ public:
     /** Delay in samples: at least 1, at most the line length minus 2. */
     void setDelaySamples (float samples);
     /** False: mono echo; true: ping-pong. */
-    void setStereo (bool shouldBeStereo) noexcept   { stereo = shouldBeStereo; }
+    void setStereo (bool shouldBeStereo) noexcept;
 
     /** Clears both lines and the feedback filters. */
     void reset();
@@ -49,12 +57,23 @@ public:
 
     static constexpr float feedback = 0.4f;
     static constexpr float maxDelaySeconds = 2.5f;
+    static constexpr double fadeSeconds = 0.02;
 
 private:
+    /** True while a time or a mode is still on its way; process() then runs sample by sample. */
+    bool isMoving() const noexcept;
+    /** Everything on its way lands at once (the lines hold nothing to hear). */
+    void settle() noexcept;
+    void processMoving (float* channel0, float* channel1, int numSamples) noexcept;
+
     std::vector<float> leftLine, rightLine;
     int leftWritePosition = 0;
     int rightWritePosition = 0;
-    int delay = 1;
+    int delay = 1;                 // the time asked for
+    int readDelay = 1;             // the time the echo is heard at, or fading to
+    int fadingFromDelay = 1;       // the time the echo fades from
+    SwitchFade timeFade;           // the share of readDelay against fadingFromDelay
+    SwitchFade stereoFade;         // the share of the ping-pong feed
     double sampleRate = 44100.0;
     bool stereo = false;
     float lowPassCoefficient = 0.0f;

@@ -7,8 +7,6 @@
 
 namespace
 {
-    constexpr float butterworthQ = 0.70710678f;
-
     // Filter state this small (about -200 dBFS) is what is left of a tail once it has
     // died away: fed silence, the filters are then cleared and skipped.
     constexpr float restLevel = 1.0e-10f;
@@ -17,19 +15,13 @@ namespace
 void WetCutFilter::prepare (double newSampleRate)
 {
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
-    designLowCut();
-    designHighCut();
-    reset();
-}
 
-void WetCutFilter::Section::setCoefficients (const std::array<float, 6>& design) noexcept
-{
-    const auto coefficients = Biquad::normalised (design);
-    b0 = coefficients[0];
-    b1 = coefficients[1];
-    b2 = coefficients[2];
-    a1 = coefficients[3];
-    a2 = coefficients[4];
+    for (auto* cut : { &lowCut, &highCut })
+        cut->log2Hz.reset (sampleRate, glideSeconds);
+
+    lowCut.log2Hz.setCurrentAndTargetValue (std::log2 (lowCutHz));
+    highCut.log2Hz.setCurrentAndTargetValue (std::log2 (highCutHz));
+    reset();
 }
 
 float WetCutFilter::cutToHz (float normalised) noexcept
@@ -38,59 +30,59 @@ float WetCutFilter::cutToHz (float normalised) noexcept
     return 20.0f * std::pow (1000.0f, x);
 }
 
-void WetCutFilter::setLowCut (float normalised)
+void WetCutFilter::Cut::designAt (float hzLog2, double rate) noexcept
 {
-    const auto hz = cutToHz (normalised);
+    // The cut stays below the Nyquist frequency at low rates.
+    const auto hz = juce::jmin ((double) std::exp2 (hzLog2), 0.45 * rate);
+    const auto g = std::tan (juce::MathConstants<double>::pi * hz / rate);
+    left.design (g);
+    right.design (g);
+}
 
-    if (zorvik::approximatelyEqual (hz, lowCutHz))
+void WetCutFilter::setCut (Cut& cut, float& storedHz, float hz) noexcept
+{
+    if (zorvik::approximatelyEqual (hz, storedHz))
         return;
 
-    lowCutHz = hz;
-    designLowCut();
+    storedHz = hz;
+
+    // Filters that hold nothing have nothing to step: the new cut lands at once.
+    if (isAtRest())
+    {
+        cut.log2Hz.setCurrentAndTargetValue (std::log2 (hz));
+        cut.designAt (cut.log2Hz.getCurrentValue(), sampleRate);
+    }
+    else
+    {
+        cut.log2Hz.setTargetValue (std::log2 (hz));
+    }
+}
+
+void WetCutFilter::setLowCut (float normalised)
+{
+    setCut (lowCut, lowCutHz, cutToHz (normalised));
 }
 
 void WetCutFilter::setHighCut (float normalised)
 {
-    const auto hz = cutToHz (normalised);
-
-    if (zorvik::approximatelyEqual (hz, highCutHz))
-        return;
-
-    highCutHz = hz;
-    designHighCut();
-}
-
-float WetCutFilter::limitBelowNyquist (float hz) const noexcept
-{
-    return juce::jmin (hz, (float) (0.45 * sampleRate));
-}
-
-void WetCutFilter::designLowCut() noexcept
-{
-    const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, limitBelowNyquist (lowCutHz), butterworthQ);
-    highPassLeft.setCoefficients (design);
-    highPassRight.setCoefficients (design);
-}
-
-void WetCutFilter::designHighCut() noexcept
-{
-    const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitBelowNyquist (highCutHz), butterworthQ);
-    lowPassLeft.setCoefficients (design);
-    lowPassRight.setCoefficients (design);
+    setCut (highCut, highCutHz, cutToHz (normalised));
 }
 
 void WetCutFilter::reset()
 {
-    highPassLeft.reset();
-    highPassRight.reset();
-    lowPassLeft.reset();
-    lowPassRight.reset();
+    for (auto* cut : { &lowCut, &highCut })
+    {
+        cut->left.reset();
+        cut->right.reset();
+        cut->log2Hz.setCurrentAndTargetValue (cut->log2Hz.getTargetValue());
+        cut->designAt (cut->log2Hz.getCurrentValue(), sampleRate);
+    }
 }
 
 bool WetCutFilter::isAtRest() const noexcept
 {
-    for (auto* filter : { &highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight })
-        if (! filter->isAtRest (restLevel))
+    for (auto* section : { &lowCut.left, &lowCut.right, &highCut.left, &highCut.right })
+        if (! section->isAtRest (restLevel))
             return false;
 
     return true;
@@ -108,9 +100,32 @@ bool WetCutFilter::restsOn (const juce::AudioBuffer<float>& buffer) const noexce
     return true;
 }
 
+void WetCutFilter::processGliding (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // A cut on its way is redesigned at every sample, so its glide never depends on
+    // where a block begins. Only the moving cut pays for it.
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        for (auto* cut : { &lowCut, &highCut })
+            if (cut->isMoving())
+                cut->designAt (cut->log2Hz.getNextValue(), sampleRate);
+
+        left[i] = (float) highCut.left.lowPass (lowCut.left.highPass (left[i]));
+
+        if (right != nullptr)
+            right[i] = (float) highCut.right.lowPass (lowCut.right.highPass (right[i]));
+    }
+}
+
 void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() == 0)
+        return;
 
     // A silent send (an effect switched off, its tail gone) leaves silence: the block
     // already holds it, and the filters start again from clear state.
@@ -120,11 +135,17 @@ void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
         return;
     }
 
+    if (lowCut.isMoving() || highCut.isMoving())
+    {
+        processGliding (buffer);
+        return;
+    }
+
     // The filters run on copies in locals: written through a float pointer, the block
     // could be taken to overlap their state, which would then go back to memory
     // after every sample.
-    auto highLeft = highPassLeft, highRight = highPassRight;
-    auto lowLeft = lowPassLeft, lowRight = lowPassRight;
+    auto highLeft = lowCut.left, highRight = lowCut.right;
+    auto lowLeft = highCut.left, lowRight = highCut.right;
 
     if (buffer.getNumChannels() > 1)
     {
@@ -135,20 +156,20 @@ void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
 
         for (int i = 0; i < numSamples; ++i)
         {
-            left[i] = (float) lowLeft.processSample (highLeft.processSample (left[i]));
-            right[i] = (float) lowRight.processSample (highRight.processSample (right[i]));
+            left[i] = (float) lowLeft.lowPass (highLeft.highPass (left[i]));
+            right[i] = (float) lowRight.lowPass (highRight.highPass (right[i]));
         }
     }
-    else if (buffer.getNumChannels() == 1)
+    else
     {
         auto* left = buffer.getWritePointer (0);
 
         for (int i = 0; i < numSamples; ++i)
-            left[i] = (float) lowLeft.processSample (highLeft.processSample (left[i]));
+            left[i] = (float) lowLeft.lowPass (highLeft.highPass (left[i]));
     }
 
-    highPassLeft = highLeft;
-    highPassRight = highRight;
-    lowPassLeft = lowLeft;
-    lowPassRight = lowRight;
+    lowCut.left = highLeft;
+    lowCut.right = highRight;
+    highCut.left = lowLeft;
+    highCut.right = lowRight;
 }
