@@ -457,6 +457,10 @@ void ZorvikAudioProcessor::settleToParameters() noexcept
     outputGain.setCurrentAndTargetValue (gain (params.globalOutputGainDb));
     voiceFade.reset (! isOn (params.globalVoiceMute));
     characterFade.reset (isOn (params.characterActive));
+
+    for (auto* types : { &textureTypes, &motionTypes })
+        types->reset();
+
     effectChangesStartSettled = true;
 }
 

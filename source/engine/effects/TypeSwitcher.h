@@ -17,6 +17,9 @@ public:
     /** Sets the crossfade time; the next follow() lands at once. */
     void prepare (double sampleRate, double fadeSeconds) noexcept;
 
+    /** Forgets the type heard; the next follow() lands at once. */
+    void reset() noexcept                   { primed = false; }
+
     /** Takes the pick for the block ahead. True when a crossfade to a new type starts
         now: that type's unit did not run just before and starts from a clear state. */
     bool follow (int picked) noexcept;
