@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "HostedPlugin.h"
+#include "engine/effects/PowerSaturator.h"
 #include "support/ExpectedParameters.h"
 #include "support/TestSupport.h"
 
@@ -117,7 +118,10 @@ namespace
     {
         juce::dsp::Oversampling<float> oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
         oversampler.initProcessing (blockSize);
-        return (int) oversampler.getLatencyInSamples();
+
+        // Texture's two places (before Motion and after Atmosphere) each hold the voice
+        // back by its waveshapers' latency, in every setting.
+        return (int) oversampler.getLatencyInSamples() + 2 * PowerSaturator::latencySamples;
     }
 } // namespace
 
