@@ -77,7 +77,7 @@ TEST (HostBypass, BypassedOutputIsTheInputDelayedByTheReportedLatency)
             processor.prepareToPlay (sampleRate, blockSize);
 
             const auto latency = processor.getLatencySamples();
-            EXPECT_EQ (latency, qualityMode == 1 ? 514 : 3);
+            EXPECT_EQ (latency, qualityMode == 1 ? 554 : 43);
 
             const auto input = audioprobe::noise (2, (int) sampleRate, 0.3f, 11);
 

@@ -4,8 +4,11 @@
 #include "engine/PluginProcessor.h"
 #include "engine/effects/PowerSaturator.h"
 #include "support/AudioProbe.h"
+#include "support/SpeechLike.h"
 
 #include <cmath>
+#include <complex>
+#include <optional>
 #include <vector>
 
 // The waveshaper's curve, read on DC: each side bends by its own drive and full scale
@@ -89,25 +92,38 @@ TEST (TextureSaturator, AmountBlendsDryAndShapedAndClamps)
     }
 }
 
-TEST (TextureSaturator, AmountZeroLeavesTheBlockBitForBit)
+TEST (TextureSaturator, AmountZeroIsAPlainDelayBitForBit)
 {
+    // At amount 0 the voice passes untouched, only as late as the shaped voice would be.
     PowerSaturator saturator;
     saturator.prepare (48000.0, 64);
     saturator.setType (2);
     saturator.setAmount (0.0f);
 
-    juce::AudioBuffer<float> block (2, 64);
+    juce::AudioBuffer<float> signal (2, 640);
     juce::Random random (5);
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 64; ++i)
-            block.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            signal.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
 
-    juce::AudioBuffer<float> original (block);
-    saturator.process (block);
+    const juce::AudioBuffer<float> original (signal);
+
+    for (int start = 0; start < signal.getNumSamples(); start += 64)
+    {
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, 64);
+        saturator.process (block);
+    }
+
+    constexpr auto latency = PowerSaturator::latencySamples;
 
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 64; ++i)
-            ASSERT_EQ (block.getSample (ch, i), original.getSample (ch, i));
+    {
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+        {
+            const auto expected = i < latency ? 0.0f : original.getSample (ch, i - latency);
+            ASSERT_EQ (signal.getSample (ch, i), expected) << "channel " << ch << ", sample " << i;
+        }
+    }
 }
 
 //==============================================================================
@@ -300,5 +316,221 @@ TEST (TextureSaturator, ATypeChangeMidSignalBendsNoFurtherThanEitherCurve)
             const auto settledPeak = juce::jmax (signal.getMagnitude (0, 1200, 1200), signal.getMagnitude (0, 3600, 1200));
             EXPECT_LT (signal.getMagnitude (0, 2400, 480), settledPeak * 1.02f) << typeNames[from] << " to " << typeNames[to];
         }
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** Harmonic h of the curve applied to A sin(theta), as a complex amplitude:
+        f (A sin theta) = sum over h of Re (C_h e^(j h theta)). */
+    std::complex<double> curveHarmonic (const PowerSaturator& curve, float amplitude, int harmonic)
+    {
+        constexpr int points = 4096;
+        std::complex<double> sum;
+
+        for (int p = 0; p < points; ++p)
+        {
+            const auto theta = juce::MathConstants<double>::twoPi * p / points;
+            const auto y = (double) curve.shapeSample (amplitude * (float) std::sin (theta));
+            sum += y * std::polar (1.0, -harmonic * theta);
+        }
+
+        return 2.0 * sum / (double) points;
+    }
+
+    /** The same of samples [from, from + length) of a render whose input was A sin (w i):
+        a whole number of the tone's periods. */
+    std::complex<double> renderedHarmonic (const float* samples, int from, int length, double hz, int harmonic)
+    {
+        std::complex<double> sum;
+
+        for (int i = from; i < from + length; ++i)
+            sum += (double) samples[i] * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * harmonic * i / rate);
+
+        return 2.0 * sum / (double) length;
+    }
+
+    /** How far the harmonics up to 15 kHz of a render of A sin (w i) lie from those of
+        the curve delayed by the given samples and scaled by gain, relative to the
+        fundamental; 3 kHz repeats every 16 samples at 48 kHz. */
+    double curveError (const float* samples, int from, int length, const PowerSaturator& curve, float amplitude,
+                       int delay, double gain)
+    {
+        constexpr double hz = 3000.0;
+        const auto fundamental = std::abs (curveHarmonic (curve, amplitude, 1)) * gain;
+        double worst = 0.0;
+
+        for (int harmonic = 1; harmonic * hz <= 15000.0; ++harmonic)
+        {
+            const auto expected = gain * curveHarmonic (curve, amplitude, harmonic)
+                                * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * harmonic * delay / rate);
+            const auto measured = renderedHarmonic (samples, from, length, hz, harmonic);
+            worst = std::max (worst, std::abs (measured - expected) / fundamental);
+        }
+
+        return worst;
+    }
+} // namespace
+
+TEST (TextureSaturator, TheWaveformIsTheCurveBandLimitedAndDelayed)
+{
+    // A 3 kHz sine: its harmonics up to 15 kHz must leave with the fundamental, each
+    // as the curve makes it and all late by the one latency, so the waveform peaks
+    // where the band-limited curve does rather than where a harmonic arriving late
+    // would push it.
+    for (int variant = 0; variant < 4; ++variant)
+    {
+        for (const auto amplitude : { 0.25f, 0.5f, 1.0f })
+        {
+            SCOPED_TRACE (::testing::Message() << typeNames[variant] << " at amplitude " << amplitude);
+            constexpr int length = 4800;
+            const auto settle = (int) (0.5 * rate);
+            const auto shaped = shapeSine (variant, 3000.0, amplitude, length);
+
+            PowerSaturator curve;
+            curve.setType (variant);
+
+            // shapeSine hands back from the settle onwards.
+            std::vector<float> whole ((size_t) settle, 0.0f);
+            whole.insert (whole.end(), shaped.begin(), shaped.end());
+
+            EXPECT_LT (curveError (whole.data(), settle, length, curve, amplitude, PowerSaturator::latencySamples, 1.0), 0.02);
+
+            if (variant == 2 && amplitude == 1.0f)
+            {
+                // The band-limited curve of a full-scale sine peaks a little above 1.
+                const auto peak = *std::max_element (shaped.begin(), shaped.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+                EXPECT_NEAR (std::abs (peak), 1.025f, 0.04f);
+            }
+        }
+    }
+}
+
+TEST (TextureSaturator, EverySettingHasOneLatencyAndTheCurveArrivesWithIt)
+{
+    // Off, each type, before or after Atmosphere: the host is told one latency, and a
+    // waveshaper's fundamental and harmonics all come out that late.
+    struct Case { const char* name; bool on; int type; bool afterAtmosphere; };
+    const Case cases[] = {
+        { "off",                           false, 0, false },
+        { "Amber Drive",                   true,  0, false },
+        { "Telephone",                     true,  1, false },
+        { "Stage Width",                   true,  2, false },
+        { "Analog Tape",                   true,  3, false },
+        { "Grit Amp",                      true,  4, false },
+        { "Warm Body",                     true,  5, false },
+        { "Grit Amp after Atmosphere",     true,  4, true },
+        { "off, after Atmosphere",         false, 4, true },
+    };
+
+    std::optional<int> firstLatency;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZorvikAudioProcessor processor;
+
+        for (const auto* id : { ParamIDs::control_active, ParamIDs::character_active, ParamIDs::motion_active,
+                                ParamIDs::atmosphere_active })
+            audioprobe::setPlain (processor, id, 0.0f);
+
+        audioprobe::setPlain (processor, ParamIDs::power_active, c.on ? 1.0f : 0.0f);
+        audioprobe::setPlain (processor, ParamIDs::power_preset_type, (float) c.type);
+        audioprobe::setPlain (processor, ParamIDs::power_post_atmosphere, c.afterAtmosphere ? 1.0f : 0.0f);
+        audioprobe::setPlain (processor, ParamIDs::power_amount, 100.0f);
+        audioprobe::setPlain (processor, ParamIDs::power_gain_db, -6.0f);
+        processor.prepareToPlay (rate, 128);
+
+        const auto latency = processor.getLatencySamples();
+
+        if (! firstLatency)
+            firstLatency = latency;
+
+        EXPECT_EQ (latency, *firstLatency);
+
+        constexpr float amplitude = 0.9f;
+        constexpr int length = 4800;
+        auto signal = audioprobe::sine (rate, 3000.0, amplitude, 9600);
+        audioprobe::runThrough (processor, signal, 128);
+
+        if (! c.on || c.type == 1 || c.type == 2)
+            continue;
+
+        PowerSaturator curve;
+        curve.setType (c.type == 0 ? 0 : c.type - 2);
+        EXPECT_LT (curveError (signal.getReadPointer (0), 4800, length, curve, amplitude, latency, juce::Decibels::decibelsToGain (-6.0)), 0.02);
+    }
+}
+
+TEST (TextureSaturator, NoOffsetBuildsUpThroughTheReverbs)
+{
+    // The asymmetric curves put an offset into the voice; reverbs with long feedback
+    // would pile it up until the limiter holds the output down. With the voice hot
+    // enough to bend the curve hard, the output's mean over every half second stays
+    // near zero, during the voice and through the tail after it, and the curve's own
+    // offset is gone before anything else can pile it up.
+    struct Case { const char* name; std::vector<std::pair<const char*, float>> settings; };
+    const Case cases[] = {
+        { "Texture off", { { ParamIDs::power_active, 0.0f } } },
+        { "Grit Amp 70 % alone", { } },
+        { "Grit Amp 70 % and Super Reverb", { { ParamIDs::stage_super_reverb_on, 1.0f } } },
+        { "Grit Amp 70 % and Spooky",       { { ParamIDs::stage_spooky_on, 1.0f } } },
+        { "Grit Amp 70 % after Atmosphere, both reverbs and the delay",
+          { { ParamIDs::power_post_atmosphere, 1.0f }, { ParamIDs::atmosphere_active, 1.0f },
+            { ParamIDs::atmosphere_reverb_on, 1.0f }, { ParamIDs::atmosphere_reverb_amount, 100.0f },
+            { ParamIDs::atmosphere_delay_on, 1.0f }, { ParamIDs::atmosphere_delay_amount, 100.0f },
+            { ParamIDs::stage_super_reverb_on, 1.0f }, { ParamIDs::stage_spooky_on, 1.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZorvikAudioProcessor processor;
+        audioprobe::setPlain (processor, ParamIDs::power_active, 1.0f);
+        audioprobe::setPlain (processor, ParamIDs::power_preset_type, 4.0f);
+        audioprobe::setPlain (processor, ParamIDs::power_amount, 70.0f);
+
+        for (const auto& [id, value] : c.settings)
+            audioprobe::setPlain (processor, id, value);
+
+        processor.prepareToPlay (rate, 128);
+
+        const auto voiceLength = (int) (6.0 * rate);
+        auto voice = testsupport::speechLike (rate, voiceLength);
+        voice.applyGain (3.0f);
+        juce::AudioBuffer<float> signal (2, voiceLength + (int) (4.0 * rate));
+        signal.clear();
+
+        for (int ch = 0; ch < 2; ++ch)
+            signal.copyFrom (ch, 0, voice, ch, 0, voiceLength);
+
+        audioprobe::runThrough (processor, signal, 128);
+
+        // A Hann-weighted mean over each second, half a second apart: the offset and
+        // the drift below a few hertz, without the voice's own tones leaking in at the
+        // window's edges.
+        const auto window = (int) rate;
+        double worst = 0.0;
+
+        for (int start = window / 2; start + window <= signal.getNumSamples(); start += window / 2)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                double sum = 0.0, weights = 0.0;
+
+                for (int i = 0; i < window; ++i)
+                {
+                    const auto weight = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / window);
+                    sum += weight * signal.getSample (ch, start + i);
+                    weights += weight;
+                }
+
+                worst = std::max (worst, std::abs (sum / weights));
+            }
+        }
+
+        std::cout << c.name << ": largest mean over a second " << worst << "\n";
+        EXPECT_LT (worst, 1.0e-3);
     }
 }

@@ -206,11 +206,11 @@ TEST_F (VoiceChain, TheReportedLatencyHoldsWhetherControlIsOnOrOff)
         int bestLag = -1;
         double bestCorrelation = 0.0;
 
-        for (int lag = 0; lag <= 12; ++lag)
+        for (int lag = 0; lag <= latency + 12; ++lag)
         {
             double correlation = 0.0;
 
-            for (int i = first; i < last; ++i)
+            for (int i = first; i < last - latency; ++i)
                 correlation += (double) input.getSample (0, i) * output.getSample (0, i + lag);
 
             if (correlation > bestCorrelation)

@@ -237,10 +237,11 @@ bool ZorvikAudioProcessor::applyBusLayouts (const BusesLayout& layouts)
 int ZorvikAudioProcessor::getTotalLatencySamples() const
 {
     // The linear-phase FIR is symmetric about its centre tap, so Studio Mode delays
-    // the audio by exactly that many samples, whether Character is on or off.
+    // the audio by exactly that many samples, whether Character is on or off. Texture's
+    // two places each delay the voice by the waveshapers' latency, in every setting.
     const auto oversamplerLatency = (int) oversampler.getLatencyInSamples();
     const auto studioMode = qualityMode.load (std::memory_order_relaxed) == 1;
-    return oversamplerLatency + (studioMode ? LinearPhaseEqualizer::latencySamples : 0);
+    return oversamplerLatency + textureLatencySamples + (studioMode ? LinearPhaseEqualizer::latencySamples : 0);
 }
 
 void ZorvikAudioProcessor::reportLatency (int samples)
@@ -314,6 +315,14 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     powerTelephone.configureTelephone();
     powerWidener.prepare (sampleRate);
 
+    for (auto& delay : textureDelays)
+        delay.prepare (2, PowerSaturator::latencySamples);
+
+    textureInput.setSize (2, preparedBlockSize, false, true, false);
+    for (auto* blockers : { &textureDcBlockers[0], &textureDcBlockers[1], &textureDcBlockers[2], &textureDcBlockers[3],
+                            &stageReverbDcBlockers[0], &stageReverbDcBlockers[1] })
+        blockers->prepare (sampleRate);
+
     // Motion.
     twinVoice.prepare (sampleRate, preparedBlockSize);
     twinVoice.configureTwinVoice();
@@ -359,7 +368,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     monoTrack = askedInputChannels.load() == 1;
 
     // The host's bypass, with room for the latency of either quality mode.
-    hostBypass.prepare (sampleRate, (int) oversampler.getLatencyInSamples() + LinearPhaseEqualizer::latencySamples,
+    hostBypass.prepare (sampleRate, (int) oversampler.getLatencyInSamples() + textureLatencySamples + LinearPhaseEqualizer::latencySamples,
                         preparedBlockSize);
 }
 
@@ -399,6 +408,13 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 
     powerWidener.reset();
     stagePitchStereo.reset();
+
+    for (auto& delay : textureDelays)
+        delay.reset();
+
+    for (auto* blockers : { &textureDcBlockers[0], &textureDcBlockers[1], &textureDcBlockers[2], &textureDcBlockers[3],
+                            &stageReverbDcBlockers[0], &stageReverbDcBlockers[1] })
+        blockers->reset();
 
     twinVoice.reset();
     wildMotion.reset();
@@ -584,6 +600,8 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
     if (! textureAfterAtmosphere)
         processPower (textureIsOff, index (params.powerPresetType), value (params.powerAmount), block);
+    else
+        textureDelays[0].process (block);
 
     // Motion.
     processMotion (block);
@@ -597,6 +615,8 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // Texture, when it is set after Atmosphere.
     if (textureAfterAtmosphere)
         processPower (textureIsOff, index (params.powerPresetType), value (params.powerAmount), block);
+    else
+        textureDelays[1].process (block);
 
     // Stage effects.
     processStageEffects (block);

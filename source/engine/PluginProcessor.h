@@ -25,6 +25,7 @@
 #include "effects/DetuneVoices.h"
 #include "effects/PitchShifter.h"
 #include "effects/PowerSaturator.h"
+#include "effects/DcBlocker.h"
 #include "effects/ShimmerChorus.h"
 #include "effects/StereoWidener.h"
 #include "effects/SweepPhaser.h"
@@ -217,7 +218,8 @@ private:
     bool textureRunsAfterAtmosphere = false;
     /** One Texture type over the block; the waveshapers blend by the given shares
         (one per sample) while the amount moves, or by the amount itself. */
-    void runTextureType (int type, float amountPercent, const float* shares, juce::AudioBuffer<float>& block);
+    void runTextureType (int type, float amountPercent, const float* shares, juce::AudioBuffer<float>& block,
+                         const juce::AudioBuffer<float>& input);
     void processMotion (juce::AudioBuffer<float>& block);
     void runMotionType (int type, float amountPercent, juce::AudioBuffer<float>& block);
     void processStageEffects (juce::AudioBuffer<float>& block);
@@ -293,6 +295,14 @@ private:
     std::array<PowerSaturator, 4> powerSaturators;
     BandVoiceFilter powerTelephone;
     StereoWidener powerWidener;
+    // Both of Texture's places (0 before Motion, 1 after Atmosphere) delay the voice by
+    // the waveshapers' latency: where Texture runs, its types hear the voice that late
+    // and the waveshapers give it that late; the other place is a plain delay. So no
+    // type, switch or move ever changes when the audio arrives.
+    std::array<LatencyDelay, 2> textureDelays;
+    static constexpr int textureLatencySamples = 2 * PowerSaturator::latencySamples;
+    juce::AudioBuffer<float> textureInput;   // the Texture step's input before its delay
+    std::array<DcBlocker, 4> textureDcBlockers;   // per waveshaper: the offset its curve adds
 
     // Motion: only the unit of the chosen type runs in a block.
     DetuneVoices twinVoice;
@@ -331,6 +341,9 @@ private:
     BandVoiceFilter stageMegaphone;
     BandVoiceFilter stageTelephone;
     CombReverb superReverb;
+    // The Stage reverbs' sends (0 Super Reverb, 1 Spooky) lose any slow offset before
+    // their long feedback could pile it up.
+    std::array<DcBlocker, 2> stageReverbDcBlockers;
     StereoWidener stagePitchStereo;
     PitchShifter chipmunkShifter;
     PitchShifter spookyShifter;

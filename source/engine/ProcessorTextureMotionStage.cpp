@@ -173,7 +173,10 @@ void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, flo
         }
         else if (incoming != noType)
         {
+            // The waveshaper is heard once its filters hold the voice.
             powerSaturators[saturatorVariantFor (incoming)].reset();
+            textureDcBlockers[saturatorVariantFor (incoming)].reset();
+            textureTypes.wait (PowerSaturator::settlingSamples);
         }
     }
 
@@ -193,15 +196,24 @@ void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, flo
         shares = moving;
     }
 
+    // Every type hears the voice as late as the waveshapers give it; they themselves
+    // shape it from the step's input.
+    auto input = scratchFor (textureInput, block);
+
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        input.copyFrom (ch, 0, block, ch, 0, numSamples);
+
+    textureDelays[textureRunsAfterAtmosphere ? 1 : 0].process (block);
+
     auto outgoing = fadeScratchFor (block);
     textureTypes.process (block, outgoing, [&] (int type, juce::AudioBuffer<float>& audio)
-                          { runTextureType (type, amountPercent, shares, audio); });
+                          { runTextureType (type, amountPercent, shares, audio, input); });
 
     powerGainRamp.applyGain (block, numSamples);
 }
 
 void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const float* shares,
-                                           juce::AudioBuffer<float>& block)
+                                           juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& input)
 {
     if (type == noType)
         return;
@@ -222,24 +234,36 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
         return;
     }
 
-    auto& powerSaturator = powerSaturators[saturatorVariantFor (type)];
+    const auto variant = saturatorVariantFor (type);
+    auto& powerSaturator = powerSaturators[variant];
 
-    if (shares == nullptr)
-    {
-        powerSaturator.setAmount (amountPercent);
-        powerSaturator.process (block);
-        return;
-    }
-
-    // While the amount glides the shaper gives its whole effect, and the blend with
-    // the dry voice follows the amount sample by sample.
+    // The dry voice, as late as the shaped one; then the shaper's whole effect.
     auto dry = scratchFor (textureDry, block);
 
     for (int ch = 0; ch < dry.getNumChannels(); ++ch)
+    {
         dry.copyFrom (ch, 0, block, ch, 0, block.getNumSamples());
+        block.copyFrom (ch, 0, input, ch, 0, block.getNumSamples());
+    }
+
+    const auto amount = juce::jlimit (0.0f, 100.0f, amountPercent) / 100.0f;
+
+    if (shares == nullptr && amount <= 0.0f)
+    {
+        // Only the shaper's delay runs, so it keeps hearing the voice; the offset
+        // blocker starts afresh when the amount comes back.
+        powerSaturator.setAmount (0.0f);
+        powerSaturator.process (block);
+        textureDcBlockers[variant].reset();
+        return;
+    }
 
     powerSaturator.setAmount (100.0f);
     powerSaturator.process (block);
+
+    // What the curve adds to the voice, without the offset its asymmetry puts in,
+    // blended in by the amount (sample by sample while it glides).
+    auto& offsetBlocker = textureDcBlockers[variant];
 
     for (int ch = 0; ch < dry.getNumChannels(); ++ch)
     {
@@ -247,7 +271,10 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
         const auto* in = dry.getReadPointer (ch);
 
         for (int i = 0; i < block.getNumSamples(); ++i)
-            out[i] = in[i] + shares[i] * (out[i] - in[i]);
+        {
+            const auto added = offsetBlocker.processSample (ch, out[i] - in[i]);
+            out[i] = in[i] + (shares != nullptr ? shares[i] : amount) * added;
+        }
     }
 }
 
@@ -331,6 +358,7 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     {
         auto send = scratchFor (superReverbSend, block);
         fillSend (send, block, superReverbOn);
+        stageReverbDcBlockers[0].process (send);
         const auto wasResting = superReverb.isIdle();
         superReverb.process (send);
 
@@ -430,6 +458,7 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
         for (int ch = 0; ch < send.getNumChannels(); ++ch)
             send.copyFrom (ch, 0, lowerVoice, ch, 0, numSamples);
 
+        stageReverbDcBlockers[1].process (send);
         spookyReverb.process (send);
 
         for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)
@@ -462,6 +491,7 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
         juce::FloatVectorOperations::multiply (send.getWritePointer (ch), lowerVoice.getReadPointer (ch),
                                                switchShares, numSamples);
 
+    stageReverbDcBlockers[1].process (send);
     spookyReverb.process (send);
 
     for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)

@@ -11,6 +11,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+#include "engine/effects/PowerSaturator.h"
 #include "support/ExpectedParameters.h"
 #include "support/TestSupport.h"
 
@@ -124,7 +125,10 @@ namespace
     {
         juce::dsp::Oversampling<float> oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
         oversampler.initProcessing (blockSize);
-        return (int) oversampler.getLatencyInSamples();
+
+        // Texture's two places (before Motion and after Atmosphere) each hold the voice
+        // back by its waveshapers' latency, in every setting.
+        return (int) oversampler.getLatencyInSamples() + 2 * PowerSaturator::latencySamples;
     }
 } // namespace
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <juce_dsp/juce_dsp.h>
+
 namespace
 {
     struct Drives { float positive, negative; };
@@ -76,9 +78,12 @@ namespace
         midpoint's own error. */
     constexpr float closeSamples = 5.0e-3f;
 
-    /** The peak follower's release and the smoothing of the linear gain. */
-    constexpr double envelopeReleaseSeconds = 0.05;
-    constexpr double gainSmoothingSeconds = 0.002;
+    /** Averaging each step takes a little treble off: down 2 dB at 20 kHz at twice
+        48 kHz. The symmetric filter a, b, b, a with these taps makes up for it within
+        0.25 dB up to 19 kHz, and with the half-sample the averaging delays, puts the
+        shaped signal two samples late at twice the rate. */
+    constexpr float trebleOuter = -0.1742f;
+    constexpr float trebleInner = 0.5f - trebleOuter;
 } // namespace
 
 PowerSaturator::PowerSaturator()
@@ -86,67 +91,63 @@ PowerSaturator::PowerSaturator()
     setType (0);
 }
 
-const std::array<PowerSaturator::GainTable, PowerSaturator::numVariants>& PowerSaturator::sineGainTables()
+const PowerSaturator::Taps& PowerSaturator::halfBandTaps()
 {
-    // The fundamental of the shaped sine A sin(t), over A: (1 / (pi A)) times the
-    // integral of f (A sin t) sin t over a period. Worked out once, when the first
-    // saturator is prepared.
-    static const auto tables = []
+    // An equiripple half-band design: passes up to 0.19 of the doubled rate (18 kHz at
+    // 48 kHz) and stops 70 dB from 0.31 on. Worked out once, when the first saturator
+    // is made.
+    static const auto taps = []
     {
-        std::array<GainTable, numVariants> result {};
-        constexpr int steps = 256;
+        const auto design = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (0.12f, -70.0f);
+        const auto* h = design->getRawCoefficients();
+        jassert ((int) design->getFilterOrder() + 1 == 4 * halfBandOrder + 3);
 
-        for (int v = 0; v < numVariants; ++v)
-        {
-            const auto drives = drivesFor (v);
-            const auto positiveSlope = (double) drives.positive / std::tanh ((double) drives.positive);
-            const auto negativeSlope = (double) drives.negative / std::tanh ((double) drives.negative);
-            result[(size_t) v][0] = (float) (0.5 * (positiveSlope + negativeSlope));
+        // The outer taps sum to one half, so with the centre tap steady input passes at
+        // exactly unity, and a curve read on a constant comes out as the curve.
+        double sum = 0.0;
 
-            for (int i = 1; i < gainTableSize; ++i)
-            {
-                const auto amplitude = (double) gainTableTop * i / (gainTableSize - 1);
-                double sum = 0.0;
+        for (size_t k = 0; k < (size_t) numTaps; ++k)
+            sum += (double) h[2 * k];
 
-                for (int s = 0; s < steps; ++s)
-                {
-                    const auto t = juce::MathConstants<double>::twoPi * (s + 0.5) / steps;
-                    const auto x = amplitude * std::sin (t);
-                    const auto k = x >= 0.0 ? (double) drives.positive : (double) drives.negative;
-                    sum += std::tanh (k * x) / std::tanh (k) * std::sin (t);
-                }
+        Taps result {};
 
-                result[(size_t) v][(size_t) i] = (float) (2.0 * sum / steps / amplitude);
-            }
-        }
+        for (size_t k = 0; k < result.size(); ++k)
+            result[k] = (float) ((double) h[2 * k] * 0.5 / sum);
 
         return result;
     }();
 
-    return tables;
+    return taps;
 }
 
-void PowerSaturator::prepare (double sampleRate, int maximumBlockSize)
+void PowerSaturator::prepare (double, int maximumBlockSize)
 {
-    gainTable = &sineGainTables()[(size_t) variant];
-    oversampler.initProcessing ((size_t) juce::jmax (1, maximumBlockSize));
-    linearGains.setSize (2, juce::jmax (1, maximumBlockSize), false, true, false);
-    remainder.setSize (2, juce::jmax (1, maximumBlockSize), false, true, false);
-    integralScratch.setSize (2, 2 * juce::jmax (1, maximumBlockSize) + 1, false, true, false);
-    inputScratch.setSize (2, 2 * juce::jmax (1, maximumBlockSize) + 1, false, true, false);
-    envelopeRelease = (float) std::exp (-1.0 / (envelopeReleaseSeconds * sampleRate));
-    gainSmoothing = (float) std::exp (-1.0 / (gainSmoothingSeconds * sampleRate));
+    halfBandTaps();
+    maximumSpan = juce::jmax (maximumBlockSize, primeLength, 1);
+    inputLines.setSize (2, keptInput + maximumSpan, false, true, false);
+    evenLines.setSize (2, shapedHistory + maximumSpan, false, true, false);
+    oddLines.setSize (2, shapedHistory + maximumSpan, false, true, false);
+    work.setSize (6, meanHistory + maximumSpan, false, true, false);
+    shapedScratch.setSize (1, maximumSpan, false, true, false);
     reset();
 }
 
 void PowerSaturator::reset() noexcept
 {
-    oversampler.reset();
-    envelope.fill (0.0f);
-    smoothedGain.fill (gainTable != nullptr ? (*gainTable)[0] : 1.0f);
+    inputLines.clear();
+    clearFilters();
+    missedInput = false;
+}
+
+void PowerSaturator::clearFilters() noexcept
+{
+    evenLines.clear();
+    oddLines.clear();
     previousInput.fill (0.0f);
     previousIntegral.fill (0.0f);
-    needsReset = false;
+
+    for (auto& means : previousMeans)
+        means.fill (0.0f);
 }
 
 void PowerSaturator::setType (int newVariant) noexcept
@@ -154,7 +155,7 @@ void PowerSaturator::setType (int newVariant) noexcept
     variant = newVariant >= 1 && newVariant < numVariants ? newVariant : 0;
     const auto drives = drivesFor (variant);
 
-    if (drives.positive == positiveDrive && drives.negative == negativeDrive && gainTable != nullptr)
+    if (drives.positive == positiveDrive && drives.negative == negativeDrive)
         return;
 
     positiveDrive = drives.positive;
@@ -163,9 +164,6 @@ void PowerSaturator::setType (int newVariant) noexcept
     negativeNormal = std::tanh (negativeDrive);
     positiveIntegralScale = 1.0f / (positiveDrive * positiveNormal);
     negativeIntegralScale = 1.0f / (negativeDrive * negativeNormal);
-
-    if (gainTable != nullptr)
-        gainTable = &sineGainTables()[(size_t) variant];
 
     // The next step's mean starts from the last sample's integral under the new curve.
     for (size_t ch = 0; ch < previousInput.size(); ++ch)
@@ -188,116 +186,151 @@ float PowerSaturator::curveIntegral (float x) const noexcept
     return integralOf (x, positiveDrive, negativeDrive, positiveIntegralScale, negativeIntegralScale);
 }
 
-float PowerSaturator::sineGain (float amplitude) const noexcept
+void PowerSaturator::shapeSpan (int channel, const float* input, int numSamples, float* shaped) noexcept
 {
-    const auto& table = gainTable != nullptr ? *gainTable : sineGainTables()[(size_t) variant];
-    const auto position = amplitude * ((float) (gainTableSize - 1) / gainTableTop);
+    const auto& taps = halfBandTaps();
+    auto* upEven = work.getWritePointer (0);
+    auto* upOdd = work.getWritePointer (1);
+    auto* integralEven = work.getWritePointer (2);
+    auto* integralOdd = work.getWritePointer (3);
+    auto* meanEven = work.getWritePointer (4) + meanHistory;
+    auto* meanOdd = work.getWritePointer (5) + meanHistory;
+    const auto ch = (size_t) channel;
 
-    if (position >= (float) (gainTableSize - 1))
-        return table[(size_t) gainTableSize - 1] * gainTableTop / amplitude;
+    // Up: of each pair of samples at twice the rate, the first is the half-band
+    // filter's sum over the input and the second the input itself, from the filter's
+    // centre (its one non-zero tap at odd positions). Tap by tap over the span, so
+    // each pass runs several samples at a time.
+    std::fill (upEven, upEven + numSamples, 0.0f);
 
-    const auto index = (int) position;
-    const auto fraction = position - (float) index;
-    return table[(size_t) index] + fraction * (table[(size_t) index + 1] - table[(size_t) index]);
+    for (int k = 0; k < numTaps; ++k)
+    {
+        const auto tap = 2.0f * taps[(size_t) k];
+        const auto* from = input - k;
+
+        for (int i = 0; i < numSamples; ++i)
+            upEven[i] += tap * from[i];
+    }
+
+    std::copy (input - halfBandOrder, input - halfBandOrder + numSamples, upOdd);
+
+    // The curve's integral at every sample, each on its own.
+    const auto kPositive = positiveDrive, kNegative = negativeDrive;
+    const auto sPositive = positiveIntegralScale, sNegative = negativeIntegralScale;
+    const auto nPositive = positiveNormal, nNegative = negativeNormal;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        integralEven[i] = integralOf (upEven[i], kPositive, kNegative, sPositive, sNegative);
+        integralOdd[i] = integralOf (upOdd[i], kPositive, kNegative, sPositive, sNegative);
+    }
+
+    // Each step's mean: from the integrals where its ends lie far enough apart, and
+    // from the curve at its middle where they do not. Both are worked out and one is
+    // picked, so the loop too runs several samples at a time.
+    const auto meanOver = [=] (float from, float to, float integralFrom, float integralTo) noexcept
+    {
+        const auto distance = to - from;
+        const auto close = std::abs (distance) < closeSamples;
+        const auto mean = (integralTo - integralFrom) / (close ? 1.0f : distance);
+        const auto middle = shapeOf (0.5f * (from + to), kPositive, kNegative, nPositive, nNegative);
+        return close ? middle : mean;
+    };
+
+    meanEven[0] = meanOver (previousInput[ch], upEven[0], previousIntegral[ch], integralEven[0]);
+
+    for (int i = 1; i < numSamples; ++i)
+        meanEven[i] = meanOver (upOdd[i - 1], upEven[i], integralOdd[i - 1], integralEven[i]);
+
+    for (int i = 0; i < numSamples; ++i)
+        meanOdd[i] = meanOver (upEven[i], upOdd[i], integralEven[i], integralOdd[i]);
+
+    previousInput[ch] = upOdd[numSamples - 1];
+    previousIntegral[ch] = integralOdd[numSamples - 1];
+
+    // The treble filter, a, b, b, a over the steps in time order, into the lines of
+    // the two phases.
+    auto& means = previousMeans[ch];
+    meanEven[-2] = means[0];
+    meanEven[-1] = means[1];
+    meanOdd[-2] = means[2];
+    meanOdd[-1] = means[3];
+
+    auto* even = evenLines.getWritePointer (channel) + shapedHistory;
+    auto* odd = oddLines.getWritePointer (channel) + shapedHistory;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        even[i] = trebleOuter * (meanEven[i] + meanOdd[i - 2]) + trebleInner * (meanOdd[i - 1] + meanEven[i - 1]);
+        odd[i] = trebleOuter * (meanOdd[i] + meanEven[i - 1]) + trebleInner * (meanEven[i] + meanOdd[i - 1]);
+    }
+
+    means = { meanEven[numSamples - 2], meanEven[numSamples - 1], meanOdd[numSamples - 2], meanOdd[numSamples - 1] };
+
+    // Down: the half-band filter's sum over the first phase plus the centre tap's half
+    // of the second, keeping one sample of each pair.
+    for (int i = 0; i < numSamples; ++i)
+        shaped[i] = 0.5f * odd[i - halfBandOrder - 1];
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        const auto tap = taps[(size_t) k];
+        const auto* from = even - k;
+
+        for (int i = 0; i < numSamples; ++i)
+            shaped[i] += tap * from[i];
+    }
+
+    // What the next span reads before it.
+    for (auto* line : { evenLines.getWritePointer (channel), oddLines.getWritePointer (channel) })
+        std::memmove (line, line + numSamples, sizeof (float) * (size_t) shapedHistory);
+}
+
+void PowerSaturator::prime (int numChannels) noexcept
+{
+    clearFilters();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        shapeSpan (ch, inputLines.getReadPointer (ch) + upHistory, primeLength, shapedScratch.getWritePointer (0));
 }
 
 void PowerSaturator::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (mix <= 0.0f)
-    {
-        // Sitting out: the state would be stale by the time the amount comes back.
-        needsReset = true;
-        return;
-    }
-
-    if (gainTable == nullptr || buffer.getNumChannels() == 0)
-        return;
-
-    if (needsReset)
-        reset();
-
-    const auto numSamples = juce::jmin (buffer.getNumSamples(), remainder.getNumSamples());
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    const auto numSamples = juce::jmin (buffer.getNumSamples(), maximumSpan);
     jassert (numSamples == buffer.getNumSamples());
 
-    // The linear gain follows the level of each channel: a peak follower, read through
-    // the type's sine-gain table and smoothed.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto* input = buffer.getReadPointer (juce::jmin (ch, numChannels - 1));
-        auto* gains = linearGains.getWritePointer (ch);
-        auto level = envelope[(size_t) ch];
-        auto gain = smoothedGain[(size_t) ch];
+    if (numChannels == 0 || numSamples == 0)
+        return;
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            level = std::max (std::abs (input[i]), level * envelopeRelease);
-            const auto target = sineGain (level);
-            gain = target + gainSmoothing * (gain - target);
-            gains[i] = gain;
-        }
+    const auto shaping = mix > 0.0f;
 
-        envelope[(size_t) ch] = level;
-        smoothedGain[(size_t) ch] = gain;
-    }
+    if (shaping && missedInput)
+        prime (numChannels);
 
-    // The remainder at twice the rate: the curve's mean over each step between
-    // neighbouring samples, less the linear part's mean over the same step.
-    const float* const inputs[] = { buffer.getReadPointer (0), buffer.getReadPointer (numChannels - 1) };
-    auto up = oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (inputs, 2, (size_t) numSamples));
+    missedInput = ! shaping;
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* samples = up.getChannelPointer ((size_t) ch);
-        const auto* gains = linearGains.getReadPointer (ch);
-        auto* integrals = integralScratch.getWritePointer (ch);
-
-        // The integrals first, each sample on its own and the curve's numbers in locals,
-        // so they run several samples at a time.
-        const auto kPositive = positiveDrive, kNegative = negativeDrive;
-        const auto sPositive = positiveIntegralScale, sNegative = negativeIntegralScale;
-
-        for (int j = 0; j < 2 * numSamples; ++j)
-            integrals[j + 1] = integralOf (samples[j], kPositive, kNegative, sPositive, sNegative);
-
-        // Then each step's mean, from the integrals where the samples lie far enough
-        // apart and from the curve at the step's middle where they do not. Both are
-        // worked out and one is picked, so this loop too runs several at a time.
-        auto* inputs = inputScratch.getWritePointer (ch);
-        inputs[0] = previousInput[(size_t) ch];
-        integrals[0] = previousIntegral[(size_t) ch];
-        std::copy (samples, samples + 2 * numSamples, inputs + 1);
-        const auto nPositive = positiveNormal, nNegative = negativeNormal;
-
-        for (int j = 0; j < 2 * numSamples; ++j)
-        {
-            const auto x = inputs[j + 1], previous = inputs[j];
-            const auto distance = x - previous;
-            const auto middle = 0.5f * (x + previous);
-            const auto close = std::abs (distance) < closeSamples;
-            const auto mean = (integrals[j + 1] - integrals[j]) / (close ? 1.0f : distance);
-            const auto shaped = close ? shapeOf (middle, kPositive, kNegative, nPositive, nNegative) : mean;
-            samples[j] = shaped - gains[j / 2] * middle;
-        }
-
-        previousInput[(size_t) ch] = inputs[2 * numSamples];
-        previousIntegral[(size_t) ch] = integrals[2 * numSamples];
-    }
-
-    auto down = juce::dsp::AudioBlock<float> (remainder).getSubBlock (0, (size_t) numSamples);
-    oversampler.processSamplesDown (down);
-
-    // The shaped signal is the linear part, on time, plus the remainder.
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = buffer.getWritePointer (ch);
-        const auto* gains = linearGains.getReadPointer (ch);
-        const auto* rest = remainder.getReadPointer (ch);
+        auto* line = inputLines.getWritePointer (ch);
+        auto* input = line + keptInput;
+        const auto* dry = input - latencySamples;
+        std::copy (samples, samples + numSamples, input);
 
-        for (int i = 0; i < numSamples; ++i)
+        if (shaping)
         {
-            const auto shaped = gains[i] * samples[i] + rest[i];
-            samples[i] += mix * (shaped - samples[i]);
+            auto* shaped = shapedScratch.getWritePointer (0);
+            shapeSpan (ch, input, numSamples, shaped);
+
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = dry[i] + mix * (shaped[i] - dry[i]);
         }
+        else
+        {
+            std::copy (dry, dry + numSamples, samples);
+        }
+
+        std::memmove (line, line + numSamples, sizeof (float) * (size_t) keptInput);
     }
 }

@@ -2,8 +2,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "HalfBandOversampler.h"
-
 #include <array>
 #include <cmath>
 
@@ -13,19 +11,30 @@
     amount on each side, which is what adds the even harmonics.
 
     Shaping at the host rate would fold the curve's upper harmonics back into the band
-    as inharmonic tones. The curve is therefore split into a linear part, the gain the
-    curve gives a sine of the signal's present level, and what remains: the bends that
-    make the harmonics. The linear part is applied to the signal as it is, without any
-    delay, so the voice keeps its timing exactly, shaped or not; only the remainder is
-    worked out at twice the rate, through the curve's integral (anti-derivative
-    anti-aliasing), and brought back down through half-band filters, which leave it
-    about two samples late: harmonics, not the voice's own timing. */
+    as inharmonic tones, so the whole curve runs at twice the rate: the signal goes up
+    through a linear-phase half-band filter, each step between neighbouring samples
+    takes the curve's mean over the step (from its integral, which keeps what still
+    folds back low), a short filter makes up for the treble that averaging takes, and
+    a second half-band filter brings the result back down. Every filter is symmetric,
+    so the fundamental and its harmonics leave together, a fixed whole number of
+    samples late: the output is the curve of the input, band-limited and delayed.
+    The dry share is delayed by the same amount, so any blend lines up, and at amount
+    0 the unit is that plain delay: its latency never depends on its settings. */
 class PowerSaturator
 {
 public:
     PowerSaturator();
 
-    /** Allocates the scratch for blocks of up to maximumBlockSize samples and clears. */
+    /** The half-band filters' order: each has 4 n + 3 taps. */
+    static constexpr int halfBandOrder = 9;
+    /** How late the output is, in host-rate samples, shaped or not. */
+    static constexpr int latencySamples = 2 * halfBandOrder + 2;
+
+    /** How long after a reset the output is exactly what it would have been had the
+        unit run all along. */
+    static constexpr int settlingSamples = 4 * halfBandOrder + 7;
+
+    /** Allocates the lines for blocks of up to maximumBlockSize samples and clears. */
     void prepare (double sampleRate, int maximumBlockSize);
     void reset() noexcept;
 
@@ -39,27 +48,48 @@ public:
     /** tanh(k x) / tanh(k), with k the drive of the sample's sign. */
     float shapeSample (float x) const noexcept;
 
-    /** The first two channels in place; leaves the block alone while the amount is 0,
-        and starts from a clean state when the amount comes back. */
+    /** The first two channels in place, delayed by latencySamples. While the amount is
+        0 only the delay runs; when it comes back the filters first run over the input
+        they missed, so they carry on as if they had never stopped. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     float getMix() const noexcept             { return mix; }
     float getPositiveDrive() const noexcept   { return positiveDrive; }
     float getNegativeDrive() const noexcept   { return negativeDrive; }
 
-    /** The gain the curve gives the fundamental of a sine of the amplitude (its
-        describing function), from the type's table. */
-    float sineGain (float amplitude) const noexcept;
-
 private:
     static constexpr int numVariants = 4;
-    static constexpr int gainTableSize = 257;
-    static constexpr float gainTableTop = 4.0f;   // amplitudes 0..4 are tabled
-    using GainTable = std::array<float, gainTableSize>;
-    static const std::array<GainTable, numVariants>& sineGainTables();
+
+    // The half-band filters' taps that are neither zero nor the centre one (which is
+    // one half), in order: those at even positions of the 4 n + 3.
+    static constexpr int numTaps = 2 * halfBandOrder + 2;
+    using Taps = std::array<float, numTaps>;
+    static const Taps& halfBandTaps();
+
+    // The input the upward filter still reads before a block, and the input the
+    // filters run over to come back in step after a pause; together, what is kept of
+    // the input, which also serves as the dry delay.
+    static constexpr int upHistory = numTaps - 1;
+    static constexpr int primeLength = numTaps + 4;
+    static constexpr int keptInput = upHistory + primeLength;
+    static_assert (keptInput >= latencySamples, "the kept input holds the dry delay");
+    static_assert (keptInput == settlingSamples, "a reset unit is in step once its kept input is real");
+
+    // The shaped signal at twice the rate is kept split into its two phases; the
+    // downward filter reads this many of each before a block.
+    static constexpr int shapedHistory = numTaps - 1;
+    // The averaged steps before a block that the treble filter reads.
+    static constexpr int meanHistory = 2;
 
     /** The integral of the curve from 0 to x. */
     float curveIntegral (float x) const noexcept;
+
+    /** Shapes numSamples of one channel's input (upHistory samples before it must be
+        readable) into shaped, latencySamples late. */
+    void shapeSpan (int channel, const float* input, int numSamples, float* shaped) noexcept;
+    void clearFilters() noexcept;
+    /** Runs the filters over the kept input, so they are in step with it again. */
+    void prime (int numChannels) noexcept;
 
     int variant = 0;
     float mix = 0.0f;
@@ -71,17 +101,13 @@ private:
     float negativeNormal = std::tanh (negativeDrive);
     float positiveIntegralScale = 1.0f / (positiveDrive * positiveNormal);
     float negativeIntegralScale = 1.0f / (negativeDrive * negativeNormal);
-    const GainTable* gainTable = nullptr;
 
-    // Gentler half-band filters than Control's: the curve's integral already keeps
-    // the folded harmonics low, and fewer sections leave the harmonics less late.
-    HalfBandOversampler oversampler { HalfBandOversampler::Design { 0.15f, -60.0f, 0.12f, -60.0f } };
-    juce::AudioBuffer<float> linearGains;   // per channel and sample, for the block
-    juce::AudioBuffer<float> remainder;     // the remainder, back at the host rate
-    juce::AudioBuffer<float> integralScratch;   // the curve's integral at twice the rate, after the last one before
-    juce::AudioBuffer<float> inputScratch;      // the samples at twice the rate, after the last one before
-    float envelopeRelease = 0.0f;
-    float gainSmoothing = 0.0f;
-    std::array<float, 2> envelope {}, smoothedGain {}, previousInput {}, previousIntegral {};
-    bool needsReset = true;
+    int maximumSpan = 0;
+    juce::AudioBuffer<float> inputLines;            // per channel: the kept input, then the block
+    juce::AudioBuffer<float> evenLines, oddLines;   // the shaped signal's two phases at twice the rate
+    juce::AudioBuffer<float> work;                  // one span's steps at twice the rate
+    juce::AudioBuffer<float> shapedScratch;         // one channel's shaped output at the host rate
+    std::array<float, 2> previousInput {}, previousIntegral {};
+    std::array<std::array<float, 2 * meanHistory>, 2> previousMeans {};
+    bool missedInput = false;
 };
