@@ -6,7 +6,7 @@
 #include "engine/effects/LinearPhaseEqualizer.h"
 #include "engine/effects/PartitionedConvolver.h"
 #include "engine/effects/PitchShifter.h"
-#include "engine/effects/PowerSaturator.h"
+#include "engine/effects/TextureSaturator.h"
 #include "engine/effects/TempoDelay.h"
 #include "engine/effects/WetCutFilter.h"
 
@@ -179,12 +179,12 @@ static void BM_Unit_HalfBandOversampler (benchmark::State& state)
 BENCHMARK (BM_Unit_HalfBandOversampler)->Unit (benchmark::kMicrosecond);
 
 // Texture's waveshaper at its heaviest type, fully on.
-static void BM_Unit_PowerSaturator (benchmark::State& state)
+static void BM_Unit_TextureSaturator (benchmark::State& state)
 {
-    PowerSaturator saturator;
+    TextureSaturator saturator;
     saturator.prepare (unitSampleRate, unitBlockSize);
     saturator.setType (2);
     saturator.setAmount (100.0f);
     runUnit (state, saturator, false);
 }
-BENCHMARK (BM_Unit_PowerSaturator)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Unit_TextureSaturator)->Unit (benchmark::kMicrosecond);

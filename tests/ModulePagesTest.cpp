@@ -9,7 +9,7 @@
 #include "ui/CharacterContent.h"
 #include "ui/ControlContent.h"
 #include "ui/MotionContent.h"
-#include "ui/PowerContent.h"
+#include "ui/TextureContent.h"
 #include "ui/Themes.h"
 #include "ui/ZorvikLookAndFeel.h"
 
@@ -58,7 +58,7 @@ namespace
         ControlContent& control;
         CharacterContent& character;
         AtmosphereContent& atmosphere;
-        PowerContent& texture;
+        TextureContent& texture;
         MotionContent& motion;
     };
 
@@ -141,7 +141,7 @@ namespace
         ControlContent control { hover, host.apvts };
         CharacterContent character { hover, host.apvts };
         AtmosphereContent atmosphere { hover, host.apvts };
-        PowerContent texture { hover, host.apvts };
+        TextureContent texture { hover, host.apvts };
         MotionContent motion { hover, host.apvts };
         PageRefs refs { control, character, atmosphere, texture, motion };
         /** The strip the pages sit in, filled like a module frame. */
@@ -252,7 +252,7 @@ TEST (ModulePages, FollowParametersInsideTheEditor)
     PageRefs pages { *testsupport::findComponent<ControlContent> (editor),
                      *testsupport::findComponent<CharacterContent> (editor),
                      *testsupport::findComponent<AtmosphereContent> (editor),
-                     *testsupport::findComponent<PowerContent> (editor),
+                     *testsupport::findComponent<TextureContent> (editor),
                      *testsupport::findComponent<MotionContent> (editor) };
 
     HostRecorder recorder;
@@ -822,7 +822,7 @@ TEST (ModulePages, ShowTheValuesTheyAreBuiltOver)
     ControlContent control (hover, host.apvts);
     CharacterContent character (hover, host.apvts);
     AtmosphereContent atmosphere (hover, host.apvts);
-    PowerContent texture (hover, host.apvts);
+    TextureContent texture (hover, host.apvts);
     MotionContent motion (hover, host.apvts);
     settle();
     host.removeListener (&recorder);

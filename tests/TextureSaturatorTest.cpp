@@ -2,7 +2,7 @@
 
 #include "engine/ParamIDs.h"
 #include "engine/PluginProcessor.h"
-#include "engine/effects/PowerSaturator.h"
+#include "engine/effects/TextureSaturator.h"
 #include "support/AudioProbe.h"
 #include "support/SpeechLike.h"
 
@@ -17,7 +17,7 @@
 namespace
 {
     /** The saturator's output once a steady DC input has settled. */
-    float shapeDc (PowerSaturator& saturator, float input)
+    float shapeDc (TextureSaturator& saturator, float input)
     {
         saturator.prepare (48000.0, 4096);
         juce::AudioBuffer<float> block (2, 4096);
@@ -63,7 +63,7 @@ TEST (TextureSaturator, CurveOnDcMatchesEachTypesDrives)
     {
         SCOPED_TRACE (juce::String (point.name) + " at " + juce::String (point.input));
 
-        PowerSaturator saturator;
+        TextureSaturator saturator;
         saturator.setType (point.variant);
         saturator.setAmount (100.0f);
 
@@ -86,7 +86,7 @@ TEST (TextureSaturator, AmountBlendsDryAndShapedAndClamps)
 
     for (const auto& c : cases)
     {
-        PowerSaturator saturator;
+        TextureSaturator saturator;
         saturator.setAmount (c.amountPercent);
         EXPECT_NEAR (shapeDc (saturator, 0.5f), c.expected, 2.0e-6f) << c.amountPercent;
     }
@@ -95,7 +95,7 @@ TEST (TextureSaturator, AmountBlendsDryAndShapedAndClamps)
 TEST (TextureSaturator, AmountZeroIsAPlainDelayBitForBit)
 {
     // At amount 0 the voice passes untouched, only as late as the shaped voice would be.
-    PowerSaturator saturator;
+    TextureSaturator saturator;
     saturator.prepare (48000.0, 64);
     saturator.setType (2);
     saturator.setAmount (0.0f);
@@ -114,7 +114,7 @@ TEST (TextureSaturator, AmountZeroIsAPlainDelayBitForBit)
         saturator.process (block);
     }
 
-    constexpr auto latency = PowerSaturator::latencySamples;
+    constexpr auto latency = TextureSaturator::latencySamples;
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -136,7 +136,7 @@ namespace
         blocks, after a settling half second. */
     std::vector<float> shapeSine (int variant, double hz, float amplitude, int numSamples, float amount = 100.0f)
     {
-        PowerSaturator saturator;
+        TextureSaturator saturator;
         saturator.prepare (rate, 128);
         saturator.setType (variant);
         saturator.setAmount (amount);
@@ -209,7 +209,7 @@ TEST (TextureSaturator, LowTonesSoundAsTheCurveItselfShapesThem)
 
     for (int variant = 0; variant < 4; ++variant)
     {
-        PowerSaturator curve;
+        TextureSaturator curve;
         curve.setType (variant);
 
         for (const auto amount : { 10.0f, 25.0f, 50.0f, 75.0f, 100.0f })
@@ -296,7 +296,7 @@ TEST (TextureSaturator, ATypeChangeMidSignalBendsNoFurtherThanEitherCurve)
             if (from == to)
                 continue;
 
-            PowerSaturator saturator;
+            TextureSaturator saturator;
             saturator.prepare (rate, 128);
             saturator.setType (from);
             saturator.setAmount (100.0f);
@@ -324,7 +324,7 @@ namespace
 {
     /** Harmonic h of the curve applied to A sin(theta), as a complex amplitude:
         f (A sin theta) = sum over h of Re (C_h e^(j h theta)). */
-    std::complex<double> curveHarmonic (const PowerSaturator& curve, float amplitude, int harmonic)
+    std::complex<double> curveHarmonic (const TextureSaturator& curve, float amplitude, int harmonic)
     {
         constexpr int points = 4096;
         std::complex<double> sum;
@@ -354,7 +354,7 @@ namespace
     /** How far the harmonics up to 15 kHz of a render of A sin (w i) lie from those of
         the curve delayed by the given samples and scaled by gain, relative to the
         fundamental; 3 kHz repeats every 16 samples at 48 kHz. */
-    double curveError (const float* samples, int from, int length, const PowerSaturator& curve, float amplitude,
+    double curveError (const float* samples, int from, int length, const TextureSaturator& curve, float amplitude,
                        int delay, double gain)
     {
         constexpr double hz = 3000.0;
@@ -388,14 +388,14 @@ TEST (TextureSaturator, TheWaveformIsTheCurveBandLimitedAndDelayed)
             const auto settle = (int) (0.5 * rate);
             const auto shaped = shapeSine (variant, 3000.0, amplitude, length);
 
-            PowerSaturator curve;
+            TextureSaturator curve;
             curve.setType (variant);
 
             // shapeSine hands back from the settle onwards.
             std::vector<float> whole ((size_t) settle, 0.0f);
             whole.insert (whole.end(), shaped.begin(), shaped.end());
 
-            EXPECT_LT (curveError (whole.data(), settle, length, curve, amplitude, PowerSaturator::latencySamples, 1.0), 0.02);
+            EXPECT_LT (curveError (whole.data(), settle, length, curve, amplitude, TextureSaturator::latencySamples, 1.0), 0.02);
 
             if (variant == 2 && amplitude == 1.0f)
             {
@@ -457,7 +457,7 @@ TEST (TextureSaturator, EverySettingHasOneLatencyAndTheCurveArrivesWithIt)
         if (! c.on || c.type == 1 || c.type == 2)
             continue;
 
-        PowerSaturator curve;
+        TextureSaturator curve;
         curve.setType (c.type == 0 ? 0 : c.type - 2);
         EXPECT_LT (curveError (signal.getReadPointer (0), 4800, length, curve, amplitude, latency, juce::Decibels::decibelsToGain (-6.0)), 0.02);
     }

@@ -52,11 +52,11 @@ void CachedParameters::bind (juce::AudioProcessorValueTreeState& tree)
     atmosphereDelayOn        = get (atmosphere_delay_on);
     atmosphereDelayDucking   = get (atmosphere_delay_ducking);
 
-    powerAmount              = get (power_amount);
-    powerPostAtmosphere      = get (power_post_atmosphere);
-    powerGainDb              = get (power_gain_db);
-    powerActive              = get (power_active);
-    powerPresetType          = get (power_preset_type);
+    textureAmount              = get (power_amount);
+    texturePostAtmosphere      = get (power_post_atmosphere);
+    textureGainDb              = get (power_gain_db);
+    textureActive              = get (power_active);
+    texturePresetType          = get (power_preset_type);
 
     motionAmount             = get (motion_amount);
     motionGainDb             = get (motion_gain_db);

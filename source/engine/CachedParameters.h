@@ -26,7 +26,7 @@ struct CachedParameters
           atmosphereReverbDucking {}, atmosphereBpm {}, atmosphereDelayAmount {}, atmosphereDelayRate {},
           atmosphereDelayStereo {}, atmosphereDelayOn {}, atmosphereDelayDucking {};
 
-    Value powerAmount {}, powerPostAtmosphere {}, powerGainDb {}, powerActive {}, powerPresetType {};
+    Value textureAmount {}, texturePostAtmosphere {}, textureGainDb {}, textureActive {}, texturePresetType {};
 
     Value motionAmount {}, motionGainDb {}, motionActive {}, motionPresetType {};
 

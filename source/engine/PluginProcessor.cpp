@@ -306,17 +306,17 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     delayDucker.prepare (sampleRate);
 
     // Texture.
-    for (size_t variant = 0; variant < powerSaturators.size(); ++variant)
+    for (size_t variant = 0; variant < textureSaturators.size(); ++variant)
     {
-        powerSaturators[variant].setType ((int) variant);
-        powerSaturators[variant].prepare (sampleRate, preparedBlockSize);
+        textureSaturators[variant].setType ((int) variant);
+        textureSaturators[variant].prepare (sampleRate, preparedBlockSize);
     }
-    powerTelephone.prepare (sampleRate);
-    powerTelephone.configureTelephone();
-    powerWidener.prepare (sampleRate);
+    textureTelephone.prepare (sampleRate);
+    textureTelephone.configureTelephone();
+    textureWidener.prepare (sampleRate);
 
     for (auto& delay : textureDelays)
-        delay.prepare (2, PowerSaturator::latencySamples);
+        delay.prepare (2, TextureSaturator::latencySamples);
 
     textureInput.setSize (2, preparedBlockSize, false, true, false);
     for (auto* blockers : { &textureDcBlockers[0], &textureDcBlockers[1], &textureDcBlockers[2], &textureDcBlockers[3],
@@ -400,13 +400,13 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
     tempoDelay.reset();
     delayDucker.reset();
 
-    for (auto& saturator : powerSaturators)
+    for (auto& saturator : textureSaturators)
         saturator.reset();
 
-    for (auto* bandFilter : { &powerTelephone, &stageMegaphone, &stageTelephone })
+    for (auto* bandFilter : { &textureTelephone, &stageMegaphone, &stageTelephone })
         bandFilter->reset();
 
-    powerWidener.reset();
+    textureWidener.reset();
     stagePitchStereo.reset();
 
     for (auto& delay : textureDelays)
@@ -490,7 +490,7 @@ void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
     for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
         reverb->startModulationAt (timelineSample);
 
-    for (auto* widener : { &powerWidener, &stagePitchStereo })
+    for (auto* widener : { &textureWidener, &stagePitchStereo })
         widener->startModulationAt (timelineSample);
 
     for (auto* detuner : { &twinVoice, &wildMotion })
@@ -595,11 +595,11 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // change mid-block can never run Texture twice or not at all. A new placement
     // takes over once Texture has faded out where it was; it then fades in at the new
     // place, so moving it never steps.
-    const auto textureAfterAtmosphere = followTexturePlacement (isOnAbove (params.powerPostAtmosphere));
-    const auto textureIsOff = ! isOn (params.powerActive) || textureAfterAtmosphere != isOnAbove (params.powerPostAtmosphere);
+    const auto textureAfterAtmosphere = followTexturePlacement (isOnAbove (params.texturePostAtmosphere));
+    const auto textureIsOff = ! isOn (params.textureActive) || textureAfterAtmosphere != isOnAbove (params.texturePostAtmosphere);
 
     if (! textureAfterAtmosphere)
-        processPower (textureIsOff, index (params.powerPresetType), value (params.powerAmount), block);
+        processTexture (textureIsOff, index (params.texturePresetType), value (params.textureAmount), block);
     else
         textureDelays[0].process (block);
 
@@ -614,7 +614,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
     // Texture, when it is set after Atmosphere.
     if (textureAfterAtmosphere)
-        processPower (textureIsOff, index (params.powerPresetType), value (params.powerAmount), block);
+        processTexture (textureIsOff, index (params.texturePresetType), value (params.textureAmount), block);
     else
         textureDelays[1].process (block);
 

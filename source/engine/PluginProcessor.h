@@ -24,7 +24,7 @@
 #include "effects/BandVoiceFilter.h"
 #include "effects/DetuneVoices.h"
 #include "effects/PitchShifter.h"
-#include "effects/PowerSaturator.h"
+#include "effects/TextureSaturator.h"
 #include "effects/DcBlocker.h"
 #include "effects/ShimmerChorus.h"
 #include "effects/StereoWidener.h"
@@ -210,7 +210,7 @@ private:
     /** Hands the six equaliser parameters to the CharacterEq; true when any of them
         changed its design. */
     bool updateCharacterEq() noexcept;
-    void processPower (bool textureIsOff, int textureType, float amountPercent, juce::AudioBuffer<float>& block);
+    void processTexture (bool textureIsOff, int textureType, float amountPercent, juce::AudioBuffer<float>& block);
     /** Where Texture runs this block (true: after Atmosphere). A wanted placement is
         taken at once while Texture is silent (off and settled), otherwise the old one
         holds while Texture fades out. */
@@ -292,15 +292,15 @@ private:
     // Texture: a waveshaper for each of its four curves, and the telephone voice and
     // widener it offers as types. Each curve keeps its own state (its follower and its
     // twice-rate filters), so a crossfade from one curve to another runs both at once.
-    std::array<PowerSaturator, 4> powerSaturators;
-    BandVoiceFilter powerTelephone;
-    StereoWidener powerWidener;
+    std::array<TextureSaturator, 4> textureSaturators;
+    BandVoiceFilter textureTelephone;
+    StereoWidener textureWidener;
     // Both of Texture's places (0 before Motion, 1 after Atmosphere) delay the voice by
     // the waveshapers' latency: where Texture runs, its types hear the voice that late
     // and the waveshapers give it that late; the other place is a plain delay. So no
     // type, switch or move ever changes when the audio arrives.
     std::array<LatencyDelay, 2> textureDelays;
-    static constexpr int textureLatencySamples = 2 * PowerSaturator::latencySamples;
+    static constexpr int textureLatencySamples = 2 * TextureSaturator::latencySamples;
     juce::AudioBuffer<float> textureInput;   // the Texture step's input before its delay
     std::array<DcBlocker, 4> textureDcBlockers;   // per waveshaper: the offset its curve adds
 
@@ -322,7 +322,7 @@ private:
     //    and Color), the echo's time and mode (TempoDelay), and the Texture and Motion
     //    types (TypeSwitcher: from the type before, none while the module is off, to
     //    the type after; a pick made meanwhile waits for the crossfade to end).
-    juce::SmoothedValue<float> powerGainRamp, motionGainRamp, atmosphereGainRamp;
+    juce::SmoothedValue<float> textureGainRamp, motionGainRamp, atmosphereGainRamp;
     juce::SmoothedValue<float> textureAmountRamp;
     juce::SmoothedValue<float> reverbAmountRamp, delayAmountRamp, superReverbAmountRamp, spookyShareRamp;
     TypeSwitcher textureTypes, motionTypes;

@@ -62,7 +62,7 @@ namespace
 //==============================================================================
 void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumBlockSize)
 {
-    for (auto* ramp : { &powerGainRamp, &motionGainRamp, &atmosphereGainRamp, &textureAmountRamp,
+    for (auto* ramp : { &textureGainRamp, &motionGainRamp, &atmosphereGainRamp, &textureAmountRamp,
                         &reverbAmountRamp, &delayAmountRamp, &superReverbAmountRamp, &spookyShareRamp })
         ramp->reset (sampleRate, glideSeconds);
 
@@ -142,7 +142,7 @@ void ZorvikAudioProcessor::addScaled (juce::AudioBuffer<float>& block, const juc
 //==============================================================================
 bool ZorvikAudioProcessor::followTexturePlacement (bool wantedAfterAtmosphere) noexcept
 {
-    const auto silent = textureTypes.isSettled() && textureTypes.getHeard() == noType && ! powerGainRamp.isSmoothing();
+    const auto silent = textureTypes.isSettled() && textureTypes.getHeard() == noType && ! textureGainRamp.isSmoothing();
 
     if (effectChangesStartSettled || silent)
         textureRunsAfterAtmosphere = wantedAfterAtmosphere;
@@ -150,7 +150,7 @@ bool ZorvikAudioProcessor::followTexturePlacement (bool wantedAfterAtmosphere) n
     return textureRunsAfterAtmosphere;
 }
 
-void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, float amountPercent,
+void ZorvikAudioProcessor::processTexture (bool textureIsOff, int textureType, float amountPercent,
                                          juce::AudioBuffer<float>& block)
 {
     const auto shown = textureIsOff ? noType : textureTypeFor (textureType);
@@ -163,24 +163,24 @@ void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, flo
 
         if (incoming == telephoneType)
         {
-            powerTelephone.reset();
+            textureTelephone.reset();
         }
         else if (incoming == stageWidthType)
         {
             // The widener's line fills before its copy is heard.
-            powerWidener.reset();
+            textureWidener.reset();
             textureTypes.wait (lineFillSamples);
         }
         else if (incoming != noType)
         {
             // The waveshaper is heard once its filters hold the voice.
-            powerSaturators[saturatorVariantFor (incoming)].reset();
+            textureSaturators[saturatorVariantFor (incoming)].reset();
             textureDcBlockers[saturatorVariantFor (incoming)].reset();
-            textureTypes.wait (PowerSaturator::settlingSamples);
+            textureTypes.wait (TextureSaturator::settlingSamples);
         }
     }
 
-    glideTo (powerGainRamp, textureIsOff ? 1.0f : ParameterRead::gain (params.powerGainDb));
+    glideTo (textureGainRamp, textureIsOff ? 1.0f : ParameterRead::gain (params.textureGainDb));
     glideTo (textureAmountRamp, juce::jlimit (0.0f, 100.0f, amountPercent) / 100.0f);
 
     // The waveshapers' amount, sample by sample while it glides.
@@ -209,7 +209,7 @@ void ZorvikAudioProcessor::processPower (bool textureIsOff, int textureType, flo
     textureTypes.process (block, outgoing, [&] (int type, juce::AudioBuffer<float>& audio)
                           { runTextureType (type, amountPercent, shares, audio, input); });
 
-    powerGainRamp.applyGain (block, numSamples);
+    textureGainRamp.applyGain (block, numSamples);
 }
 
 void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const float* shares,
@@ -220,22 +220,22 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
 
     if (type == telephoneType)
     {
-        powerTelephone.setEnabled (true);
-        powerTelephone.setMix (amountPercent);
-        powerTelephone.process (block);
+        textureTelephone.setEnabled (true);
+        textureTelephone.setMix (amountPercent);
+        textureTelephone.process (block);
         return;
     }
 
     if (type == stageWidthType)
     {
-        powerWidener.setEnabled (true);
-        powerWidener.setAmount (amountPercent);
-        powerWidener.process (block);
+        textureWidener.setEnabled (true);
+        textureWidener.setAmount (amountPercent);
+        textureWidener.process (block);
         return;
     }
 
     const auto variant = saturatorVariantFor (type);
-    auto& powerSaturator = powerSaturators[variant];
+    auto& textureSaturator = textureSaturators[variant];
 
     // The dry voice, as late as the shaped one; then the shaper's whole effect.
     auto dry = scratchFor (textureDry, block);
@@ -252,14 +252,14 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
     {
         // Only the shaper's delay runs, so it keeps hearing the voice; the offset
         // blocker starts afresh when the amount comes back.
-        powerSaturator.setAmount (0.0f);
-        powerSaturator.process (block);
+        textureSaturator.setAmount (0.0f);
+        textureSaturator.process (block);
         textureDcBlockers[variant].reset();
         return;
     }
 
-    powerSaturator.setAmount (100.0f);
-    powerSaturator.process (block);
+    textureSaturator.setAmount (100.0f);
+    textureSaturator.process (block);
 
     // What the curve adds to the voice, without the offset its asymmetry puts in,
     // blended in by the amount (sample by sample while it glides).

@@ -8,7 +8,7 @@ namespace
     {
         const char* category;
         const char* name;
-        int control, character, atmosphere, power;   // module-preset positions
+        int control, character, atmosphere, texture;   // module-preset positions
         std::array<float, 28> values;                // in stored-parameter order
     };
 
@@ -77,7 +77,7 @@ namespace
 } // namespace
 
 void addFactoryPreset (std::vector<MasterPreset>& presets, const juce::String& category, const juce::String& name,
-                       int controlIndex, int characterIndex, int atmosphereIndex, int powerIndex,
+                       int controlIndex, int characterIndex, int atmosphereIndex, int textureIndex,
                        const std::array<float, 28>& values)
 {
     auto stored = values;
@@ -94,7 +94,7 @@ void addFactoryPreset (std::vector<MasterPreset>& presets, const juce::String& c
     preset.controlPresetIndex = controlIndex;
     preset.characterPresetIndex = characterIndex;
     preset.atmospherePresetIndex = atmosphereIndex;
-    preset.powerPresetIndex = powerIndex;
+    preset.powerPresetIndex = textureIndex;
 
     const auto& ids = getMasterPresetParameterIds();
     jassert ((size_t) ids.size() == stored.size());
@@ -112,7 +112,7 @@ void buildFactoryPresets (std::vector<MasterPreset>& presets)
     presets.reserve (std::size (factoryRows));
 
     for (const auto& row : factoryRows)
-        addFactoryPreset (presets, row.category, row.name, row.control, row.character, row.atmosphere, row.power, row.values);
+        addFactoryPreset (presets, row.category, row.name, row.control, row.character, row.atmosphere, row.texture, row.values);
 }
 
 const std::vector<MasterPreset>& getFactoryPresets()

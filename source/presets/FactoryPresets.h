@@ -18,5 +18,5 @@ void buildFactoryPresets (std::vector<MasterPreset>& presets);
     stored order. Switches are stored as 0 or 1 and the delay rate as a whole number;
     the reverb switch is always on and the Texture stage always before the Atmosphere. */
 void addFactoryPreset (std::vector<MasterPreset>& presets, const juce::String& category, const juce::String& name,
-                       int controlIndex, int characterIndex, int atmosphereIndex, int powerIndex,
+                       int controlIndex, int characterIndex, int atmosphereIndex, int textureIndex,
                        const std::array<float, 28>& values);

@@ -23,7 +23,7 @@ const juce::StringArray& getMasterPresetParameterIds()
 }
 
 MasterPreset captureMasterPreset (const juce::AudioProcessorValueTreeState& tree, const juce::String& name,
-                                  int controlIndex, int characterIndex, int atmosphereIndex, int powerIndex)
+                                  int controlIndex, int characterIndex, int atmosphereIndex, int textureIndex)
 {
     MasterPreset preset;
     preset.name = name;
@@ -31,7 +31,7 @@ MasterPreset captureMasterPreset (const juce::AudioProcessorValueTreeState& tree
     preset.controlPresetIndex = controlIndex;
     preset.characterPresetIndex = characterIndex;
     preset.atmospherePresetIndex = atmosphereIndex;
-    preset.powerPresetIndex = powerIndex;
+    preset.powerPresetIndex = textureIndex;
 
     for (const auto& id : getMasterPresetParameterIds())
         if (const auto* parameter = tree.getParameter (id))

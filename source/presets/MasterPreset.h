@@ -46,7 +46,7 @@ const juce::StringArray& getMasterPresetParameterIds();
 /** The current sound as a user preset: the plain value of every stored parameter
     in stored order, with the four module-preset positions given (-1 for none). */
 MasterPreset captureMasterPreset (const juce::AudioProcessorValueTreeState& tree, const juce::String& name,
-                                  int controlIndex, int characterIndex, int atmosphereIndex, int powerIndex);
+                                  int controlIndex, int characterIndex, int atmosphereIndex, int textureIndex);
 
 /** The built-in preset "Default": every stored parameter at its default, all four
     module-preset positions 0. */

@@ -10,7 +10,7 @@
 #include "CharacterContent.h"
 #include "ControlContent.h"
 #include "MotionContent.h"
-#include "PowerContent.h"
+#include "TextureContent.h"
 #include "InstrumentEqView.h"
 #include "MasterPresetControls.h"
 #include "welcome/WelcomeScreen.h"
@@ -86,7 +86,7 @@ public:
     ModuleFrame characterFrame;
     AtmosphereContent atmosphereContent;
     ModuleFrame atmosphereFrame;
-    PowerContent textureContent;
+    TextureContent textureContent;
     ModuleFrame textureFrame;
     MotionContent motionContent;
     ModuleFrame motionFrame;

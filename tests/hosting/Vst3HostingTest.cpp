@@ -11,7 +11,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-#include "engine/effects/PowerSaturator.h"
+#include "engine/effects/TextureSaturator.h"
 #include "support/ExpectedParameters.h"
 #include "support/TestSupport.h"
 
@@ -128,7 +128,7 @@ namespace
 
         // Texture's two places (before Motion and after Atmosphere) each hold the voice
         // back by its waveshapers' latency, in every setting.
-        return (int) oversampler.getLatencyInSamples() + 2 * PowerSaturator::latencySamples;
+        return (int) oversampler.getLatencyInSamples() + 2 * TextureSaturator::latencySamples;
     }
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "PowerSaturator.h"
+#include "TextureSaturator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,12 +86,12 @@ namespace
     constexpr float trebleInner = 0.5f - trebleOuter;
 } // namespace
 
-PowerSaturator::PowerSaturator()
+TextureSaturator::TextureSaturator()
 {
     setType (0);
 }
 
-const PowerSaturator::Taps& PowerSaturator::halfBandTaps()
+const TextureSaturator::Taps& TextureSaturator::halfBandTaps()
 {
     // An equiripple half-band design: passes up to 0.19 of the doubled rate (18 kHz at
     // 48 kHz) and stops 70 dB from 0.31 on. Worked out once, when the first saturator
@@ -120,7 +120,7 @@ const PowerSaturator::Taps& PowerSaturator::halfBandTaps()
     return taps;
 }
 
-void PowerSaturator::prepare (double, int maximumBlockSize)
+void TextureSaturator::prepare (double, int maximumBlockSize)
 {
     halfBandTaps();
     maximumSpan = juce::jmax (maximumBlockSize, primeLength, 1);
@@ -132,14 +132,14 @@ void PowerSaturator::prepare (double, int maximumBlockSize)
     reset();
 }
 
-void PowerSaturator::reset() noexcept
+void TextureSaturator::reset() noexcept
 {
     inputLines.clear();
     clearFilters();
     missedInput = false;
 }
 
-void PowerSaturator::clearFilters() noexcept
+void TextureSaturator::clearFilters() noexcept
 {
     evenLines.clear();
     oddLines.clear();
@@ -150,7 +150,7 @@ void PowerSaturator::clearFilters() noexcept
         means.fill (0.0f);
 }
 
-void PowerSaturator::setType (int newVariant) noexcept
+void TextureSaturator::setType (int newVariant) noexcept
 {
     variant = newVariant >= 1 && newVariant < numVariants ? newVariant : 0;
     const auto drives = drivesFor (variant);
@@ -170,23 +170,23 @@ void PowerSaturator::setType (int newVariant) noexcept
         previousIntegral[ch] = curveIntegral (previousInput[ch]);
 }
 
-void PowerSaturator::setAmount (float percent) noexcept
+void TextureSaturator::setAmount (float percent) noexcept
 {
     mix = juce::jlimit (0.0f, 100.0f, percent) / 100.0f;
 }
 
-float PowerSaturator::shapeSample (float x) const noexcept
+float TextureSaturator::shapeSample (float x) const noexcept
 {
     return x >= 0.0f ? std::tanh (positiveDrive * x) / positiveNormal
                      : std::tanh (negativeDrive * x) / negativeNormal;
 }
 
-float PowerSaturator::curveIntegral (float x) const noexcept
+float TextureSaturator::curveIntegral (float x) const noexcept
 {
     return integralOf (x, positiveDrive, negativeDrive, positiveIntegralScale, negativeIntegralScale);
 }
 
-void PowerSaturator::shapeSpan (int channel, const float* input, int numSamples, float* shaped) noexcept
+void TextureSaturator::shapeSpan (int channel, const float* input, int numSamples, float* shaped) noexcept
 {
     const auto& taps = halfBandTaps();
     auto* upEven = work.getWritePointer (0);
@@ -286,7 +286,7 @@ void PowerSaturator::shapeSpan (int channel, const float* input, int numSamples,
         std::memmove (line, line + numSamples, sizeof (float) * (size_t) shapedHistory);
 }
 
-void PowerSaturator::prime (int numChannels) noexcept
+void TextureSaturator::prime (int numChannels) noexcept
 {
     clearFilters();
 
@@ -294,7 +294,7 @@ void PowerSaturator::prime (int numChannels) noexcept
         shapeSpan (ch, inputLines.getReadPointer (ch) + upHistory, primeLength, shapedScratch.getWritePointer (0));
 }
 
-void PowerSaturator::process (juce::AudioBuffer<float>& buffer) noexcept
+void TextureSaturator::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
     const auto numSamples = juce::jmin (buffer.getNumSamples(), maximumSpan);

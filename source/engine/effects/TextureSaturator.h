@@ -20,10 +20,10 @@
     samples late: the output is the curve of the input, band-limited and delayed.
     The dry share is delayed by the same amount, so any blend lines up, and at amount
     0 the unit is that plain delay: its latency never depends on its settings. */
-class PowerSaturator
+class TextureSaturator
 {
 public:
-    PowerSaturator();
+    TextureSaturator();
 
     /** The half-band filters' order: each has 4 n + 3 taps. */
     static constexpr int halfBandOrder = 9;

@@ -1,10 +1,10 @@
-#include "PowerContent.h"
+#include "TextureContent.h"
 
 #include "PageStyle.h"
 #include "Themes.h"
 #include "engine/ParamIDs.h"
 
-PowerContent::PowerContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state)
+TextureContent::TextureContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state)
 {
     amountKnob.slider.setRange (0.0, 100.0);
     addAndMakeVisible (amountKnob);
@@ -30,24 +30,24 @@ PowerContent::PowerContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorVa
     applyThemeColours();
 }
 
-PowerContent::~PowerContent()
+TextureContent::~TextureContent()
 {
     removeThemeListener (this);
 }
 
-void PowerContent::showPosition (bool postAtmosphere)
+void TextureContent::showPosition (bool postAtmosphere)
 {
     preButton.setToggleState (! postAtmosphere, juce::dontSendNotification);
     postButton.setToggleState (postAtmosphere, juce::dontSendNotification);
 }
 
-void PowerContent::changeListenerCallback (juce::ChangeBroadcaster*)
+void TextureContent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     applyThemeColours();
     repaint();
 }
 
-void PowerContent::applyThemeColours()
+void TextureContent::applyThemeColours()
 {
     PageStyle::applyModuleAccent (PageStyle::texture, { &amountKnob.slider });
 
@@ -56,7 +56,7 @@ void PowerContent::applyThemeColours()
     amountKnob.repaint();
 }
 
-void PowerContent::resized()
+void TextureContent::resized()
 {
     const auto w = getWidth();
     const auto h = getHeight();

@@ -9,12 +9,12 @@
 /** The page of the Texture module: one Amount knob, whose meaning depends on the
     type picked in the frame's preset selector, and the choice of running before or
     after the Atmosphere module. */
-class PowerContent : public juce::Component,
+class TextureContent : public juce::Component,
                      private juce::ChangeListener
 {
 public:
-    PowerContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state);
-    ~PowerContent() override;
+    TextureContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state);
+    ~TextureContent() override;
 
     void resized() override;
 
@@ -31,5 +31,5 @@ private:
     std::unique_ptr<juce::ParameterAttachment> positionAttachment;
     juce::OwnedArray<HoverInfoAttachment> hoverAttachments;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PowerContent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextureContent)
 };
