@@ -6,10 +6,11 @@
 // count per thread and then call the C library's own. Counting is switched on only
 // while a ScopedLockCount lives on the thread.
 
-#if defined(__SANITIZE_THREAD__)
+// The sanitizers bring their own pthread functions, which these would hide.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define ZORVIK_COUNT_LOCKS 0
 #elif defined(__has_feature)
- #if __has_feature(thread_sanitizer)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   #define ZORVIK_COUNT_LOCKS 0
  #endif
 #endif
