@@ -23,6 +23,16 @@ namespace testsupport
         down twice. */
     inline ChildOutcome runInChildProcess (const std::function<int()>& work, std::chrono::milliseconds deadline)
     {
+        // Under ThreadSanitizer the child runs several times slower; a hang still
+        // outlasts the longer deadline.
+       #if defined(__SANITIZE_THREAD__)
+        deadline *= 8;
+       #elif defined(__has_feature)
+        #if __has_feature(thread_sanitizer)
+        deadline *= 8;
+        #endif
+       #endif
+
         const auto start = std::chrono::steady_clock::now();
         const auto pid = ::fork();
 
