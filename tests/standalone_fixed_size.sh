@@ -5,30 +5,11 @@
 # back to its own.
 set -u
 app="$1"
-home="$(mktemp -d)"
-pid=""
-
-cleanup()
-{
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    fi
-    rm -rf "$home"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-[ -n "${DISPLAY:-}" ] || fail "no X display: run under xvfb-run"
-command -v xdotool >/dev/null || fail "xdotool is missing (scripts/install-dependencies.sh installs it)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/standalone_common.sh"
 command -v xprop >/dev/null || fail "xprop is missing"
 
-# The window shares the display with the UI tests; take the lock they take.
-exec 9>"/tmp/zorvik-desktop-$(printf '%s' "$DISPLAY" | tr -cd '0-9').lock"
-flock 9
-
-HOME="$home" ZORVIK_UPDATE_URL="http://127.0.0.1:9" "$app" &
+HOME="$work" ZORVIK_UPDATE_URL="http://127.0.0.1:9" "$app" &
 pid=$!
 
 window=""

@@ -11,27 +11,7 @@
 set -u
 app="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-work="$(mktemp -d)"
-pid=""
-
-cleanup()
-{
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-[ -n "${DISPLAY:-}" ] || fail "no X display: run under xvfb-run"
-command -v xdotool >/dev/null || fail "xdotool is missing (scripts/install-dependencies.sh installs it)"
-
-# The window shares the display with the UI tests; take the lock they take.
-exec 9>"/tmp/zorvik-desktop-$(printf '%s' "$DISPLAY" | tr -cd '0-9').lock"
-flock 9
+source "$here/standalone_common.sh"
 
 editor_width=1200
 editor_height=540

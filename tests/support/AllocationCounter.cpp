@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "Sanitizers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,19 +12,9 @@
 // With a sanitizer the C allocator belongs to the sanitizer's runtime and must not be
 // replaced; then only operator new is counted.
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define ZORVIK_COUNT_MALLOC 0
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define ZORVIK_COUNT_MALLOC 0
- #endif
-#endif
-
-#if ! defined(ZORVIK_COUNT_MALLOC) && defined(__GLIBC__)
+#if ! ZORVIK_ADDRESS_SANITIZER && ! ZORVIK_THREAD_SANITIZER && defined(__GLIBC__)
  #define ZORVIK_COUNT_MALLOC 1
-#endif
-
-#ifndef ZORVIK_COUNT_MALLOC
+#else
  #define ZORVIK_COUNT_MALLOC 0
 #endif
 

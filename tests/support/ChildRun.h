@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sanitizers.h"
+
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -25,12 +27,8 @@ namespace testsupport
     {
         // Under ThreadSanitizer the child runs several times slower; a hang still
         // outlasts the longer deadline.
-       #if defined(__SANITIZE_THREAD__)
+       #if ZORVIK_THREAD_SANITIZER
         deadline *= 8;
-       #elif defined(__has_feature)
-        #if __has_feature(thread_sanitizer)
-        deadline *= 8;
-        #endif
        #endif
 
         const auto start = std::chrono::steady_clock::now();

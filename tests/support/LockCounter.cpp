@@ -1,4 +1,5 @@
 #include "LockCounter.h"
+#include "Sanitizers.h"
 
 #include <pthread.h>
 
@@ -7,19 +8,9 @@
 // while a ScopedLockCount lives on the thread.
 
 // The sanitizers bring their own pthread functions, which these would hide.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define ZORVIK_COUNT_LOCKS 0
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define ZORVIK_COUNT_LOCKS 0
- #endif
-#endif
-
-#if ! defined(ZORVIK_COUNT_LOCKS) && defined(__GLIBC__) && defined(__x86_64__)
+#if ! ZORVIK_ADDRESS_SANITIZER && ! ZORVIK_THREAD_SANITIZER && defined(__GLIBC__) && defined(__x86_64__)
  #define ZORVIK_COUNT_LOCKS 1
-#endif
-
-#ifndef ZORVIK_COUNT_LOCKS
+#else
  #define ZORVIK_COUNT_LOCKS 0
 #endif
 
