@@ -219,16 +219,10 @@ bool ZorvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 bool ZorvikAudioProcessor::applyBusLayouts (const BusesLayout& layouts)
 {
     auto twoChannelInput = layouts;
+    askedInputChannels.store (layouts.getMainInputChannelSet().size());
 
-    if (twoChannelInput.getMainInputChannelSet() == juce::AudioChannelSet::mono())
-    {
-        askedInputChannels.store (1);
+    if (layouts.getMainInputChannelSet() == juce::AudioChannelSet::mono())
         twoChannelInput.getChannelSet (true, 0) = juce::AudioChannelSet::stereo();
-    }
-    else
-    {
-        askedInputChannels.store (twoChannelInput.getMainInputChannelSet().size());
-    }
 
     return AudioProcessor::applyBusLayouts (twoChannelInput);
 }
@@ -319,9 +313,11 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
         delay.prepare (2, TextureSaturator::latencySamples);
 
     textureInput.setSize (2, preparedBlockSize, false, true, false);
-    for (auto* blockers : { &textureDcBlockers[0], &textureDcBlockers[1], &textureDcBlockers[2], &textureDcBlockers[3],
-                            &stageReverbDcBlockers[0], &stageReverbDcBlockers[1] })
-        blockers->prepare (sampleRate);
+    for (auto& blocker : textureDcBlockers)
+        blocker.prepare (sampleRate);
+
+    for (auto& blocker : stageReverbDcBlockers)
+        blocker.prepare (sampleRate);
 
     // Motion.
     twinVoice.prepare (sampleRate, preparedBlockSize);
@@ -412,9 +408,11 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
     for (auto& delay : textureDelays)
         delay.reset();
 
-    for (auto* blockers : { &textureDcBlockers[0], &textureDcBlockers[1], &textureDcBlockers[2], &textureDcBlockers[3],
-                            &stageReverbDcBlockers[0], &stageReverbDcBlockers[1] })
-        blockers->reset();
+    for (auto& blocker : textureDcBlockers)
+        blocker.reset();
+
+    for (auto& blocker : stageReverbDcBlockers)
+        blocker.reset();
 
     twinVoice.reset();
     wildMotion.reset();

@@ -65,7 +65,6 @@ public:
     juce::AlertWindow* getReplaceDialog() const noexcept { return replaceDialog.get(); }
     juce::AlertWindow* getMessageBox() const noexcept    { return messageBox.get(); }
     const juce::String& getMessageText() const noexcept  { return messageBox.getMessage(); }
-    const OwnedFileChooser& getFileChooser() const noexcept { return fileChooser; }
 
     static constexpr const char* noPresetText = "Master Preset";
 

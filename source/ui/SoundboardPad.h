@@ -45,7 +45,6 @@ public:
     bool isLoaded() const noexcept                       { return loaded; }
     bool isLoading() const noexcept                      { return loading; }
     bool isPlaying() const noexcept                      { return playing; }
-    const juce::String& getNotLoadedReason() const noexcept  { return notLoadedReason; }
     bool isDragHovering() const noexcept                 { return dragHover; }
     int getPadIndex() const noexcept                     { return padIndex; }
 

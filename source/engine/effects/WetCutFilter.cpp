@@ -144,8 +144,8 @@ void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
     // The filters run on copies in locals: written through a float pointer, the block
     // could be taken to overlap their state, which would then go back to memory
     // after every sample.
-    auto highLeft = lowCut.left, highRight = lowCut.right;
-    auto lowLeft = highCut.left, lowRight = highCut.right;
+    auto lowCutLeft = lowCut.left, lowCutRight = lowCut.right;
+    auto highCutLeft = highCut.left, highCutRight = highCut.right;
 
     if (buffer.getNumChannels() > 1)
     {
@@ -156,8 +156,8 @@ void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
 
         for (int i = 0; i < numSamples; ++i)
         {
-            left[i] = (float) lowLeft.lowPass (highLeft.highPass (left[i]));
-            right[i] = (float) lowRight.lowPass (highRight.highPass (right[i]));
+            left[i] = (float) highCutLeft.lowPass (lowCutLeft.highPass (left[i]));
+            right[i] = (float) highCutRight.lowPass (lowCutRight.highPass (right[i]));
         }
     }
     else
@@ -165,11 +165,11 @@ void WetCutFilter::process (juce::AudioBuffer<float>& buffer)
         auto* left = buffer.getWritePointer (0);
 
         for (int i = 0; i < numSamples; ++i)
-            left[i] = (float) lowLeft.lowPass (highLeft.highPass (left[i]));
+            left[i] = (float) highCutLeft.lowPass (lowCutLeft.highPass (left[i]));
     }
 
-    lowCut.left = highLeft;
-    lowCut.right = highRight;
-    highCut.left = lowLeft;
-    highCut.right = lowRight;
+    lowCut.left = lowCutLeft;
+    lowCut.right = lowCutRight;
+    highCut.left = highCutLeft;
+    highCut.right = highCutRight;
 }

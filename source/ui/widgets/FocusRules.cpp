@@ -38,6 +38,19 @@ void returnFocusWhenClosed (juce::Component& popup, juce::Component& control)
     }));
 }
 
+namespace
+{
+    /** The component takes the keyboard focus, and its window the window system's:
+        the component may still hold ours while its window has lost the real one. */
+    void grabWithWindow (juce::Component& component)
+    {
+        if (auto* peer = component.getPeer(); peer != nullptr && ! peer->isFocused())
+            peer->grabFocus();
+
+        component.grabKeyboardFocus();
+    }
+} // namespace
+
 void giveFocusBackTo (juce::Component& control)
 {
     if (! control.isShowing() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
@@ -47,12 +60,7 @@ void giveFocusBackTo (juce::Component& control)
     {
         if (component->getWantsKeyboardFocus())
         {
-            // The window system's focus too: the component may still hold ours
-            // while its window has lost the real one to the popup.
-            if (auto* peer = component->getPeer(); peer != nullptr && ! peer->isFocused())
-                peer->grabFocus();
-
-            component->grabKeyboardFocus();
+            grabWithWindow (*component);
             return;
         }
     }
@@ -60,8 +68,10 @@ void giveFocusBackTo (juce::Component& control)
 
 namespace
 {
-    /** Tries until the target has the focus; deletes itself when done. */
-    class FocusWhenShown : private juce::Timer
+    /** Tries until the target has the focus; deletes itself when done, and with its
+        target, so it never outlives the window that asked. */
+    class FocusWhenShown : private juce::Timer,
+                           private juce::ComponentListener
     {
     public:
         static void start (juce::Component& component)
@@ -75,23 +85,26 @@ namespace
         }
 
     private:
-        explicit FocusWhenShown (juce::Component& component) : target (&component) {}
+        explicit FocusWhenShown (juce::Component& component) : target (component)
+        {
+            target.addComponentListener (this);
+        }
+
+        ~FocusWhenShown() override
+        {
+            target.removeComponentListener (this);
+        }
 
         bool tryOnce()
         {
-            auto* component = target.getComponent();
-
-            if (component == nullptr || ++tries > 100)
+            if (++tries > 100)
                 return true;
 
-            if (! component->isShowing())
+            if (! target.isShowing())
                 return false;
 
-            if (auto* peer = component->getPeer(); peer != nullptr && ! peer->isFocused())
-                peer->grabFocus();
-
-            component->grabKeyboardFocus();
-            return component->hasKeyboardFocus (false);
+            grabWithWindow (target);
+            return target.hasKeyboardFocus (false);
         }
 
         void timerCallback() override
@@ -100,7 +113,12 @@ namespace
                 delete this;
         }
 
-        juce::Component::SafePointer<juce::Component> target;
+        void componentBeingDeleted (juce::Component&) override
+        {
+            delete this;
+        }
+
+        juce::Component& target;
         int tries = 0;
     };
 } // namespace

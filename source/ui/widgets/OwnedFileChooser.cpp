@@ -53,12 +53,13 @@ namespace
 
 OwnedFileChooser::~OwnedFileChooser()
 {
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
     close();
 }
 
 void OwnedFileChooser::close()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     // What JUCE's browser opened over itself (its question before replacing a file, its
     // new-folder dialog) would stay on the desktop without it: those are the modal
     // windows above it. JUCE deletes them once they are dismissed.

@@ -32,13 +32,6 @@ public:
     /** Closes the open chooser, if any, without running its callback. */
     void close();
 
-    /** The chooser last opened (it stays after closing until the next one), or null. */
-    juce::FileChooser* get() const noexcept                   { return chooser.get(); }
-
-    /** JUCE's file browser window while it is open; null when none is open or the
-        desktop's own dialog shows. */
-    juce::FileChooserDialogBox* getBrowserWindow() const noexcept { return browserWindow.getComponent(); }
-
     /** Whether the desktop's own dialog is used where there is one (it is unless told
         otherwise). The tests turn it off, so the choosers they open are always JUCE's
         browser, in a window of their own process that they can close. */
