@@ -254,14 +254,16 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     gate.prepare (2.0 * sampleRate);
     compressor.prepare (2.0 * sampleRate);
     deEsser.prepare (2.0 * sampleRate);
-    controlBypassDelay.prepare (2, (int) oversampler.getLatencyInSamples());
+    controlDry.prepare (sampleRate, 2, preparedBlockSize, (int) oversampler.getLatencyInSamples());
+    controlDry.setWetLatency ((int) oversampler.getLatencyInSamples());
+    controlMonoDelay.prepare (1, (int) oversampler.getLatencyInSamples());
     controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
     controlHistory.setSize (2, controlHistoryLength, false, true, false);
     controlHistory.clear();
     controlFade.prepare (sampleRate, controlFadeSeconds);
 
     for (auto* smoothedGain : { &inputGain, &controlGain, &characterGain, &outputGain })
-        smoothedGain->reset (sampleRate, gainRampSeconds);
+        smoothedGain->prepare (sampleRate, gainRampSeconds);
 
     voiceFade.prepare (sampleRate, muteFadeSeconds);
 
@@ -269,12 +271,12 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     // design below is the one that will play.
     characterEq.prepare (sampleRate);
     updateCharacterEq();
-    characterFade.prepare (sampleRate);
+    characterFade.prepare (sampleRate, characterFadeSeconds);
     settleToParameters();
-    characterDry.setSize (2, preparedBlockSize, false, true, false);
+    characterDry.prepare (sampleRate, 2, preparedBlockSize, 0);
     characterRested = false;
     qualityFade.prepare (sampleRate, qualityFadeSeconds);
-    qualityFade.reset (qualityMode.load() == 1);
+    qualityFade.reset (shareOf (qualityMode.load() == 1));
     qualityOther.setSize (2, preparedBlockSize, false, true, false);
     qualityDry.setSize (2, preparedBlockSize, false, true, false);
 
@@ -365,7 +367,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     // The host's bypass, with room for the latency of either quality mode.
     hostBypass.prepare (sampleRate, (int) oversampler.getLatencyInSamples() + textureLatencySamples + LinearPhaseEqualizer::latencySamples,
-                        preparedBlockSize);
+                        preparedBlockSize, qualityFadeSeconds);
 }
 
 void ZorvikAudioProcessor::releaseResources()
@@ -380,11 +382,12 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
     gate.reset();
     compressor.reset();
     deEsser.reset();
-    controlBypassDelay.reset();
+    controlDry.reset();
+    controlMonoDelay.reset();
 
     characterEq.reset();
     linearPhaseEq.reset();
-    qualityFade.reset (qualityMode.load (std::memory_order_relaxed) == 1);
+    qualityFade.reset (shareOf (qualityMode.load (std::memory_order_relaxed) == 1));
     airExciter.reset();
 
     for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
@@ -464,16 +467,13 @@ void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
 void ZorvikAudioProcessor::settleToParameters() noexcept
 {
     using namespace ParameterRead;
-    controlFade.reset (isOn (params.controlActive));
-    inputGain.setCurrentAndTargetValue (gain (params.globalInputGainDb));
-    controlGain.setCurrentAndTargetValue (gain (params.controlGainDb));
-    characterGain.setCurrentAndTargetValue (gain (params.characterGainDb));
-    outputGain.setCurrentAndTargetValue (gain (params.globalOutputGainDb));
-    voiceFade.reset (! isOn (params.globalVoiceMute));
-    characterFade.reset (isOn (params.characterActive));
-
-    for (auto* types : { &textureTypes, &motionTypes })
-        types->reset();
+    controlFade.reset (shareOf (isOn (params.controlActive)));
+    inputGain.reset (gain (params.globalInputGainDb));
+    controlGain.reset (gain (params.controlGainDb));
+    characterGain.reset (gain (params.characterGainDb));
+    outputGain.reset (gain (params.globalOutputGainDb));
+    voiceFade.reset (shareOf (! isOn (params.globalVoiceMute)));
+    characterFade.reset (shareOf (isOn (params.characterActive)));
 
     effectChangesStartSettled = true;
 }
@@ -540,6 +540,7 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
     // so switching back meets units that kept in step with the voice. The pads are
     // part of what the bypass takes away: bypassed, the track plays its own input.
     hostBypass.setBypassed (bypassed);
+    hostBypass.setDelay (getReportedLatencySamples());
     followRenderStart (buffer.getNumSamples());
 
     for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
@@ -548,7 +549,7 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
         hostBypass.pushInput (slice);
         processVoiceChain (slice);
-        hostBypass.process (slice, getReportedLatencySamples());
+        hostBypass.process (slice);
     }
 
     raisePublishedLevel (inputLevelDb, sliceInputLevelDb);
@@ -579,8 +580,8 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     replaceNonFiniteSamples (block);
 
     // Input gain and input meter.
-    inputGain.setTargetValue (gain (params.globalInputGainDb));
-    inputGain.applyGain (block, numSamples);
+    inputGain.setTarget (gain (params.globalInputGainDb));
+    inputGain.applyGain (block);
     sliceInputLevelDb = juce::jmax (sliceInputLevelDb, peakLevelDb (block));
 
     // Control: gate, compressor and de-esser at twice the host rate.
@@ -638,10 +639,10 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
     // Output gain, with the voice mute: the mute silences the voice and the instrument,
     // never the pads mixed in after it.
-    outputGain.setTargetValue (gain (params.globalOutputGainDb));
-    outputGain.applyGain (block, numSamples);
-    voiceFade.setTarget (! isOn (params.globalVoiceMute));
-    voiceFade.applyTo (block);
+    outputGain.setTarget (gain (params.globalOutputGainDb));
+    outputGain.applyGain (block);
+    voiceFade.setTarget (shareOf (! isOn (params.globalVoiceMute)));
+    voiceFade.applyGain (block);
 
     // Soundboard pads.
     soundboardEngine.mixInto (block);
@@ -666,7 +667,7 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     deEsser.setListen (isOnAbove (params.controlDeesserListen));
 
     const auto active = isOn (params.controlActive);
-    controlFade.setTarget (active);
+    controlFade.setTarget (shareOf (active));
 
     if (block.getNumChannels() < 2)
     {
@@ -686,61 +687,48 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
             deEsser.process (block);
         }
 
-        controlBypassDelay.process (block);
-        controlGain.setTargetValue (gain (params.controlGainDb));
+        controlMonoDelay.process (block);
+        controlGain.setTarget (gain (params.controlGainDb));
 
         if (active)
-            controlGain.applyGain (block, block.getNumSamples());
+            controlGain.applyGain (block);
         else
-            controlGain.setCurrentAndTargetValue (controlGain.getTargetValue());
+            controlGain.reset (controlGain.getTarget());
 
-        controlFade.reset (active);
+        controlFade.reset (shareOf (active));
         return;
     }
 
-    // Settled off: the units stay as they were, and the block is only made as late as
-    // the oversampler would make it, so switching never moves the audio in time. The
-    // newest input is kept, and when the module comes back the oversampler first runs
-    // over it, so its filters hold the recent past without running all the while.
-    if (controlFade.isSettledOff())
+    // The voice around the module, as late as the oversampler makes it: heard while
+    // the module is off, and crossfaded with the processed voice while it switches, so
+    // switching never moves the audio in time or steps.
+    controlDry.pushDrySamples (block);
+
+    if (controlFade.isSettledAt (0.0f))
     {
+        // Off: the units stay as they were. The newest input is kept, and when the
+        // module comes back the oversampler first runs over it, so its filters hold the
+        // recent past without running all the while.
         rememberControlInput (block);
-        controlBypassDelay.process (block);
-        controlGain.setCurrentAndTargetValue (gain (params.controlGainDb));
-        return;
+        controlGain.reset (gain (params.controlGainDb));
     }
-
-    // Back on after a rest: the units start clean, so nothing they held from before
-    // the rest comes out.
-    if (active && controlFade.getShare() <= 0.0f)
+    else
     {
-        gate.reset();
-        compressor.reset();
-        deEsser.reset();
-        primeControlOversampler();
-    }
+        // Back on after a rest: the units start clean, so nothing they held from
+        // before the rest comes out.
+        if (active && controlFade.getCurrent() <= 0.0f)
+        {
+            gate.reset();
+            compressor.reset();
+            deEsser.reset();
+            primeControlOversampler();
+        }
 
-    // Settled on.
-    if (controlFade.isSettledOn())
-    {
-        controlBypassDelay.push (block);
         processControlUnits (block);
-        return;
     }
 
-    // Just switched: the delayed dry audio and the processed audio both run, and a
-    // short crossfade moves from one to the other, so a module whose units colour the
-    // voice switches without a step.
-    juce::AudioBuffer<float> dry (controlIdleOutput.getArrayOfWritePointers(), 2, block.getNumSamples());
-
-    for (int ch = 0; ch < 2; ++ch)
-        dry.copyFrom (ch, 0, block, ch, 0, block.getNumSamples());
-
-    controlBypassDelay.process (dry);
-    processControlUnits (block);
-
-    juce::AudioBuffer<float> processed (block.getArrayOfWritePointers(), 2, block.getNumSamples());
-    controlFade.mix (dry, processed);
+    juce::AudioBuffer<float> stereo (block.getArrayOfWritePointers(), 2, block.getNumSamples());
+    controlDry.mixWetSamples (stereo, controlFade);
 }
 
 void ZorvikAudioProcessor::rememberControlInput (const juce::AudioBuffer<float>& block) noexcept
@@ -792,8 +780,8 @@ void ZorvikAudioProcessor::processControlUnits (juce::AudioBuffer<float>& block)
     deEsser.process (upsampledBuffer);
 
     oversampler.processSamplesDown (stereo);
-    controlGain.setTargetValue (ParameterRead::gain (params.controlGainDb));
-    controlGain.applyGain (block, block.getNumSamples());
+    controlGain.setTarget (ParameterRead::gain (params.controlGainDb));
+    controlGain.applyGain (block);
 }
 
 //==============================================================================
@@ -828,10 +816,10 @@ namespace
         effect comes back. */
     template <typename Effect, typename RunEffect>
     void processSend (Effect& effect, RunEffect&& runEffect, bool effectRests, WetCutFilter& wetFilter, Ducker& ducker,
-                      juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& block, SwitchFade& feed,
-                      juce::SmoothedValue<float>& amount)
+                      juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& block, Ramp& feed,
+                      Ramp& amount)
     {
-        if (feed.isSettledOff() && effectRests && wetFilter.isAtRest())
+        if (feed.isSettledAt (0.0f) && effectRests && wetFilter.isAtRest())
         {
             effect.passSilence (block.getNumSamples());
             wetFilter.reset();
@@ -845,8 +833,8 @@ namespace
         // The send's feed fades with its switch, so the effect never hears the voice
         // cut off or set in with a step.
         auto send = sendViewFor (scratch, block);
-        fillSend (send, block, ! feed.isSettledOff());
-        feed.applyTo (send);
+        fillSend (send, block, ! feed.isSettledAt (0.0f));
+        feed.applyGain (send);
         runEffect (send);
         wetFilter.process (send);
         ducker.process (block, send);
@@ -893,7 +881,7 @@ void ZorvikAudioProcessor::processAtmosphereReverb (juce::AudioBuffer<float>& bl
 
     if (atmosphereReverb.isIdle())
         for (auto* glide : { &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
-            glide->setCurrentAndTargetValue (glide->getTargetValue());
+            glide->reset (glide->getTarget());
 
     reverbWetFilter.setLowCut (value (params.atmosphereLowCut));
     reverbWetFilter.setHighCut (value (params.atmosphereHighCut));
@@ -913,14 +901,14 @@ void ZorvikAudioProcessor::runAtmosphereReverb (juce::AudioBuffer<float>& send)
 
     for (int start = 0; start < numSamples;)
     {
-        const auto moving = reverbDampingGlide.isSmoothing() || reverbWidthGlide.isSmoothing()
-                         || reverbLowShelfGlide.isSmoothing() || reverbHighShelfGlide.isSmoothing();
+        const auto moving = ! reverbDampingGlide.isSettled() || ! reverbWidthGlide.isSettled()
+                         || ! reverbLowShelfGlide.isSettled() || ! reverbHighShelfGlide.isSettled();
         const auto length = moving ? juce::jmin (numSamples - start, curveStepSamples - (gridPosition + start) % curveStepSamples)
                                    : numSamples - start;
 
-        atmosphereReverb.setDamping (reverbDampingGlide.getCurrentValue());
-        atmosphereReverb.setWidth (reverbWidthGlide.getCurrentValue());
-        atmosphereReverb.setTone (reverbLowShelfGlide.getCurrentValue(), reverbHighShelfGlide.getCurrentValue());
+        atmosphereReverb.setDamping (reverbDampingGlide.getCurrent());
+        atmosphereReverb.setWidth (reverbWidthGlide.getCurrent());
+        atmosphereReverb.setTone (reverbLowShelfGlide.getCurrent(), reverbHighShelfGlide.getCurrent());
 
         juce::AudioBuffer<float> step (send.getArrayOfWritePointers(), send.getNumChannels(), start, length);
         atmosphereReverb.process (step);
@@ -956,7 +944,7 @@ void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& blo
 
     // The module's gain glides, also to and from 0 dB as the module is switched.
     glideTo (atmosphereGainRamp, active ? gain (params.atmosphereGainDb) : 1.0f);
-    atmosphereGainRamp.applyGain (block, block.getNumSamples());
+    atmosphereGainRamp.applyGain (block);
 }
 
 void ZorvikAudioProcessor::processInstrumentChannel (juce::AudioBuffer<float>& block)

@@ -26,10 +26,11 @@
 #include "effects/PitchShifter.h"
 #include "effects/TextureSaturator.h"
 #include "effects/DcBlocker.h"
+#include "effects/DryWetCrossfade.h"
 #include "effects/ShimmerChorus.h"
 #include "effects/StereoWidener.h"
 #include "effects/SweepPhaser.h"
-#include "effects/SwitchFade.h"
+#include "effects/Ramp.h"
 #include "effects/TypeSwitcher.h"
 #include "effects/AirExciter.h"
 #include "effects/CharacterEq.h"
@@ -107,7 +108,7 @@ public:
     /** Adds a send's wet signal to the block, scaled by an amount that glides sample
         by sample (every channel alike). */
     static void addScaled (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& wet,
-                           juce::SmoothedValue<float>& amount) noexcept;
+                           Ramp& amount) noexcept;
 
     //==============================================================================
     // Settings kept in their own one-line files. The load, save and welcome-flag
@@ -230,12 +231,13 @@ private:
     void prepareEffectChanges (double sampleRate, int maximumBlockSize);
     /** Sets where a gain or amount glides to; in the first block after prepareEffectChanges()
         it is there at once. */
-    void glideTo (juce::SmoothedValue<float>& ramp, float target) noexcept;
+    void glideTo (Ramp& ramp, float target) noexcept;
     /** Sets where a switch fades to; in the first block after prepareEffectChanges() it
         is there at once. */
-    void followSwitch (SwitchFade& fade, bool on) noexcept;
-    /** A view of the fade scratch with the block's channels and length. */
-    juce::AudioBuffer<float> fadeScratchFor (const juce::AudioBuffer<float>& block) noexcept;
+    void followSwitch (Ramp& fade, bool on) noexcept;
+    /** Takes a module's type pick; in the first block after prepareEffectChanges() it
+        is heard at once. True when a crossfade to a new type starts. */
+    bool followType (TypeSwitcher& types, int picked) noexcept;
 
     void processAtmosphereReverb (juce::AudioBuffer<float>& block);
     /** The Atmosphere reverb on its send, taking its curve as it glides. */
@@ -244,6 +246,8 @@ private:
     void processInstrumentChannel (juce::AudioBuffer<float>& block);
 
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
+    /** A switch's share on its ramp: 1 on, 0 off. */
+    static constexpr float shareOf (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
     //==============================================================================
     HalfBandOversampler oversampler;
@@ -253,32 +257,34 @@ private:
     ExpanderGate gate;
     MacroCompressor compressor;
     DeEsser deEsser;
-    LatencyDelay controlBypassDelay;
-    juce::AudioBuffer<float> controlIdleOutput;   // scratch: the priming oversampler's output, or the dry audio while switching
+    DryWetCrossfade controlDry;                   // the voice around the module, as late as the oversampler makes it
+    LatencyDelay controlMonoDelay;                // a one-channel block's delay, the oversampler's whole samples
+    juce::AudioBuffer<float> controlIdleOutput;   // scratch: the priming oversampler's output
     juce::AudioBuffer<float> controlHistory;      // the newest input, oldest first, to prime the oversampler with
     static constexpr int controlHistoryLength = 256;
     static constexpr double controlFadeSeconds = 0.01;
-    SwitchFade controlFade;                       // the processed voice's share; moves only while switching
+    Ramp controlFade;                       // the processed voice's share; moves only while switching
 
     // The gains of the chain glide to a new value over gainRampSeconds, sample by
     // sample; the voice mute fades the voice out and in over muteFadeSeconds.
     static constexpr double gainRampSeconds = 0.02;
     static constexpr double muteFadeSeconds = 0.005;
-    juce::SmoothedValue<float> inputGain, controlGain, characterGain, outputGain;
-    SwitchFade voiceFade;   // the voice's share: 0 muted
+    Ramp inputGain, controlGain, characterGain, outputGain;
+    Ramp voiceFade;   // the voice's share: 0 muted
 
     // Character: the minimum-phase equaliser, its linear-phase twin for Studio Mode
     // (which follows the equaliser's design), and Air+.
     CharacterEq characterEq;
     LinearPhaseEqualizer linearPhaseEq;
     AirExciter airExciter;
-    SwitchFade characterFade;                      // the processed voice's share
-    juce::AudioBuffer<float> characterDry;         // scratch: the voice around the module while it switches
+    Ramp characterFade;                      // the processed voice's share
+    DryWetCrossfade characterDry;                  // the voice around the module while it switches
     bool characterRested = false;                  // the module sat out a whole block
-    SwitchFade qualityFade;                        // Studio Mode's share while the quality mode switches
+    Ramp qualityFade;                        // Studio Mode's share while the quality mode switches
     juce::AudioBuffer<float> qualityOther;         // scratch: the normal path beside Studio Mode's
     juce::AudioBuffer<float> qualityDry;           // scratch: the normal path's voice around the module
     static constexpr double qualityFadeSeconds = 0.03;
+    static constexpr double characterFadeSeconds = 0.01;
 
     // Atmosphere: the reverb and the tempo delay, each with its wet filter and its
     // ducker, fed through their own send buffers.
@@ -317,23 +323,22 @@ private:
     //    glides over 50 ms, taken by the reverb in steps of curveStepSamples;
     //  - redesign while moving: the Atmosphere wet cuts glide on a logarithmic
     //    frequency scale and are redesigned at every sample (WetCutFilter);
-    //  - crossfade (SwitchFade, 10-20 ms): the module and effect switches, the voice
+    //  - crossfade (Ramp, 10-20 ms): the module and effect switches, the voice
     //    mute, the sends' switches, Air+ Vintage, the compressor's curve (its makeup
     //    and Color), the echo's time and mode (TempoDelay), and the Texture and Motion
     //    types (TypeSwitcher: from the type before, none while the module is off, to
     //    the type after; a pick made meanwhile waits for the crossfade to end).
-    juce::SmoothedValue<float> textureGainRamp, motionGainRamp, atmosphereGainRamp;
-    juce::SmoothedValue<float> textureAmountRamp;
-    juce::SmoothedValue<float> reverbAmountRamp, delayAmountRamp, superReverbAmountRamp, spookyShareRamp;
+    Ramp textureGainRamp, motionGainRamp, atmosphereGainRamp;
+    Ramp textureAmountRamp;
+    Ramp reverbAmountRamp, delayAmountRamp, superReverbAmountRamp, spookyShareRamp;
     TypeSwitcher textureTypes, motionTypes;
-    SwitchFade spookyFade;
-    SwitchFade reverbFeed, delayFeed;   // the share of the voice each Atmosphere send hears
-    juce::SmoothedValue<float> reverbDampingGlide, reverbWidthGlide, reverbLowShelfGlide, reverbHighShelfGlide;
+    Ramp spookyFade;
+    Ramp reverbFeed, delayFeed;   // the share of the voice each Atmosphere send hears
+    Ramp reverbDampingGlide, reverbWidthGlide, reverbLowShelfGlide, reverbHighShelfGlide;
     static constexpr int curveStepSamples = 32;
     int gridPosition = 0;   // samples since prepare, modulo curveStepSamples
     bool effectChangesStartSettled = true;
     int lineFillSamples = 0;   // how long a unit that starts from clear lines waits to be heard
-    juce::AudioBuffer<float> fadeScratch;    // the block as the type before gives it
     juce::AudioBuffer<float> textureDry;     // the waveshaper's input while its amount moves
     juce::AudioBuffer<float> shareScratch;   // per-sample shares while something moves
 

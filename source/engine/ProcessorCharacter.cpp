@@ -28,15 +28,15 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
     // A new quality mode crossfades from the old path to the new one. Studio Mode's
     // FIR starts from the current settings and the recent input, so it is in full
     // voice from its first sample; the minimum-phase equaliser never stops.
-    if (studioMode != qualityFade.getTarget())
+    if (shareOf (studioMode) != qualityFade.getTarget())
     {
-        if (studioMode && qualityFade.isSettledOff())
+        if (studioMode && qualityFade.isSettledAt (0.0f))
             linearPhaseEq.start();
 
-        qualityFade.setTarget (studioMode);
+        qualityFade.setTarget (shareOf (studioMode));
     }
 
-    const auto studioHeard = ! qualityFade.isSettledOff();
+    const auto studioHeard = ! qualityFade.isSettledAt (0.0f);
     const auto qualitySwitching = ! qualityFade.isSettled();
 
     // The settings follow the parameters in every block, also while the module is off.
@@ -49,12 +49,12 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
         airExciter.setVintage (isOn (params.characterAirVintage));
 
     linearPhaseEq.setNonRealtime (isNonRealtime());
-    characterGain.setTargetValue (gain (params.characterGainDb));
-    characterFade.setTarget (isOn (params.characterActive));
+    characterGain.setTarget (gain (params.characterGainDb));
+    characterFade.setTarget (shareOf (isOn (params.characterActive)));
 
     juce::AudioBuffer<float> other (qualityOther.getArrayOfWritePointers(), numChannels, numSamples);
 
-    if (characterFade.isSettledOff())
+    if (characterFade.isSettledAt (0.0f))
     {
         // Studio Mode keeps its delay while the module is off, so the latency the host
         // compensates stays true and switching the module never shifts the timing.
@@ -74,7 +74,7 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
                 qualityFade.mix (other, block);
         }
 
-        characterGain.setCurrentAndTargetValue (characterGain.getTargetValue());
+        characterGain.reset (characterGain.getTarget());
         characterRested = true;
         return;
     }
@@ -89,11 +89,11 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
     }
 
     // The voice around the module, for the module's own switch and for Studio Mode's delay.
+    // In Studio Mode the equaliser delays it as late as its own output.
     const auto switching = ! characterFade.isSettled();
-    juce::AudioBuffer<float> dry (characterDry.getArrayOfWritePointers(), numChannels, numSamples);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        dry.copyFrom (ch, 0, block, ch, 0, numSamples);
+    characterDry.pushDrySamples (block);
+    auto& moduleInput = characterDry.getDry();
+    juce::AudioBuffer<float> dry (moduleInput.getArrayOfWritePointers(), numChannels, numSamples);
 
     // Both modes share the low cut, a filter of its own: a FIR as short as Studio
     // Mode's cannot cut 20 Hz, so the low end and its DC blocking are alike in both.
@@ -133,11 +133,8 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
     }
 
     airExciter.process (block);
-    characterGain.applyGain (block, numSamples);
+    characterGain.applyGain (block);
 
-    if (switching)
-    {
-        juce::AudioBuffer<float> processed (block.getArrayOfWritePointers(), numChannels, numSamples);
-        characterFade.mix (dry, processed);
-    }
+    juce::AudioBuffer<float> processed (block.getArrayOfWritePointers(), numChannels, numSamples);
+    characterDry.mixWetSamples (processed, characterFade);
 }

@@ -64,19 +64,19 @@ void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumB
 {
     for (auto* ramp : { &textureGainRamp, &motionGainRamp, &atmosphereGainRamp, &textureAmountRamp,
                         &reverbAmountRamp, &delayAmountRamp, &superReverbAmountRamp, &spookyShareRamp })
-        ramp->reset (sampleRate, glideSeconds);
+        ramp->prepare (sampleRate, glideSeconds);
 
     for (auto* glide : { &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
-        glide->reset (sampleRate, curveGlideSeconds);
+        glide->prepare (sampleRate, curveGlideSeconds);
 
     for (auto* fade : { &spookyFade, &reverbFeed, &delayFeed })
         fade->prepare (sampleRate, switchFadeSeconds);
 
-    for (auto* types : { &textureTypes, &motionTypes })
-        types->prepare (sampleRate, switchFadeSeconds);
-
     const auto numChannels = juce::jmax (2, getTotalNumOutputChannels());
-    fadeScratch.setSize (numChannels, maximumBlockSize, false, true, false);
+
+    for (auto* types : { &textureTypes, &motionTypes })
+        types->prepare (sampleRate, switchFadeSeconds, numChannels, maximumBlockSize);
+
     textureDry.setSize (numChannels, maximumBlockSize, false, true, false);
     shareScratch.setSize (2, maximumBlockSize, false, true, false);
     lineFillSamples = juce::roundToInt (lineFillSeconds * sampleRate);
@@ -85,33 +85,37 @@ void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumB
     gridPosition = 0;
 }
 
-void ZorvikAudioProcessor::glideTo (juce::SmoothedValue<float>& ramp, float target) noexcept
+void ZorvikAudioProcessor::glideTo (Ramp& ramp, float target) noexcept
 {
     if (effectChangesStartSettled)
-        ramp.setCurrentAndTargetValue (target);
+        ramp.reset (target);
     else
-        ramp.setTargetValue (target);
+        ramp.setTarget (target);
 }
 
-void ZorvikAudioProcessor::followSwitch (SwitchFade& fade, bool on) noexcept
+void ZorvikAudioProcessor::followSwitch (Ramp& fade, bool on) noexcept
 {
     if (effectChangesStartSettled)
-        fade.reset (on);
+        fade.reset (shareOf (on));
     else
-        fade.setTarget (on);
+        fade.setTarget (shareOf (on));
 }
 
-juce::AudioBuffer<float> ZorvikAudioProcessor::fadeScratchFor (const juce::AudioBuffer<float>& block) noexcept
+bool ZorvikAudioProcessor::followType (TypeSwitcher& types, int picked) noexcept
 {
-    return scratchFor (fadeScratch, block);
+    if (! effectChangesStartSettled)
+        return types.follow (picked);
+
+    types.settleOn (picked);
+    return false;
 }
 
 void ZorvikAudioProcessor::addScaled (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& wet,
-                                      juce::SmoothedValue<float>& amount) noexcept
+                                      Ramp& amount) noexcept
 {
-    if (! amount.isSmoothing())
+    if (amount.isSettled())
     {
-        const auto gain = amount.getCurrentValue();
+        const auto gain = amount.getCurrent();
 
         if (gain > 0.0f)
             for (int ch = 0; ch < wet.getNumChannels(); ++ch)
@@ -130,7 +134,7 @@ void ZorvikAudioProcessor::addScaled (juce::AudioBuffer<float>& block, const juc
         const auto* in = wet.getReadPointer (ch);
 
         for (int i = 0; i < wet.getNumSamples(); ++i)
-            out[i] += in[i] * moved.getNextValue();
+            out[i] += in[i] * moved.getNext();
     }
 
     if (wet.getNumChannels() == 0)
@@ -142,7 +146,7 @@ void ZorvikAudioProcessor::addScaled (juce::AudioBuffer<float>& block, const juc
 //==============================================================================
 bool ZorvikAudioProcessor::followTexturePlacement (bool wantedAfterAtmosphere) noexcept
 {
-    const auto silent = textureTypes.isSettled() && textureTypes.getHeard() == noType && ! textureGainRamp.isSmoothing();
+    const auto silent = textureTypes.isSettled() && textureTypes.getHeard() == noType && textureGainRamp.isSettled();
 
     if (effectChangesStartSettled || silent)
         textureRunsAfterAtmosphere = wantedAfterAtmosphere;
@@ -157,7 +161,7 @@ void ZorvikAudioProcessor::processTexture (bool textureIsOff, int textureType, f
     const auto numSamples = block.getNumSamples();
 
     // A type that comes in after sitting out starts from a clear state.
-    if (textureTypes.follow (shown))
+    if (followType (textureTypes, shown))
     {
         const auto incoming = textureTypes.getAfter();
 
@@ -186,12 +190,12 @@ void ZorvikAudioProcessor::processTexture (bool textureIsOff, int textureType, f
     // The waveshapers' amount, sample by sample while it glides.
     const float* shares = nullptr;
 
-    if (textureAmountRamp.isSmoothing())
+    if (! textureAmountRamp.isSettled())
     {
         auto* moving = shareScratch.getWritePointer (0);
 
         for (int i = 0; i < numSamples; ++i)
-            moving[i] = textureAmountRamp.getNextValue();
+            moving[i] = textureAmountRamp.getNext();
 
         shares = moving;
     }
@@ -205,11 +209,10 @@ void ZorvikAudioProcessor::processTexture (bool textureIsOff, int textureType, f
 
     textureDelays[textureRunsAfterAtmosphere ? 1 : 0].process (block);
 
-    auto outgoing = fadeScratchFor (block);
-    textureTypes.process (block, outgoing, [&] (int type, juce::AudioBuffer<float>& audio)
+    textureTypes.process (block, [&] (int type, juce::AudioBuffer<float>& audio)
                           { runTextureType (type, amountPercent, shares, audio, input); });
 
-    textureGainRamp.applyGain (block, numSamples);
+    textureGainRamp.applyGain (block);
 }
 
 void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const float* shares,
@@ -290,7 +293,7 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
 
     // A unit that sat out (another type, or the module off) starts again from clear
     // lines instead of replaying what it heard before.
-    if (motionTypes.follow (shown))
+    if (followType (motionTypes, shown))
     {
         const auto incoming = motionTypes.getAfter();
 
@@ -311,11 +314,10 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
 
     glideTo (motionGainRamp, active ? gain (params.motionGainDb) : 1.0f);
 
-    auto outgoing = fadeScratchFor (block);
-    motionTypes.process (block, outgoing, [&] (int type, juce::AudioBuffer<float>& audio)
+    motionTypes.process (block, [&] (int type, juce::AudioBuffer<float>& audio)
                          { runMotionType (type, amountPercent, audio); });
 
-    motionGainRamp.applyGain (block, block.getNumSamples());
+    motionGainRamp.applyGain (block);
 }
 
 void ZorvikAudioProcessor::runMotionType (int type, float amountPercent, juce::AudioBuffer<float>& block)
@@ -405,25 +407,25 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
 
     if (effectChangesStartSettled)
     {
-        spookyFade.reset (spookyOn);
+        spookyFade.reset (shareOf (spookyOn));
     }
-    else if (spookyOn && spookyFade.isSettledOff())
+    else if (spookyOn && spookyFade.isSettledAt (0.0f))
     {
         // Back after a pause: the shifter starts from clear lines, and the lower voice
         // comes in once they have filled.
         spookyShifter.reset();
-        spookyFade.setTarget (true);
+        spookyFade.setTarget (1.0f);
         spookyFade.wait (lineFillSamples);
     }
     else
     {
-        spookyFade.setTarget (spookyOn);
+        spookyFade.setTarget (shareOf (spookyOn));
     }
 
     spookyShifter.setSemitones (-6.0f);
     spookyShifter.setMix (100.0f);
 
-    if (spookyFade.isSettledOff())
+    if (spookyFade.isSettledAt (0.0f))
     {
         // Only the reverb's tail is left to hear.
         if (spookyReverb.isIdle())
@@ -451,9 +453,9 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
     spookyShifter.process (lowerVoice);
 
     // Settled: (1 - u) * voice + u * lower + u * reverb.
-    if (spookyFade.isSettled() && ! spookyShareRamp.isSmoothing())
+    if (spookyFade.isSettled() && spookyShareRamp.isSettled())
     {
-        const auto u = spookyShareRamp.getCurrentValue();
+        const auto u = spookyShareRamp.getCurrent();
 
         for (int ch = 0; ch < send.getNumChannels(); ++ch)
             send.copyFrom (ch, 0, lowerVoice, ch, 0, numSamples);
@@ -483,8 +485,8 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
 
     for (int i = 0; i < numSamples; ++i)
     {
-        switchShares[i] = spookyFade.getNextShare();
-        amountShares[i] = spookyShareRamp.getNextValue();
+        switchShares[i] = spookyFade.getNext();
+        amountShares[i] = spookyShareRamp.getNext();
     }
 
     for (int ch = 0; ch < send.getNumChannels(); ++ch)

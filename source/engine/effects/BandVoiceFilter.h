@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "MixRamp.h"
+#include "WetShare.h"
 #include "StereoBiquad.h"
 
 #include <array>
@@ -54,7 +54,7 @@ private:
     double sampleRate = 44100.0;
     bool enabled = false;
     float mix = 1.0f;
-    MixRamp share;   // the mix while enabled, 0 while not
+    WetShare share;   // the mix while enabled, 0 while not
     bool steep = false;
     float highPassHz = 500.0f;
     float lowPassHz = 3000.0f;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MixRamp.h"
+#include "WetShare.h"
 #include "PitchShifter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -67,7 +67,7 @@ private:
     int samplesToVibratoStep = 0;   // samples left before the vibrato moves again
     double sampleRate = 44100.0;
     float amount = 0.0f;
-    MixRamp share;
+    WetShare share;
     juce::AudioBuffer<float> scratch, sum;
 
     JUCE_LEAK_DETECTOR (DetuneVoices)

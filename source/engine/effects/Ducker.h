@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "MixRamp.h"
+#include "WetShare.h"
 
 /** Lowers a wet signal while a key signal (the dry voice) is loud. The key's peak
     level is followed with a 10 ms attack and a 300 ms release; ducking starts when
@@ -33,7 +33,7 @@ public:
 private:
     double sampleRate = 44100.0;
     float amount = 0.0f;
-    MixRamp depth;
+    WetShare depth;
     float envelopeDb = -100.0f;
     float attackMs = 10.0f;
     float releaseMs = 300.0f;

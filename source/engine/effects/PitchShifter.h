@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DelayLineTap.h"
-#include "MixRamp.h"
+#include "WetShare.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -79,7 +79,7 @@ private:
     float ratio = 1.0f;
     float ratioSemitones = 0.0f, semitoneRatio = 1.0f;   // the last interval asked for by setSemitones()
     float mix = 0.0f;
-    MixRamp share;
+    WetShare share;
     bool keepsRunningAtUnity = false;
 
     std::vector<float> leftLine, rightLine;

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "MixRamp.h"
+#include "WetShare.h"
 
 #include <vector>
 
@@ -37,7 +37,7 @@ public:
 private:
     double sampleRate = 44100.0;
     float amount = 0.0f;
-    MixRamp share;
+    WetShare share;
     std::vector<float> leftLine, rightLine;
     int leftWritePosition = 0, rightWritePosition = 0;
     float leftPhase = 0.0f;

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "MixRamp.h"
+#include "WetShare.h"
 
 #include <vector>
 
@@ -43,7 +43,7 @@ private:
     double sampleRate = 44100.0;
     bool enabled = false;
     float amount = 0.0f;
-    MixRamp share;   // the amount while enabled, 0 while not
+    WetShare share;   // the amount while enabled, 0 while not
     std::vector<float> line;
     int writePosition = 0;
     float phase = 0.0f;

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "MixRamp.h"
+#include "WetShare.h"
 
 #include <array>
 
@@ -46,5 +46,5 @@ private:
     float phase = 0.0f;
     float phaseIncrement = 0.0f;
     float mix = 0.0f;
-    MixRamp share;
+    WetShare share;
 };

@@ -1,45 +1,38 @@
 #include "TypeSwitcher.h"
 
-void TypeSwitcher::prepare (double sampleRate, double fadeSeconds) noexcept
+void TypeSwitcher::prepare (double sampleRate, double fadeSeconds, int numChannels, int maximumBlockSize)
 {
     fade.prepare (sampleRate, fadeSeconds);
-    primed = false;
+    outgoing.prepare (sampleRate, numChannels, maximumBlockSize, 0);
+}
+
+void TypeSwitcher::settleOn (int picked) noexcept
+{
+    before = after = picked;
+    fade.reset (1.0f);
 }
 
 bool TypeSwitcher::follow (int picked) noexcept
 {
-    // The first block after prepare starts with its type.
-    if (! primed)
-    {
-        primed = true;
-        before = after = picked;
-        fade.reset (true);
-        return false;
-    }
-
     // A crossfade that has ended leaves one type.
     if (fade.isSettled())
     {
-        if (fade.getShare() <= 0.0f)
-            after = before;
-
-        before = after;
-        fade.reset (true);
+        settleOn (getHeard());
 
         if (picked == after)
             return false;
 
         after = picked;
-        fade.reset (false);
-        fade.setTarget (true);
+        fade.reset (0.0f);
+        fade.setTarget (1.0f);
         return true;
     }
 
     // While it runs: back to the type it leaves turns it round; any other type waits.
     if (picked == before)
-        fade.setTarget (false);
+        fade.setTarget (0.0f);
     else if (picked == after)
-        fade.setTarget (true);
+        fade.setTarget (1.0f);
 
     return false;
 }

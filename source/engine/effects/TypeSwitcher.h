@@ -1,8 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
-#include "SwitchFade.h"
+#include "DryWetCrossfade.h"
 
 /** Which type of a module with several types is heard, and the crossfade from one to
     the next. A new pick starts a crossfade from the type heard; a pick made while a
@@ -14,11 +12,11 @@ class TypeSwitcher
 public:
     static constexpr int none = -1;
 
-    /** Sets the crossfade time; the next follow() lands at once. */
-    void prepare (double sampleRate, double fadeSeconds) noexcept;
+    /** Sets the crossfade time and sizes the outgoing type's copy of the block. */
+    void prepare (double sampleRate, double fadeSeconds, int numChannels, int maximumBlockSize);
 
-    /** Forgets the type heard; the next follow() lands at once. */
-    void reset() noexcept                   { primed = false; }
+    /** Hears the pick at once, with no crossfade (the first block after prepare). */
+    void settleOn (int picked) noexcept;
 
     /** Takes the pick for the block ahead. True when a crossfade to a new type starts
         now: that type's unit did not run just before and starts from a clear state. */
@@ -33,37 +31,38 @@ public:
     int getBefore() const noexcept          { return before; }
     int getAfter() const noexcept           { return after; }
     /** The type heard at the end of the last block. */
-    int getHeard() const noexcept           { return fade.getShare() >= 1.0f ? after : before; }
+    int getHeard() const noexcept           { return fade.getCurrent() >= 1.0f ? after : before; }
 
     /** Runs the block through the type heard, or through both while they crossfade
-        (the outgoing one on `scratch`, a view with the block's channels and length).
-        run (type, buffer) processes a buffer with one type; it is never called for none. */
+        (the outgoing one on a copy of the block). run (type, buffer) processes a buffer
+        with one type; it is never called for none. */
     template <typename Run>
-    void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& scratch, Run&& run)
+    void process (juce::AudioBuffer<float>& block, Run&& run)
     {
         if (fade.isSettled())
         {
-            if (after != none)
-                run (after, block);
+            if (getHeard() != none)
+                run (getHeard(), block);
 
             return;
         }
 
-        for (int ch = 0; ch < scratch.getNumChannels(); ++ch)
-            scratch.copyFrom (ch, 0, block, ch, 0, block.getNumSamples());
-
+        outgoing.pushDrySamples (block);
+        auto& copy = outgoing.getDry();
+        juce::AudioBuffer<float> outgoingBlock (copy.getArrayOfWritePointers(),
+                                                juce::jmin (copy.getNumChannels(), block.getNumChannels()),
+                                                block.getNumSamples());
         if (before != none)
-            run (before, scratch);
+            run (before, outgoingBlock);
 
         if (after != none)
             run (after, block);
 
-        juce::AudioBuffer<float> incoming (block.getArrayOfWritePointers(), scratch.getNumChannels(), block.getNumSamples());
-        fade.mix (scratch, incoming);
+        outgoing.mixWetSamples (block, fade);
     }
 
 private:
-    SwitchFade fade;   // the share of `after`
+    Ramp fade { 1.0f };          // the share of `after`
+    DryWetCrossfade outgoing;    // the block as `before` gives it
     int before = none, after = none;
-    bool primed = false;
 };

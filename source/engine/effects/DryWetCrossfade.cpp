@@ -1,0 +1,149 @@
+#include "DryWetCrossfade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    void keepFinite (const float* input, float* output, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = std::abs (input[i]) <= std::numeric_limits<float>::max() ? input[i] : 0.0f;
+    }
+} // namespace
+
+void DryWetCrossfade::prepare (double sampleRate, int numChannels, int maximumBlockSize, int maximumLatency,
+                               double latencyFadeSeconds)
+{
+    const auto channels = juce::jmax (1, numChannels);
+    const auto blockSize = juce::jmax (1, maximumBlockSize);
+    dryScratch.setSize (channels, blockSize);
+    // Without a latency the block is kept straight where it is read.
+    direct = maximumLatency <= 0;
+    line.setSize (channels, direct ? 0 : maximumLatency + blockSize);
+    otherScratch.setSize (channels, latencyFadeSeconds > 0.0 ? blockSize : 0);
+    latencyFade.prepare (sampleRate, latencyFadeSeconds);
+    latency = fromLatency = wantedLatency = 0;
+    reset();
+}
+
+void DryWetCrossfade::reset() noexcept
+{
+    line.clear();
+    dryScratch.clear();
+    writePosition = blockStart = blockLength = 0;
+    latency = fromLatency = wantedLatency;
+    latencyFade.reset (1.0f);
+    dryRead = true;
+    holdsAudio = false;
+}
+
+void DryWetCrossfade::setWetLatency (int samples) noexcept
+{
+    wantedLatency = direct ? 0 : juce::jlimit (0, line.getNumSamples() - dryScratch.getNumSamples(), samples);
+
+    // Without a fade time, or before anything was kept, the new delay holds at once.
+    if (otherScratch.getNumSamples() == 0 || ! holdsAudio)
+        latency = fromLatency = wantedLatency;
+}
+
+void DryWetCrossfade::pushDrySamples (const juce::AudioBuffer<float>& block) noexcept
+{
+    // The last block's dry signal was never asked for: its part of a latency fade passes.
+    if (! dryRead)
+        latencyFade.skip (blockLength);
+
+    if (latencyFade.isSettled() && wantedLatency != latency)
+    {
+        fromLatency = latency;
+        latency = wantedLatency;
+        latencyFade.reset (0.0f);
+        latencyFade.setTarget (1.0f);
+    }
+
+    const auto length = line.getNumSamples();
+    blockLength = juce::jmin (block.getNumSamples(), dryScratch.getNumSamples());
+    blockStart = writePosition;
+    dryRead = false;
+    holdsAudio = true;
+
+    if (block.getNumChannels() == 0)
+        return;
+
+    if (direct)
+    {
+        for (int ch = 0; ch < dryScratch.getNumChannels(); ++ch)
+            keepFinite (block.getReadPointer (juce::jmin (ch, block.getNumChannels() - 1)),
+                        dryScratch.getWritePointer (ch), blockLength);
+
+        return;
+    }
+
+    // The block lands in at most two runs of the line (before and after it wraps).
+    const auto first = juce::jmin (blockLength, length - writePosition);
+
+    for (int ch = 0; ch < line.getNumChannels(); ++ch)
+    {
+        const auto* input = block.getReadPointer (juce::jmin (ch, block.getNumChannels() - 1));
+        auto* samples = line.getWritePointer (ch);
+        keepFinite (input, samples + writePosition, first);
+        keepFinite (input + first, samples, blockLength - first);
+    }
+
+    writePosition = (writePosition + blockLength) % length;
+}
+
+void DryWetCrossfade::readLine (juce::AudioBuffer<float>& into, int delay) const noexcept
+{
+    const auto length = line.getNumSamples();
+    const auto readStart = ((blockStart - delay) % length + length) % length;
+    const auto first = juce::jmin (blockLength, length - readStart);
+
+    for (int ch = 0; ch < into.getNumChannels(); ++ch)
+    {
+        const auto* input = line.getReadPointer (ch);
+        auto* output = into.getWritePointer (ch);
+        std::copy (input + readStart, input + readStart + first, output);
+        std::copy (input, input + (blockLength - first), output + first);
+    }
+}
+
+void DryWetCrossfade::readDry() noexcept
+{
+    dry = juce::AudioBuffer<float> (dryScratch.getArrayOfWritePointers(), dryScratch.getNumChannels(), blockLength);
+
+    if (dryRead)
+        return;
+
+    dryRead = true;
+
+    if (direct)
+        return;
+
+    readLine (dry, latency);
+
+    if (latencyFade.isSettled())
+        return;
+
+    juce::AudioBuffer<float> before (otherScratch.getArrayOfWritePointers(), otherScratch.getNumChannels(), blockLength);
+    readLine (before, fromLatency);
+    latencyFade.mix (before, dry);
+}
+
+juce::AudioBuffer<float>& DryWetCrossfade::getDry() noexcept
+{
+    readDry();
+    return dry;
+}
+
+void DryWetCrossfade::mixWetSamples (juce::AudioBuffer<float>& wet, Ramp& wetShare) noexcept
+{
+    if (wetShare.isSettledAt (1.0f))
+        return;
+
+    readDry();
+    const auto numChannels = juce::jmin (wet.getNumChannels(), dry.getNumChannels());
+    juce::AudioBuffer<float> mixed (wet.getArrayOfWritePointers(), numChannels, juce::jmin (wet.getNumSamples(), blockLength));
+    wetShare.mix (dry, mixed);
+}
