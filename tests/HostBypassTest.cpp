@@ -5,7 +5,10 @@
 #include "support/AudioProbe.h"
 #include "support/StepRatio.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <utility>
 
 // The host's bypass and a mono track, as a host drives them: bypassed audio stays in
 // time with the processed audio of the rest of the session, switching bypass is as
@@ -96,6 +99,54 @@ TEST (HostBypass, BypassedOutputIsTheInputDelayedByTheReportedLatency)
                 for (int i = settled; i < bypassed.getNumSamples(); ++i)
                     ASSERT_EQ (bypassed.getSample (ch, i), input.getSample (ch, i - latency)) << "channel " << ch << ", sample " << i;
         }
+    }
+}
+
+TEST (HostBypass, AStudioModeSwitchMovesTheBypassedInputWithoutAJump)
+{
+    // Bypassed while Studio Mode switches: the input moves to its new delay without a
+    // jump, and then is exactly as late as the new latency.
+    constexpr int blockSize = 128;
+    constexpr int switchAt = 100 * blockSize;
+    const auto fadeEnd = switchAt + (int) (0.05 * sampleRate);
+
+    for (const auto [from, to] : { std::pair { 0, 1 }, std::pair { 1, 0 } })
+    {
+        SCOPED_TRACE (::testing::Message() << "quality mode " << from << " to " << to);
+        ZorvikAudioProcessor processor;
+        QualityModeScope quality (processor, from);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        const auto input = audioprobe::sine (sampleRate, 997.0, 0.5f, fadeEnd + 4096);
+        auto output = input;
+        runWithBypass (processor, output, blockSize, [&] (int start)
+        {
+            if (start == switchAt)
+                processor.setQualityMode (to);
+
+            return true;
+        });
+
+        const auto largestStep = [&] (int begin, int end)
+        {
+            auto largest = 0.0f;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = begin; i < end; ++i)
+                    largest = std::max (largest, std::abs (output.getSample (ch, i) - output.getSample (ch, i - 1)));
+
+            return largest;
+        };
+
+        const auto steady = largestStep (switchAt - 4096, switchAt);
+        EXPECT_LE (largestStep (switchAt, fadeEnd), 1.2f * steady);
+
+        const auto latency = processor.getLatencySamples();
+        EXPECT_EQ (latency, to == 1 ? 554 : 43);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = fadeEnd; i < output.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - latency)) << "channel " << ch << ", sample " << i;
     }
 }
 

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 // The settings window, its pages and the update dialog as a performer meets them:
 // the update is offered once and only when there is one, a check that failed never
 // claims the version is current, and nothing opened for a processor outlives it.
@@ -383,4 +387,41 @@ TEST (SettingsWindow, RightPressesOnEveryControlActOnNothing)
         harness.closeEditor();
     }
     testsupport::clearSettingsFolder();
+}
+
+TEST (SettingsWindow, ClosesWhenItsProcessorGoesOnAnotherThread)
+{
+    // A host may destroy a plug-in on a thread of its own while its message thread
+    // waits for that thread, dispatching nothing. The processor must not wait for the
+    // message thread then, and its window closes once the message thread runs again.
+    auto processor = std::make_unique<ZorvikAudioProcessor>();
+    juce::Component::SafePointer<SettingsWindow> window;
+    SettingsWindow::showOrBringToFront (processor->apvts, processor->soundboardEngine, *processor, window);
+    pumpMessages();
+    ASSERT_NE (window, nullptr);
+
+    std::promise<void> destroyed;
+    auto finished = destroyed.get_future();
+    std::thread host ([&] { processor.reset(); destroyed.set_value(); });
+
+    const auto finishedWhileWaiting = finished.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
+
+    // A processor that waited for the message thread is let go, so the test ends.
+    if (! finishedWhileWaiting)
+        testsupport::runMessageLoopUntil ([&] { return finished.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 60000);
+
+    host.join();
+    EXPECT_TRUE (finishedWhileWaiting) << "the processor waited for the message thread";
+
+    // Until the message thread closes it, the window reaches nothing of the processor.
+    if (window != nullptr)
+    {
+        window->getContent().aboutPage.refreshUpdateStatus();
+        auto& studioMode = window->getContent().generalPage.studioModeSwitch;
+        studioMode.setToggleState (! studioMode.getToggleState(), juce::dontSendNotification);
+        studioMode.onClick();
+    }
+
+    pumpMessages();
+    EXPECT_EQ (window, nullptr);
 }

@@ -134,6 +134,8 @@ ZorvikAudioProcessor::ZorvikAudioProcessor()
 
 ZorvikAudioProcessor::~ZorvikAudioProcessor()
 {
+    // Windows opened for this processor stop reaching it before anything of it goes.
+    link->cut();
     closeWindowsOpenedForThis();
 }
 
@@ -150,25 +152,23 @@ void ZorvikAudioProcessor::closeWindowsOpenedForThis()
     if (numWindowsOpenedForThis == 0)
         return;
 
-    const auto closeAll = [this]
+    const auto closeAll = [windows = windowsOpenedForThis]
     {
-        for (auto& window : windowsOpenedForThis)
+        for (auto& window : windows)
             delete window.getComponent();
-
-        windowsOpenedForThis.clear();
     };
 
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
+    windowsOpenedForThis.clear();
+
+    // A host may destroy the processor on another thread, and its message thread may
+    // be waiting for that one meanwhile: the windows belong to the message thread, so
+    // they are handed to it, and until it closes them their link reaches nothing.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
         closeAll();
-    }
     else
-    {
-        // A host may destroy the processor from another thread; the windows belong to
-        // the message thread, so they are closed while it is held.
-        const juce::MessageManagerLock lock;
-        closeAll();
-    }
+        juce::MessageManager::callAsync (closeAll);
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "CachedParameters.h"
+#include "ProcessorLink.h"
 #include "soundboard/PadFileLoader.h"
 #include "soundboard/SoundboardEngine.h"
 #include "bindings/HotkeyLearnEngine.h"
@@ -38,6 +39,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 /** The one audio processor of ZORVIK, built by the VST3 host and by the standalone
     wrapper alike. It owns the parameter tree, the engines, every effect unit of the
@@ -160,9 +162,14 @@ public:
     std::atomic<int> qualityMode { 0 };
 
     /** Keeps a window opened for this processor beside its editor (the settings window)
-        so that the processor closes it first thing when it goes: such a window refers
-        to the processor and must never outlive it. Message thread only. */
+        so that it is closed when the processor goes: on the message thread at once, from
+        any other thread by the message thread as soon as it runs, for the processor never
+        waits for it. Message thread only. */
     void keepWindowForLifetime (juce::Component* window);
+
+    /** What such a window reaches the processor through once it is built: every use
+        after the processor has gone is skipped. */
+    std::shared_ptr<ProcessorLink> getLink() const noexcept   { return link; }
 
 protected:
     /** A mono input asked for is taken as two channels, of which the first is read (see
@@ -181,6 +188,7 @@ private:
     std::atomic<int> reportedLatency { 0 };
 
     juce::Array<juce::Component::SafePointer<juce::Component>> windowsOpenedForThis;
+    std::shared_ptr<ProcessorLink> link = std::make_shared<ProcessorLink> (*this);
     std::atomic<int> numWindowsOpenedForThis { 0 };
 
     /** Both processing calls: the whole chain always runs, and the host bypass turns

@@ -5,7 +5,7 @@
 #include "ui/UpdateDownload.h"
 
 AboutSettingsPage::AboutSettingsPage (ZorvikAudioProcessor& processorToUse)
-    : processor (processorToUse)
+    : link (processorToUse.getLink())
 {
     versionValue.setText (UpdateChecker::getCurrentVersion(), juce::dontSendNotification);
     libraryValue.setText (juce::SystemStats::getJUCEVersion(), juce::dontSendNotification);
@@ -64,7 +64,11 @@ void AboutSettingsPage::timerCallback()
 
 void AboutSettingsPage::refreshUpdateStatus()
 {
-    const auto& checker = processor.updateChecker;
+    link->use ([this] (ZorvikAudioProcessor& p) { showUpdateStatus (p.updateChecker); });
+}
+
+void AboutSettingsPage::showUpdateStatus (const UpdateChecker& checker)
+{
     const auto& palette = getCurrentThemePalette();
 
     if (! checker.checkComplete)
@@ -111,7 +115,7 @@ void AboutSettingsPage::refreshUpdateStatus()
 
 void AboutSettingsPage::openDownloadPage()
 {
-    openUpdateDownloadPage (processor.updateChecker, downloadMessage, *this);
+    link->use ([this] (ZorvikAudioProcessor& p) { openUpdateDownloadPage (p.updateChecker, downloadMessage, *this); });
 }
 
 void AboutSettingsPage::paint (juce::Graphics& g)

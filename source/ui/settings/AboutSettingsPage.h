@@ -4,6 +4,11 @@
 
 #include "ui/widgets/ControlButton.h"
 #include "ui/widgets/OwnedMessageBox.h"
+#include "engine/ProcessorLink.h"
+
+#include <memory>
+
+class UpdateChecker;
 
 class ZorvikAudioProcessor;
 
@@ -48,10 +53,11 @@ public:
     static constexpr int maxNotesLength = 300;
 
 private:
+    void showUpdateStatus (const UpdateChecker& checker);
     void timerCallback() override;
     void layoutRow (juce::Rectangle<int>& area, juce::Label& key, juce::Label& value);
 
-    ZorvikAudioProcessor& processor;
+    std::shared_ptr<ProcessorLink> link;   // the processor, as long as it lives
     bool updateShown = false;
     OwnedMessageBox downloadMessage;
 

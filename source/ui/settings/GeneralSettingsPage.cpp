@@ -5,7 +5,7 @@
 
 GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState&, SoundboardEngine& soundboard,
                                           ZorvikAudioProcessor& processorToUse)
-    : soundboardEngine (soundboard), processor (processorToUse)
+    : soundboardEngine (soundboard), link (processorToUse.getLink())
 {
     startupBox.addItem ("Open last project", 1);
     startupBox.addItem ("Always show welcome screen", 2);
@@ -21,20 +21,20 @@ GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState&, S
     addAndMakeVisible (reconnectTick);
 
     // Input routing exists only where ZORVIK opens the audio device itself.
-    const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    const bool standalone = processorToUse.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 
-    fillInputChoices (micBox, processor.inputSource.load());
+    fillInputChoices (micBox, processorToUse.inputSource.load());
     micBox.onChange = [this]
     {
         if (const auto mode = chosenInputMode (micBox); mode >= 0)
-            processor.setInputSource (mode);
+            link->use ([mode] (ZorvikAudioProcessor& p) { p.setInputSource (mode); });
     };
 
-    fillInputChoices (instrumentBox, processor.instrumentSource.load());
+    fillInputChoices (instrumentBox, processorToUse.instrumentSource.load());
     instrumentBox.onChange = [this]
     {
         if (const auto mode = chosenInputMode (instrumentBox); mode >= 0)
-            processor.setInstrumentSource (mode);
+            link->use ([mode] (ZorvikAudioProcessor& p) { p.setInstrumentSource (mode); });
     };
 
     for (auto* control : std::initializer_list<juce::Component*> { &micLabel, &micBox, &instrumentLabel, &instrumentBox })
@@ -58,12 +58,16 @@ GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState&, S
     importStatus.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (importStatus);
 
-    studioModeSwitch.setToggleState (processor.qualityMode.load() == 1, juce::dontSendNotification);
+    studioModeSwitch.setToggleState (processorToUse.qualityMode.load() == 1, juce::dontSendNotification);
     studioModeSwitch.setTooltip ("Studio Mode: 2x-oversampled Gate/Compressor (reduced aliasing) plus a linear-phase "
                                  "Character EQ (same curve, more transparent) -- genuinely adds latency (reported to "
                                  "your DAW/interface), so it's recommended for recording/streaming setups with headroom "
                                  "to spare, not necessarily live monitoring on modest hardware.");
-    studioModeSwitch.onClick = [this] { processor.setQualityMode (studioModeSwitch.getToggleState() ? 1 : 0); };
+    studioModeSwitch.onClick = [this]
+    {
+        const auto mode = studioModeSwitch.getToggleState() ? 1 : 0;
+        link->use ([mode] (ZorvikAudioProcessor& p) { p.setQualityMode (mode); });
+    };
     addAndMakeVisible (studioModeSwitch);
     applyThemeColours();
 }
@@ -123,10 +127,13 @@ void GeneralSettingsPage::importPads (const juce::Array<juce::File>& files)
     importStatus.setText ("Loading...", juce::dontSendNotification);
 
     juce::Component::SafePointer<GeneralSettingsPage> page (this);
-    batchImport = std::make_unique<PadBatchImport> (processor.padFileLoader, files, [page] (PadBatchImport::Result result)
+    link->use ([&] (ZorvikAudioProcessor& p)
     {
-        if (page != nullptr)
-            page->importStatus.setText (PadBatchImport::describe (result), juce::dontSendNotification);
+        batchImport = std::make_unique<PadBatchImport> (p.padFileLoader, files, [page] (PadBatchImport::Result result)
+        {
+            if (page != nullptr)
+                page->importStatus.setText (PadBatchImport::describe (result), juce::dontSendNotification);
+        });
     });
 }
 

@@ -8,6 +8,9 @@
 #include "ui/widgets/ControlComboBox.h"
 #include "ui/widgets/ControlTickBox.h"
 #include "ui/widgets/OwnedFileChooser.h"
+#include "engine/ProcessorLink.h"
+
+#include <memory>
 
 class ZorvikAudioProcessor;
 class SoundboardEngine;
@@ -60,7 +63,7 @@ public:
 private:
 
     SoundboardEngine& soundboardEngine;
-    ZorvikAudioProcessor& processor;
+    std::shared_ptr<ProcessorLink> link;   // the processor, as long as it lives
     OwnedFileChooser fileChooser;
     std::unique_ptr<PadBatchImport> batchImport;
 
