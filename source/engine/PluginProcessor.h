@@ -260,8 +260,43 @@ private:
     //==============================================================================
     HalfBandOversampler oversampler;
 
+    //==============================================================================
+    // How each parameter moves. Every change takes effect from the block it arrives in
+    // and moves sample by sample on a Ramp (the one ramp type), in one of three ways;
+    // the first block after prepare (or a render's start) lands on every setting at
+    // once (effectChangesStartSettled, settleToParameters()).
+    //
+    //   glide: the value itself moves in a straight line
+    //     input, output, Control, Character, Texture, Motion, Atmosphere gains   20 ms   here
+    //     Texture amount, Atmosphere reverb and delay amounts, Super Reverb and
+    //     Spooky amounts                                                         20 ms   here
+    //     Atmosphere reverb curve (damping, width, shelves, in 32-sample steps)  50 ms   here
+    //     Motion amount, Stage Megaphone, Telephone, Pitch Stereo and the three
+    //     pitch amounts, the Atmosphere duckings (WetShare in each unit)         20 ms
+    //     Air+ amount, compressor macro and Color                               in their units
+    //   crossfade: the old and the new sound both run and a share moves between them
+    //     voice mute                                                              5 ms   here
+    //     Control and Character switches (DryWetCrossfade, latency matched)      10 ms   here
+    //     Studio Mode (both equaliser paths; the host bypass's delay likewise)   30 ms   here
+    //     Texture and Motion type and switch (TypeSwitcher: a pick made while a
+    //     crossfade runs waits for it to end)                                    10 ms   here
+    //     Atmosphere reverb and delay switches (the sends' feed), Spooky switch  10 ms   here
+    //     host bypass (HostBypass: the input as late as the reported latency)    10 ms   here
+    //     Stage switches (WetShare to 0, the unit sits out once faded)           20 ms
+    //     Super Reverb switch: its send goes silent and the reverb rings out
+    //     Air+ Vintage, compressor curve, de-esser Listen, equaliser curve,
+    //     delay time and rate, BPM, delay Stereo                                in their units
+    //   redesign while moving: a filter's frequency glides and the filter is
+    //   designed again as it goes
+    //     Atmosphere Low Cut and High Cut (WetCutFilter), Character band
+    //     gains and cuts (CharacterEq)                                          in their units
+    //   taken at once by their units, which smooth them themselves: gate amount,
+    //   de-esser amount and frequency, reverb decay, Texture placement (it waits
+    //   until Texture is silent), the instrument channel's settings.
+    //==============================================================================
+
     // Control: gate, compressor and de-esser, run at twice the host rate. While the
-    // module is off the plain delay keeps the audio as late as the oversampler does.
+    // module is off its dry voice is heard, as late as the oversampler would make it.
     ExpanderGate gate;
     MacroCompressor compressor;
     DeEsser deEsser;
@@ -324,18 +359,6 @@ private:
     ShimmerChorus shimmerChorus;
     SweepPhaser sweepPhaser;
 
-    // Changes under a held note. Every change takes effect from the block it arrives
-    // in and moves sample by sample, in one of three ways:
-    //  - glide (juce::SmoothedValue, 20 ms): every gain, the send, Stage and Texture
-    //    amounts, Air+, the compressor's macro and Color; the Atmosphere reverb's curve
-    //    glides over 50 ms, taken by the reverb in steps of curveStepSamples;
-    //  - redesign while moving: the Atmosphere wet cuts glide on a logarithmic
-    //    frequency scale and are redesigned at every sample (WetCutFilter);
-    //  - crossfade (Ramp, 10-20 ms): the module and effect switches, the voice
-    //    mute, the sends' switches, Air+ Vintage, the compressor's curve (its makeup
-    //    and Color), the echo's time and mode (TempoDelay), and the Texture and Motion
-    //    types (TypeSwitcher: from the type before, none while the module is off, to
-    //    the type after; a pick made meanwhile waits for the crossfade to end).
     Ramp textureGainRamp, motionGainRamp, atmosphereGainRamp;
     Ramp textureAmountRamp;
     Ramp reverbAmountRamp, delayAmountRamp, superReverbAmountRamp, spookyShareRamp;
