@@ -104,48 +104,55 @@ TEST (HostBypass, BypassedOutputIsTheInputDelayedByTheReportedLatency)
 
 TEST (HostBypass, AStudioModeSwitchMovesTheBypassedInputWithoutAJump)
 {
-    // Bypassed while Studio Mode switches: the input moves to its new delay without a
-    // jump, and then is exactly as late as the new latency.
+    // Bypassed while Studio Mode switches, or bypassed only after it: the input moves to
+    // its new delay without a jump, and then is exactly as late as the new latency.
     constexpr int blockSize = 128;
     constexpr int switchAt = 100 * blockSize;
-    const auto fadeEnd = switchAt + (int) (0.05 * sampleRate);
+    const auto fadeLength = (int) (0.05 * sampleRate);
 
-    for (const auto [from, to] : { std::pair { 0, 1 }, std::pair { 1, 0 } })
+    struct Case { int from, to; bool bypassedDuringTheSwitch; };
+
+    for (const auto c : { Case { 0, 1, true }, Case { 1, 0, true }, Case { 0, 1, false }, Case { 1, 0, false } })
     {
-        SCOPED_TRACE (::testing::Message() << "quality mode " << from << " to " << to);
+        SCOPED_TRACE (::testing::Message() << "quality mode " << c.from << " to " << c.to
+                                           << (c.bypassedDuringTheSwitch ? ", bypassed" : ", bypassed after"));
         ZorvikAudioProcessor processor;
-        QualityModeScope quality (processor, from);
+        QualityModeScope quality (processor, c.from);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        const auto input = audioprobe::sine (sampleRate, 997.0, 0.5f, fadeEnd + 4096);
+        const auto bypassFrom = c.bypassedDuringTheSwitch ? 0 : switchAt + fadeLength;
+        const auto exactFrom = switchAt + (c.bypassedDuringTheSwitch ? 1 : 2) * fadeLength;
+        const auto input = audioprobe::sine (sampleRate, 997.0, 0.5f, exactFrom + 4096);
         auto output = input;
         runWithBypass (processor, output, blockSize, [&] (int start)
         {
             if (start == switchAt)
-                processor.setQualityMode (to);
+                processor.setQualityMode (c.to);
 
-            return true;
+            return start >= bypassFrom;
         });
 
-        const auto largestStep = [&] (int begin, int end)
+        if (c.bypassedDuringTheSwitch)
         {
-            auto largest = 0.0f;
+            const auto largestStep = [&] (int begin, int end)
+            {
+                auto largest = 0.0f;
 
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = begin; i < end; ++i)
-                    largest = std::max (largest, std::abs (output.getSample (ch, i) - output.getSample (ch, i - 1)));
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = begin; i < end; ++i)
+                        largest = std::max (largest, std::abs (output.getSample (ch, i) - output.getSample (ch, i - 1)));
 
-            return largest;
-        };
+                return largest;
+            };
 
-        const auto steady = largestStep (switchAt - 4096, switchAt);
-        EXPECT_LE (largestStep (switchAt, fadeEnd), 1.2f * steady);
+            EXPECT_LE (largestStep (switchAt, switchAt + fadeLength), 1.2f * largestStep (switchAt - 4096, switchAt));
+        }
 
         const auto latency = processor.getLatencySamples();
-        EXPECT_EQ (latency, to == 1 ? 554 : 43);
+        EXPECT_EQ (latency, c.to == 1 ? 554 : 43);
 
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = fadeEnd; i < output.getNumSamples(); ++i)
+            for (int i = exactFrom; i < output.getNumSamples(); ++i)
                 ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - latency)) << "channel " << ch << ", sample " << i;
     }
 }

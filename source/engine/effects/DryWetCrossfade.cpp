@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -34,7 +35,7 @@ void DryWetCrossfade::reset() noexcept
     dryScratch.clear();
     writePosition = blockStart = blockLength = 0;
     latency = fromLatency = wantedLatency;
-    latencyFade.reset (1.0f);
+    latencyFade.reset (0.0f);
     dryRead = true;
     holdsAudio = false;
 }
@@ -58,8 +59,8 @@ void DryWetCrossfade::pushDrySamples (const juce::AudioBuffer<float>& block) noe
     {
         fromLatency = latency;
         latency = wantedLatency;
-        latencyFade.reset (0.0f);
-        latencyFade.setTarget (1.0f);
+        latencyFade.reset (1.0f);
+        latencyFade.setTarget (0.0f);
     }
 
     const auto length = line.getNumSamples();
@@ -126,9 +127,11 @@ void DryWetCrossfade::readDry() noexcept
     if (latencyFade.isSettled())
         return;
 
-    juce::AudioBuffer<float> before (otherScratch.getArrayOfWritePointers(), otherScratch.getNumChannels(), blockLength);
-    readLine (before, fromLatency);
-    latencyFade.mix (before, dry);
+    // The old read position's share moves to 0, where the mix is the new one exactly.
+    juce::AudioBuffer<float> old (otherScratch.getArrayOfWritePointers(), otherScratch.getNumChannels(), blockLength);
+    readLine (old, fromLatency);
+    latencyFade.mix (dry, old);
+    dry = std::move (old);
 }
 
 juce::AudioBuffer<float>& DryWetCrossfade::getDry() noexcept

@@ -51,5 +51,5 @@ private:
     bool dryRead = true;
     bool holdsAudio = false;
     bool direct = false;       // no latency: the block is kept in the dry scratch itself   // something was pushed since the last reset
-    Ramp latencyFade;   // the new read position's share: 1 settled
+    Ramp latencyFade;   // the old read position's share: 0 settled
 };
