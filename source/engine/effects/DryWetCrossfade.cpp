@@ -98,15 +98,16 @@ void DryWetCrossfade::pushDrySamples (const juce::AudioBuffer<float>& block) noe
 void DryWetCrossfade::readLine (juce::AudioBuffer<float>& into, int delay) const noexcept
 {
     const auto length = line.getNumSamples();
+    const auto numSamples = juce::jmin (blockLength, into.getNumSamples());
     const auto readStart = ((blockStart - delay) % length + length) % length;
-    const auto first = juce::jmin (blockLength, length - readStart);
+    const auto first = juce::jmin (numSamples, length - readStart);
 
     for (int ch = 0; ch < into.getNumChannels(); ++ch)
     {
         const auto* input = line.getReadPointer (ch);
         auto* output = into.getWritePointer (ch);
         std::copy (input + readStart, input + readStart + first, output);
-        std::copy (input, input + (blockLength - first), output + first);
+        std::copy (input, input + (numSamples - first), output + first);
     }
 }
 
@@ -144,6 +145,15 @@ void DryWetCrossfade::mixWetSamples (juce::AudioBuffer<float>& wet, Ramp& wetSha
 {
     if (wetShare.isSettledAt (1.0f))
         return;
+
+    // Only the dry signal is heard: it is read from the line straight into the block.
+    if (wetShare.isSettledAt (0.0f) && ! direct && ! dryRead && latencyFade.isSettled())
+    {
+        juce::AudioBuffer<float> into (wet.getArrayOfWritePointers(), juce::jmin (wet.getNumChannels(), line.getNumChannels()),
+                                       juce::jmin (wet.getNumSamples(), blockLength));
+        readLine (into, latency);
+        return;
+    }
 
     readDry();
     const auto numChannels = juce::jmin (wet.getNumChannels(), dry.getNumChannels());
