@@ -4,6 +4,7 @@
 
 #include "engine/effects/Biquad.h"
 #include "engine/effects/CombReverb.h"
+#include "engine/effects/Ramp.h"
 #include "engine/effects/WetCutFilter.h"
 #include "support/AllocationCounter.h"
 
@@ -571,6 +572,108 @@ INSTANTIATE_TEST_SUITE_P (Cases, WetCutFilterResponse, ::testing::Values (
     WetCutCase { "high cut above Nyquist", 22050.0, 0.0f, 1.0f, 1000.0, 0.97f, 1.03f },
     WetCutCase { "high cut above Nyquist at 8 kHz", 8000.0, 0.0f, 1.0f, 500.0, 0.97f, 1.03f }),
     [] (const auto& testInfo) { return juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString(); });
+
+TEST (WetCutFilter, GlidesAndRestsAsOneFilterWhateverTheBlocks)
+{
+    // The cuts as plainly as they can be written: state-variable filters redesigned at
+    // every sample while their frequency glides on a log scale. The unit runs a resting
+    // form between glides and carries the state across at every change of form; jumps,
+    // a cut moved again mid-glide and long rests must come out as the plain filters
+    // do, rounding apart, and the same to the bit wherever the blocks begin.
+    constexpr double rate = 48000.0;
+    constexpr int total = 48000;
+    struct Move { int at; bool low; float position; };
+    const std::vector<Move> moves { { 3000, false, 0.25f }, { 3000, true, 0.5f }, { 6000, true, 0.0f },
+                                    { 8000, true, 0.9f }, { 8100, false, 1.0f }, { 20000, true, 0.3f },
+                                    { 20001, false, 0.6f }, { 30000, false, 0.05f } };
+    std::vector<int> changeAt;
+    for (const auto& move : moves)
+        changeAt.push_back (move.at);
+
+    const auto input = noise (2, total, 0.5f, 11);
+
+    // The plain filters, both sides alike, in double.
+    struct Plain
+    {
+        double s1 = 0.0, s2 = 0.0, a1 = 1.0, a2 = 0.0, a3 = 0.0;
+
+        void design (double hz)
+        {
+            const auto g = std::tan (juce::MathConstants<double>::pi * std::min (hz, 0.45 * rate) / rate);
+            a1 = 1.0 / (1.0 + g * (g + std::sqrt (2.0)));
+            a2 = g * a1;
+            a3 = g * a2;
+        }
+
+        double run (double x, bool high)
+        {
+            const auto v3 = x - s2;
+            const auto v1 = a1 * s1 + a2 * v3;
+            const auto v2 = s2 + a2 * s1 + a3 * v3;
+            s1 = 2.0 * v1 - s1;
+            s2 = 2.0 * v2 - s2;
+            return high ? x - std::sqrt (2.0) * v1 - v2 : v2;
+        }
+    };
+
+    Ramp lowHz, highHz;
+    lowHz.prepare (rate, WetCutFilter::glideSeconds);
+    highHz.prepare (rate, WetCutFilter::glideSeconds);
+    lowHz.reset (std::log2 (WetCutFilter::cutToHz (0.0f)));
+    highHz.reset (std::log2 (WetCutFilter::cutToHz (1.0f)));
+    Plain plain[2][2];   // [cut][side]
+    juce::AudioBuffer<float> expected (2, total);
+    size_t nextMove = 0;
+
+    for (int i = 0; i < total; ++i)
+    {
+        for (; nextMove < moves.size() && moves[nextMove].at == i; ++nextMove)
+            (moves[nextMove].low ? lowHz : highHz).setTarget (std::log2 (WetCutFilter::cutToHz (moves[nextMove].position)));
+
+        const auto low = std::exp2 ((double) lowHz.getNext()), high = std::exp2 ((double) highHz.getNext());
+
+        for (int side = 0; side < 2; ++side)
+        {
+            plain[0][side].design (low);
+            plain[1][side].design (high);
+            const auto cut = plain[1][side].run (plain[0][side].run (input.getSample (side, i), true), false);
+            expected.setSample (side, i, (float) cut);
+        }
+    }
+
+    const auto render = [&] (const std::vector<int>& pattern)
+    {
+        WetCutFilter filter;
+        filter.prepare (rate);
+        auto signal = input;
+        audioprobe::runInPattern (filter, signal, pattern, changeAt, [&] (int position)
+        {
+            for (const auto& move : moves)
+                if (move.at == position)
+                    (move.low ? filter.setLowCut (move.position) : filter.setHighCut (move.position));
+        });
+        return signal;
+    };
+
+    const auto reference = render ({ 128 });
+    auto worst = 0.0f;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < total; ++i)
+            worst = std::max (worst, std::abs (reference.getSample (ch, i) - expected.getSample (ch, i)));
+
+    EXPECT_LT (worst, 1.0e-6f);
+
+    for (const auto& pattern : { std::vector<int> { 1 }, { 37, 5, 200 }, { 512 }, { 3, 64 } })
+    {
+        const auto signal = render (pattern);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (signal.getSample (ch, i), reference.getSample (ch, i))
+                    << "channel " << ch << ", sample " << i << ", blocks from " << pattern.front();
+    }
+}
 
 TEST (WetCutFilter, RedesignsOnlyOnAChangeAndNeverAllocates)
 {

@@ -270,7 +270,11 @@ TEST (TempoDelay, MatchesASampleBySampleEchoWhateverTheBlocksAndTimes)
         std::vector<float> historyLeft ((size_t) total, 0.0f), historyRight ((size_t) total, 0.0f);
         auto stateLeft = 0.0f, stateRight = 0.0f;
         const auto coefficient = 1.0f - std::exp (-23876.105f / (float) rate);
-        const auto fadeStep = (float) (1.0 / (rate * TempoDelay::fadeSeconds));
+        // A crossfade is a straight line over a whole number of samples, each share
+        // worked out from the samples it has left.
+        const auto fadeSamples = juce::roundToInt (rate * TempoDelay::fadeSeconds);
+        const auto fadeStep = 1.0f / (float) fadeSamples;
+        auto timeLeft = 0, stereoLeft = 0;
         auto worst = 0.0f;
         auto rested = false;
         auto readDelay = c.delays.front(), fromDelay = readDelay;
@@ -297,6 +301,7 @@ TEST (TempoDelay, MatchesASampleBySampleEchoWhateverTheBlocksAndTimes)
                 readDelay = fromDelay = d;
                 timeShare = 1.0f;
                 stereoShare = stereo ? 1.0f : 0.0f;
+                timeLeft = stereoLeft = 0;
             }
 
             juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, length);
@@ -306,26 +311,30 @@ TEST (TempoDelay, MatchesASampleBySampleEchoWhateverTheBlocksAndTimes)
             {
                 const auto now = start + i;
 
-                if (timeShare >= 1.0f && readDelay != d)
+                if (timeLeft == 0 && readDelay != d)
                 {
                     fromDelay = readDelay;
                     readDelay = d;
-                    timeShare = 0.0f;
+                    timeLeft = fadeSamples;
                 }
 
                 auto tapLeft = tap (historyLeft, now, readDelay);
                 auto tapRight = tap (historyRight, now, readDelay);
 
-                if (timeShare < 1.0f)
+                if (timeLeft > 0)
                 {
-                    timeShare = juce::jmin (1.0f, timeShare + fadeStep);
+                    timeShare = 1.0f - fadeStep * (float) --timeLeft;
                     const auto oldLeft = tap (historyLeft, now, fromDelay);
                     const auto oldRight = tap (historyRight, now, fromDelay);
                     tapLeft = oldLeft + timeShare * (tapLeft - oldLeft);
                     tapRight = oldRight + timeShare * (tapRight - oldRight);
                 }
 
-                stereoShare = stereo ? juce::jmin (1.0f, stereoShare + fadeStep) : juce::jmax (0.0f, stereoShare - fadeStep);
+                if (stereoLeft == 0 && stereoShare != (stereo ? 1.0f : 0.0f))
+                    stereoLeft = fadeSamples;
+
+                if (stereoLeft > 0)
+                    stereoShare = stereo ? 1.0f - fadeStep * (float) --stereoLeft : fadeStep * (float) --stereoLeft;
                 stateLeft += (tapLeft - stateLeft) * coefficient;
                 stateRight += (tapRight - stateRight) * coefficient;
                 const auto mid = (view.getSample (0, i) + view.getSample (1, i)) * 0.5f;
@@ -350,6 +359,42 @@ TEST (TempoDelay, MatchesASampleBySampleEchoWhateverTheBlocksAndTimes)
         // Rounding apart; a resting echo gives silence where what is left would lie below -160 dBFS.
         EXPECT_LT (worst, 1.0e-6f) << c.blockSize << "-sample blocks";
         EXPECT_TRUE (rested) << c.blockSize << "-sample blocks";
+    }
+}
+
+TEST (TempoDelay, ComesOutTheSameWhateverTheBlocks)
+{
+    // New times (some while a crossfade runs), mode switches, a rest and a second
+    // burst, each on the same sample in every run: only where the blocks begin differs,
+    // and the echo must not hear it, down to the last bit.
+    const std::vector<int> changeAt { 0, 700, 1500, 1530, 2600, 5000, 9000, 30000, 31000 };
+    const auto change = [] (TempoDelay& delay, int position)
+    {
+        const auto index = position % 7;
+        delay.setDelaySamples ((float) (40 + 97 * index));
+        delay.setStereo (index % 2 == 0);
+    };
+
+    const auto render = [&] (const std::vector<int>& pattern)
+    {
+        TempoDelay delay;
+        delay.prepare (8000.0);
+        auto signal = audioprobe::noise (2, 40000, 0.5f, 3);
+        signal.clear (10000, 19000);
+        audioprobe::runInPattern (delay, signal, pattern, changeAt, [&] (int position) { change (delay, position); });
+        return signal;
+    };
+
+    const auto reference = render ({ 128 });
+
+    for (const auto& pattern : { std::vector<int> { 1 }, { 37, 5, 200 }, { 512 }, { 3, 64 } })
+    {
+        const auto signal = render (pattern);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                ASSERT_EQ (signal.getSample (ch, i), reference.getSample (ch, i))
+                    << "channel " << ch << ", sample " << i << ", blocks from " << pattern.front();
     }
 }
 

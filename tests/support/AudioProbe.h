@@ -107,4 +107,30 @@ namespace audioprobe
             processor.processBlock (block, midi);
         }
     }
+
+    /** Runs a unit over the signal, in place, in blocks whose sizes repeat the pattern.
+        Before the sample at each position in changeAt, change (position) is called, and
+        a block is cut there, so every change lands on the same sample whatever the
+        pattern: what comes out may then differ only by where the blocks begin. */
+    template <typename Unit, typename Change>
+    void runInPattern (Unit& unit, juce::AudioBuffer<float>& signal, const std::vector<int>& pattern,
+                       const std::vector<int>& changeAt, Change&& change)
+    {
+        size_t next = 0, nextChange = 0;
+
+        for (int start = 0; start < signal.getNumSamples();)
+        {
+            while (nextChange < changeAt.size() && changeAt[nextChange] <= start)
+                change (changeAt[nextChange++]);
+
+            auto length = juce::jmin (pattern[next++ % pattern.size()], signal.getNumSamples() - start);
+
+            if (nextChange < changeAt.size())
+                length = juce::jmin (length, changeAt[nextChange] - start);
+
+            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, length);
+            unit.process (block);
+            start += length;
+        }
+    }
 } // namespace audioprobe

@@ -92,13 +92,24 @@ void CombReverb::prepare (double newSampleRate)
 
 void CombReverb::setRoomSize (float newRoomSize)
 {
-    roomSize = juce::jlimit (0.0f, 1.0f, newRoomSize);
+    // Set again every block: the combs are only touched when the value moved.
+    const auto value = juce::jlimit (0.0f, 1.0f, newRoomSize);
+
+    if (zorvik::exactlyEqual (value, roomSize))
+        return;
+
+    roomSize = value;
     update();
 }
 
 void CombReverb::setDamping (float newDamping)
 {
-    damping = juce::jlimit (0.0f, 1.0f, newDamping);
+    const auto value = juce::jlimit (0.0f, 1.0f, newDamping);
+
+    if (zorvik::exactlyEqual (value, damping))
+        return;
+
+    damping = value;
     update();
 }
 
@@ -318,8 +329,29 @@ void CombReverb::computeModulation (std::array<Sway, numCombs>& sways, int numSa
     advanceModulationPhases (numSamples);
 }
 
-void CombReverb::readComb (const Comb& comb, Sway sway, int stretchLength, int from,
-                           float* taps, float* sum, int numSamples) noexcept
+namespace
+{
+    void interpolatePair (const float* __restrict left, const float* __restrict right,
+                          float* __restrict tapsLeft, float* __restrict tapsRight,
+                          float* __restrict sumLeft, float* __restrict sumRight,
+                          float fraction, float step, float undampedLeft, float undampedRight,
+                          int from, int begin, int end) noexcept
+    {
+        for (int k = begin; k < end; ++k)
+        {
+            const auto f = fraction - step * (float) k;
+            const auto tapLeft = left[k] + f * (left[k + 1] - left[k]);
+            const auto tapRight = right[k] + f * (right[k + 1] - right[k]);
+            tapsLeft[k - from] = tapLeft * undampedLeft;
+            tapsRight[k - from] = tapRight * undampedRight;
+            sumLeft[k - from] += tapLeft;
+            sumRight[k - from] += tapRight;
+        }
+    }
+}
+
+void CombReverb::readCombs (const Comb& left, const Comb& right, Sway sway, int stretchLength, int from,
+                            float* tapsLeft, float* tapsRight, float* sumLeft, float* sumRight, int numSamples) noexcept
 {
     // The read for sample k of the stretch lies (delay + sway.start + k * sway.step)
     // behind the write position of the stretch's first sample, plus k: a whole part
@@ -349,32 +381,29 @@ void CombReverb::readComb (const Comb& comb, Sway sway, int stretchLength, int f
     // The stretch's first read sits between first and first + 1; one sample before it
     // may be read as well. The copy past the line's end keeps every read of the
     // stretch in one piece of memory.
-    auto first = comb.writePosition - from - comb.delay + wholeOffset;
+    const auto lineStart = [from, wholeOffset] (const Comb& comb)
+    {
+        auto first = comb.writePosition - from - comb.delay + wholeOffset;
 
-    while (first < 1)
-        first += comb.length;
-    while (first > comb.length)
-        first -= comb.length;
+        while (first < 1)
+            first += comb.length;
+        while (first > comb.length)
+            first -= comb.length;
+
+        return comb.buffer.data() + first;
+    };
+
+    const auto* lineLeft = lineStart (left);
+    const auto* lineRight = lineStart (right);
+    const auto to = from + numSamples;
 
     // The damping filter's input share is taken here, where it runs several samples
     // at a time, rather than in the filter's own loop, which is the same product.
-    const auto undamped = comb.oneMinusDamp;
-    const auto to = from + numSamples;
-
-    const auto interpolate = [taps, sum, step, undamped, from] (const float* line, float fraction, int begin, int end)
-    {
-        for (int k = begin; k < end; ++k)
-        {
-            const auto f = fraction - step * (float) k;
-            const auto tap = line[k] + f * (line[k + 1] - line[k]);
-            taps[k - from] = tap * undamped;
-            sum[k - from] += tap;
-        }
-    };
-
-    const auto* line = comb.buffer.data() + first;
-    interpolate (line, firstFraction, from, std::min (split, to));
-    interpolate (line + shift, firstFraction - (float) shift, std::max (split, from), to);
+    interpolatePair (lineLeft, lineRight, tapsLeft, tapsRight, sumLeft, sumRight, firstFraction, step,
+                     left.oneMinusDamp, right.oneMinusDamp, from, from, std::min (split, to));
+    interpolatePair (lineLeft + shift, lineRight + shift, tapsLeft, tapsRight, sumLeft, sumRight,
+                     firstFraction - (float) shift, step, left.oneMinusDamp, right.oneMinusDamp,
+                     from, std::max (split, from), to);
 }
 
 void CombReverb::dampCombs (std::array<Comb, numCombs>& combs, float (*taps)[chunkSize], int numSamples) noexcept
@@ -542,8 +571,8 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
         // stretch ago (see runLength), so none depends on a write below.
         for (int c = 0; c < numCombs; ++c)
         {
-            readComb (leftCombs[(size_t) c], stretchSways[(size_t) c], runLength, from, taps[0][c], sumLeft, numSamples);
-            readComb (rightCombs[(size_t) c], stretchSways[(size_t) c], runLength, from, taps[1][c], sumRight, numSamples);
+            readCombs (leftCombs[(size_t) c], rightCombs[(size_t) c], stretchSways[(size_t) c], runLength, from,
+                       taps[0][c], taps[1][c], sumLeft, sumRight, numSamples);
         }
 
         dampCombs (leftCombs, taps[0], numSamples);

@@ -118,11 +118,12 @@ private:
 
     /** Moves every modulator on by a stretch and gives the delay offsets over it. */
     void computeModulation (std::array<Sway, numCombs>& sways, int numSamples) noexcept;
-    /** Reads a comb's delayed output for each sample of a piece of a stretch (from
-        sample `from` of the stretch on), adds it to the side's sum and keeps it scaled
-        by the comb's (1 - damp) for its damping filter; no writes. */
-    static void readComb (const Comb& comb, Sway sway, int stretchLength, int from,
-                          float* taps, float* sum, int numSamples) noexcept;
+    /** Reads the delayed output of the left and the right comb of one index (which
+        sway alike) for each sample of a piece of a stretch (from sample `from` of the
+        stretch on), adds it to each side's sum and keeps it scaled by the comb's
+        (1 - damp) for its damping filter; no writes. */
+    static void readCombs (const Comb& left, const Comb& right, Sway sway, int stretchLength, int from,
+                           float* tapsLeft, float* tapsRight, float* sumLeft, float* sumRight, int numSamples) noexcept;
     /** Runs the damping filters of eight combs over their scaled taps in place: the
         only chains from sample to sample, all eight side by side. */
     static void dampCombs (std::array<Comb, numCombs>& combs, float (*taps)[chunkSize], int numSamples) noexcept;

@@ -56,7 +56,7 @@ void DeEsser::reset() noexcept
     intervalPosition = 0;
     intervalPeak = 0.0f;
 
-    listenFade.reset (listen);
+    listenFade.reset (listen ? 1.0f : 0.0f);
     cutPathIdle = listen;
     listenPathIdle = ! listen;
 }
@@ -69,7 +69,7 @@ void DeEsser::setAmount (float newAmount) noexcept
 void DeEsser::setListen (bool shouldListen) noexcept
 {
     listen = shouldListen;
-    listenFade.setTarget (shouldListen);
+    listenFade.setTarget (shouldListen ? 1.0f : 0.0f);
 }
 
 void DeEsser::setFrequency (float hz) noexcept
@@ -241,12 +241,12 @@ void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
     {
         const auto n = std::min (updateInterval - intervalPosition, numSamples - start);
 
-        if (listenFade.isSettledOff())
+        if (listenFade.isSettledAt (0.0f))
         {
             listenPathIdle = true;
             processCut (block, start, n);
         }
-        else if (listenFade.isSettledOn())
+        else if (listenFade.isSettledAt (1.0f))
         {
             // Listening: the detector and the cut rest and the depth is held.
             cutPathIdle = true;
@@ -281,8 +281,7 @@ void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
 
             processCut (block, start, n);
 
-            for (int i = 0; i < n; ++i)
-                shareScratch[(size_t) i] = listenFade.getNextShare();
+            listenFade.fill (shareScratch.data(), n);
 
             for (int ch = 0; ch < numListened; ++ch)
             {

@@ -3,7 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "Biquad.h"
-#include "SwitchFade.h"
+#include "Ramp.h"
 
 #include <array>
 
@@ -115,7 +115,7 @@ private:
 
     // 0 cutting, 1 listening. A path that has not run since the fade settled away from
     // it is cleared before it runs again.
-    SwitchFade listenFade;
+    Ramp listenFade;
     bool cutPathIdle = false;
     bool listenPathIdle = true;
 

@@ -62,11 +62,12 @@ float MacroCompressor::Follower::process (float levelDb) noexcept
 void MacroCompressor::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    prepared = true;
 
-    macro.reset (sampleRate, rampSeconds);
-    macro.setCurrentAndTargetValue (0.0f);
-    color.reset (sampleRate, rampSeconds);
-    color.setCurrentAndTargetValue (100.0f);
+    macro.prepare (sampleRate, rampSeconds);
+    macro.reset (0.0f);
+    color.prepare (sampleRate, rampSeconds);
+    color.reset (100.0f);
 
     reductionAttackCoefficient  = dynamics::onePoleCoefficient (0.002f, sampleRate);
     reductionReleaseCoefficient = dynamics::onePoleCoefficient (0.012f, sampleRate);
@@ -79,7 +80,7 @@ void MacroCompressor::prepare (double newSampleRate)
     updateCurveTimes();
     settingsMacro = -1.0f;
     colorAmount = -1.0f;
-    updateMacroSettings (macro.getCurrentValue());
+    updateMacroSettings (macro.getCurrent());
     reset();
 }
 
@@ -90,7 +91,7 @@ void MacroCompressor::reset() noexcept
 
     gainReductionDb = 0.0f;
     fadingFromCurve = curve;
-    curveFade.reset (true);
+    curveFade.reset (1.0f);
     started = false;
 }
 
@@ -104,18 +105,18 @@ void MacroCompressor::setCurve (int curveIndex) noexcept
     if (started)
     {
         // The makeup fades from where it is heard now.
-        const auto share = curveFade.getShare();
-        const auto heardMakeupDb = makeupDbFor (fadingFromCurve, macro.getCurrentValue())
-                                 + share * (makeupDbFor (curve, macro.getCurrentValue()) - makeupDbFor (fadingFromCurve, macro.getCurrentValue()));
+        const auto share = curveFade.getCurrent();
+        const auto heardMakeupDb = makeupDbFor (fadingFromCurve, macro.getCurrent())
+                                 + share * (makeupDbFor (curve, macro.getCurrent()) - makeupDbFor (fadingFromCurve, macro.getCurrent()));
         fadingFromCurve = share < 0.5f ? fadingFromCurve : curve;
         fadingFromMakeupDb = heardMakeupDb;
-        curveFade.reset (false);
-        curveFade.setTarget (true);
+        curveFade.reset (0.0f);
+        curveFade.setTarget (1.0f);
     }
     else
     {
         fadingFromCurve = newCurve;
-        curveFade.reset (true);
+        curveFade.reset (1.0f);
     }
 
     curve = newCurve;
@@ -134,16 +135,20 @@ void MacroCompressor::setMacro (float amount) noexcept
 {
     const auto target = juce::jlimit (0.0f, 100.0f, amount);
 
-    if (! zorvik::approximatelyEqual (target, macro.getTargetValue()))
-        macro.setTargetValue (target);
+    if (! prepared)
+        macro.reset (target);   // no rate to glide at yet
+    else if (! zorvik::approximatelyEqual (target, macro.getTarget()))
+        macro.setTarget (target);
 }
 
 void MacroCompressor::setColor (float amount) noexcept
 {
     const auto target = juce::jlimit (0.0f, 100.0f, amount);
 
-    if (! zorvik::approximatelyEqual (target, color.getTargetValue()))
-        color.setTargetValue (target);
+    if (! prepared)
+        color.reset (target);
+    else if (! zorvik::approximatelyEqual (target, color.getTarget()))
+        color.setTarget (target);
 }
 
 void MacroCompressor::updateCurveTimes() noexcept
@@ -228,7 +233,7 @@ float MacroCompressor::saturate (float sample, float drive) const noexcept
 float MacroCompressor::nextGainDb (float level) noexcept
 {
     // The settings move with the macro on every sample of a ramp.
-    const auto macroValue = macro.getNextValue();
+    const auto macroValue = macro.getNext();
 
     if (! zorvik::exactlyEqual (macroValue, settingsMacro))
     {
@@ -254,7 +259,7 @@ void MacroCompressor::steadyGainsDb (float* levels, int numSamples) noexcept
 {
     // The macro rests, so the settings hold for the whole run: what nextGainDb() does,
     // with every setting and state in locals so the chain stays in registers.
-    const auto macroValue = macro.getTargetValue();
+    const auto macroValue = macro.getTarget();
 
     if (! zorvik::exactlyEqual (macroValue, settingsMacro))
     {
@@ -329,7 +334,7 @@ void MacroCompressor::steadyGainsDb (float* levels, int numSamples) noexcept
 
 void MacroCompressor::nextColor() noexcept
 {
-    const auto colorValue = color.getNextValue();
+    const auto colorValue = color.getNext();
 
     if (! zorvik::exactlyEqual (colorValue, colorAmount) || curve != colorCurve)
     {
@@ -344,7 +349,7 @@ void MacroCompressor::nextColor() noexcept
 
 void MacroCompressor::processCurveFadeSample (float& left, float& right, float levelDb) noexcept
 {
-    const auto share = curveFade.getNextShare();
+    const auto share = curveFade.getNext();
     const auto gainDb = nextGainDb (levelDb);
     const auto makeupShift = (1.0f - share) * (fadingFromMakeupDb - makeupDb);
     const auto gain = dynamics::fastDbToGain (gainDb + makeupShift);
@@ -426,7 +431,7 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
             continue;
         }
 
-        if (macro.isSmoothing())
+        if (! macro.isSettled())
         {
             // The settings move with the macro on every sample of a ramp.
             for (int i = 0; i < length; ++i)
@@ -444,7 +449,7 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
             r[i] *= gain;
         }
 
-        if (color.isSmoothing() || curve != colorCurve)
+        if (! color.isSettled() || curve != colorCurve)
         {
             // The drive moves on every sample of a Color ramp.
             const auto& shapeRow = getColorShapes()[(size_t) curve];

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "SwitchFade.h"
+#include "Ramp.h"
 
 #include <array>
 
@@ -51,7 +51,7 @@ public:
 
     /** Selects a curve (clamped to 0-6) and recomputes its follower times. */
     void setCurve (int curveIndex) noexcept;
-    /** Compressor amount 0-100; glides there over 20 ms. */
+    /** Compressor amount 0-100; glides there over 20 ms (lands at once before prepare()). */
     void setMacro (float amount) noexcept;
     /** Color amount 0-100; glides there over 20 ms. */
     void setColor (float amount) noexcept;
@@ -67,8 +67,8 @@ public:
     float getKneeDb() const noexcept              { return kneeDb; }
     float getMakeupGain() const noexcept          { return makeupGain; }
     float getGainReductionDb() const noexcept     { return gainReductionDb; }
-    float getCurrentMacro() const noexcept        { return macro.getCurrentValue(); }
-    float getCurrentColor() const noexcept        { return color.getCurrentValue(); }
+    float getCurrentMacro() const noexcept        { return macro.getCurrent(); }
+    float getCurrentColor() const noexcept        { return color.getCurrent(); }
 
     /** The static curve of the soft knee: reduction in dB (0 or more) for an envelope level. */
     float computeGainReduction (float envelopeDb) const noexcept;
@@ -114,11 +114,12 @@ private:
     int curve = 0;
     int fadingFromCurve = 0;          // the curve the makeup and Color fade from
     float fadingFromMakeupDb = 0.0f;
-    SwitchFade curveFade;             // the new curve's share
+    Ramp curveFade;                   // the new curve's share
     bool started = false;             // processed a sample since prepare() or reset()
+    bool prepared = false;
     std::array<Follower, 3> followers;
-    juce::SmoothedValue<float> macro { 0.0f };
-    juce::SmoothedValue<float> color { 100.0f };
+    Ramp macro { 0.0f };
+    Ramp color { 100.0f };
     float thresholdDb = 0.0f;
     float ratio = 1.0f;
     float kneeDb = 12.0f;

@@ -20,7 +20,7 @@ void TempoDelay::prepare (double newSampleRate)
     rightLine.assign (length, 0.0f);
 
     // 2 pi * 3800 Hz: the corner of the one-pole low-pass in the feedback path.
-    lowPassCoefficient = 1.0f - std::exp (-23876.105f / (float) sampleRate);
+    lowPass.prepare (1.0f - std::exp (-23876.105f / (float) sampleRate));
 
     // A delay set at a higher rate could be longer than the new lines.
     delay = juce::jlimit (1, getMaxDelaySamples(), delay);
@@ -28,7 +28,7 @@ void TempoDelay::prepare (double newSampleRate)
     timeFade.prepare (sampleRate, fadeSeconds);
     stereoFade.prepare (sampleRate, fadeSeconds);
     leftWritePosition = rightWritePosition = 0;
-    lowPassStateLeft = lowPassStateRight = 0.0f;
+    lowPass.reset();
     quietWrites = (int) leftLine.size();
     settle();
 }
@@ -36,8 +36,69 @@ void TempoDelay::prepare (double newSampleRate)
 void TempoDelay::settle() noexcept
 {
     readDelay = fadingFromDelay = delay;
-    timeFade.reset (true);
-    stereoFade.reset (stereo);
+    timeFade.reset (1.0f);
+    stereoFade.reset (stereo ? 1.0f : 0.0f);
+}
+
+void TempoDelay::LowPass::prepare (float newCoefficient) noexcept
+{
+    coefficient = newCoefficient;
+    keep = 1.0f - coefficient;
+    keepSquared = keep * keep;
+    keepTimesCoefficient = keep * coefficient;
+}
+
+void TempoDelay::LowPass::step (float tapLeft, float tapRight, float& darkLeft, float& darkRight) noexcept
+{
+    if (open)
+    {
+        left = keepSquared * left + (keepTimesCoefficient * openLeft + coefficient * tapLeft);
+        right = keepSquared * right + (keepTimesCoefficient * openRight + coefficient * tapRight);
+        darkLeft = left;
+        darkRight = right;
+    }
+    else
+    {
+        darkLeft = keep * left + coefficient * tapLeft;
+        darkRight = keep * right + coefficient * tapRight;
+        openLeft = tapLeft;
+        openRight = tapRight;
+    }
+
+    open = ! open;
+}
+
+void TempoDelay::LowPass::run (const float* tapsLeft, const float* tapsRight, float* darkLeft, float* darkRight, int numSamples) noexcept
+{
+    auto j = 0;
+
+    if (open && numSamples > 0)
+    {
+        step (tapsLeft[0], tapsRight[0], darkLeft[0], darkRight[0]);
+        j = 1;
+    }
+
+    // Whole steps in locals, the same arithmetic as step().
+    auto stateLeft = left, stateRight = right;
+    const auto c = coefficient, k = keep, kk = keepSquared, kc = keepTimesCoefficient;
+
+    for (; j + 1 < numSamples; j += 2)
+    {
+        const auto left0 = tapsLeft[j], left1 = tapsLeft[j + 1];
+        const auto right0 = tapsRight[j], right1 = tapsRight[j + 1];
+        darkLeft[j] = k * stateLeft + c * left0;
+        darkRight[j] = k * stateRight + c * right0;
+        stateLeft = kk * stateLeft + (kc * left0 + c * left1);
+        stateRight = kk * stateRight + (kc * right0 + c * right1);
+        darkLeft[j + 1] = stateLeft;
+        darkRight[j + 1] = stateRight;
+    }
+
+    left = stateLeft;
+    right = stateRight;
+
+    if (j < numSamples)
+        step (tapsLeft[j], tapsRight[j], darkLeft[j], darkRight[j]);
 }
 
 bool TempoDelay::isMoving() const noexcept
@@ -68,7 +129,7 @@ void TempoDelay::setDelaySamples (float samples)
 void TempoDelay::setStereo (bool shouldBeStereo) noexcept
 {
     stereo = shouldBeStereo;
-    stereoFade.setTarget (stereo);
+    stereoFade.setTarget (stereo ? 1.0f : 0.0f);
 
     if (isResting())
         settle();
@@ -90,7 +151,7 @@ void TempoDelay::reset()
     std::fill (leftLine.begin(), leftLine.end(), 0.0f);
     std::fill (rightLine.begin(), rightLine.end(), 0.0f);
     leftWritePosition = rightWritePosition = 0;
-    lowPassStateLeft = lowPassStateRight = 0.0f;
+    lowPass.reset();
     quietWrites = (int) leftLine.size();
     settle();
 }
@@ -103,7 +164,11 @@ void TempoDelay::passSilence (int numSamples) noexcept
     const auto length = (int) leftLine.size();
     leftWritePosition = (leftWritePosition + numSamples) % length;
     rightWritePosition = (rightWritePosition + numSamples) % length;
-    lowPassStateLeft = lowPassStateRight = 0.0f;
+
+    // Silence through the low-pass leaves it clear, on the same grid as if it had run.
+    const auto wasOpen = lowPass.open;
+    lowPass.reset();
+    lowPass.open = wasOpen != ((numSamples & 1) != 0);
     settle();
 }
 
@@ -143,10 +208,7 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
     float mid[maxPiece], darkLeft[maxPiece], darkRight[maxPiece];
 
     auto writeLeft = leftWritePosition, writeRight = rightWritePosition;
-    auto stateLeft = lowPassStateLeft, stateRight = lowPassStateRight;
     auto quiet = juce::jmin (quietWrites, length);
-    const auto coefficient = lowPassCoefficient;
-    const auto keep = 1.0f - coefficient;
 
     for (int done = 0; done < numSamples;)
     {
@@ -163,23 +225,16 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
         for (int i = 0; i < n; ++i)
             mid[i] = (out0[i] + out1[i]) * 0.5f;
 
-        // Every read of the piece happens in the low-pass loop, before any write, and
-        // the taps go straight out: with one channel both land in it and the right
-        // side wins.
+        // Every read of the piece happens here, before any write, and the taps go
+        // straight out: with one channel both land in it and the right side wins.
         const auto* tapsLeft = leftLine.data() + readLeft;
         const auto* tapsRight = rightLine.data() + readRight;
+        lowPass.run (tapsLeft, tapsRight, darkLeft, darkRight, n);
 
-        // The low-pass runs sample by sample, both sides side by side, so its result
-        // never depends on where a block or a piece begins.
-        for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
         {
-            const auto left0 = tapsLeft[j], right0 = tapsRight[j];
-            stateLeft = keep * stateLeft + coefficient * left0;
-            stateRight = keep * stateRight + coefficient * right0;
-            darkLeft[j] = stateLeft;
-            darkRight[j] = stateRight;
-            out0[j] = left0;
-            out1[j] = right0;
+            out0[i] = tapsLeft[i];
+            out1[i] = tapsRight[i];
         }
 
         if (stereo)
@@ -222,8 +277,6 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
 
     leftWritePosition = writeLeft;
     rightWritePosition = writeRight;
-    lowPassStateLeft = stateLeft;
-    lowPassStateRight = stateRight;
     quietWrites = quiet;
 }
 
@@ -243,8 +296,8 @@ void TempoDelay::processMoving (float* channel0, float* channel1, int numSamples
         {
             fadingFromDelay = readDelay;
             readDelay = delay;
-            timeFade.reset (false);
-            timeFade.setTarget (true);
+            timeFade.reset (0.0f);
+            timeFade.setTarget (1.0f);
         }
 
         const auto newer = juce::jlimit (1, maxDelay, readDelay);
@@ -253,7 +306,7 @@ void TempoDelay::processMoving (float* channel0, float* channel1, int numSamples
 
         if (! timeFade.isSettled())
         {
-            const auto share = timeFade.getNextShare();
+            const auto share = timeFade.getNext();
             const auto older = juce::jlimit (1, maxDelay, fadingFromDelay);
             const auto oldLeft = readAt (leftLine, leftWritePosition, older);
             const auto oldRight = readAt (rightLine, rightWritePosition, older);
@@ -262,20 +315,22 @@ void TempoDelay::processMoving (float* channel0, float* channel1, int numSamples
         }
 
         const auto mid = (channel0[i] + channel1[i]) * 0.5f;
-        lowPassStateLeft += (tapLeft - lowPassStateLeft) * lowPassCoefficient;
-        lowPassStateRight += (tapRight - lowPassStateRight) * lowPassCoefficient;
+        float darkLeft, darkRight;
+        lowPass.step (tapLeft, tapRight, darkLeft, darkRight);
         channel0[i] = tapLeft;
         channel1[i] = tapRight;
 
         // Mono feeds both lines with the mid and their own repeats; ping-pong feeds the
         // left line only and crosses the repeats over.
-        const auto pingPong = stereoFade.getNextShare();
-        const auto monoLeft = lowPassStateLeft * feedback + mid;
-        const auto monoRight = lowPassStateRight * feedback + mid;
-        const auto crossedLeft = lowPassStateRight * feedback + mid;
-        const auto crossedRight = lowPassStateLeft * feedback;
-        const auto writeLeft = monoLeft + pingPong * (crossedLeft - monoLeft);
-        const auto writeRight = monoRight + pingPong * (crossedRight - monoRight);
+        const auto pingPong = stereoFade.getNext();
+        const auto monoLeft = darkLeft * feedback + mid;
+        const auto monoRight = darkRight * feedback + mid;
+        const auto crossedLeft = darkRight * feedback + mid;
+        const auto crossedRight = darkLeft * feedback;
+        // Weighted so that a share of exactly 0 or 1 gives exactly what the steady
+        // path writes.
+        const auto writeLeft = monoLeft * (1.0f - pingPong) + crossedLeft * pingPong;
+        const auto writeRight = monoRight * (1.0f - pingPong) + crossedRight * pingPong;
         leftLine[(size_t) leftWritePosition] = writeLeft;
         rightLine[(size_t) rightWritePosition] = writeRight;
 

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "SwitchFade.h"
+#include "Ramp.h"
 
 #include <vector>
 
@@ -66,19 +66,36 @@ private:
     void settle() noexcept;
     void processMoving (float* channel0, float* channel1, int numSamples) noexcept;
 
+    /** The feedback low-pass of both sides, run two samples a step on one grid from
+        prepare on: s[n+1] = k^2 s[n-1] + k c t[n] + c t[n+1] (k = 1 - c), whose chain
+        from step to step is one product and one sum for two samples; s[n] branches
+        off it. The grid never depends on where a block or a piece begins. */
+    struct LowPass
+    {
+        float coefficient = 0.0f, keep = 1.0f, keepSquared = 1.0f, keepTimesCoefficient = 0.0f;
+        float left = 0.0f, right = 0.0f;            // the state after the last whole step
+        float openLeft = 0.0f, openRight = 0.0f;    // the first tap of a step under way
+        bool open = false;                          // a step has taken its first sample
+
+        void prepare (float newCoefficient) noexcept;
+        void reset() noexcept                       { left = right = openLeft = openRight = 0.0f; open = false; }
+        /** One sample of both sides. */
+        void step (float tapLeft, float tapRight, float& darkLeft, float& darkRight) noexcept;
+        /** A run of samples of both sides. */
+        void run (const float* tapsLeft, const float* tapsRight, float* darkLeft, float* darkRight, int numSamples) noexcept;
+    };
+
     std::vector<float> leftLine, rightLine;
     int leftWritePosition = 0;
     int rightWritePosition = 0;
     int delay = 1;                 // the time asked for
     int readDelay = 1;             // the time the echo is heard at, or fading to
     int fadingFromDelay = 1;       // the time the echo fades from
-    SwitchFade timeFade;           // the share of readDelay against fadingFromDelay
-    SwitchFade stereoFade;         // the share of the ping-pong feed
+    Ramp timeFade;                 // the share of readDelay against fadingFromDelay
+    Ramp stereoFade;               // the share of the ping-pong feed
     double sampleRate = 44100.0;
     bool stereo = false;
-    float lowPassCoefficient = 0.0f;
-    float lowPassStateLeft = 0.0f;
-    float lowPassStateRight = 0.0f;
+    LowPass lowPass;
 
     /** How many samples in a row both lines were written nothing above the rest level;
         a whole line length of them means the lines hold nothing audible. */

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "Ramp.h"
+
 #include <cmath>
 
 /** A low cut and a high cut for a wet signal (a reverb or an echo): a second-order
@@ -10,10 +12,13 @@
 
     A new cut glides there on a logarithmic frequency scale over glideSeconds, the
     filters redesigned at every sample while it moves, so turning a cut never steps
-    the wet signal. The sections are state-variable filters, whose state stays
-    meaningful while their frequency moves; at rest each is the same Butterworth
-    response as a bilinear biquad. While the filters hold nothing (after prepare(),
-    reset() or a silent send that has died away) a new cut lands at once. */
+    the wet signal. While a cut moves, the sections are state-variable filters, whose
+    state stays meaningful while their frequency moves. At rest the same Butterworth
+    responses run with fixed coefficients in direct form, both sides at once; the
+    state is carried over between the two forms at every change of form, so the
+    output goes on as if one filter had run throughout. While the filters hold nothing
+    (after prepare(), reset() or a silent send that has died away) a new cut lands at
+    once. */
 class WetCutFilter
 {
 public:
@@ -77,29 +82,60 @@ private:
 
         double highPass (double input) noexcept   { double low, high; processSample (input, low, high); return high; }
         double lowPass (double input) noexcept    { double low, high; processSample (input, low, high); return low; }
+        double output (double input, bool high) noexcept  { return high ? highPass (input) : lowPass (input); }
 
         static constexpr double damping = 1.4142135623730951;   // 1 / Q, Butterworth
         double a1 = 1.0, a2 = 0.0, a3 = 0.0;
         double state1 = 0.0, state2 = 0.0;
     };
 
-    /** One cut: its two sections and the glide of its frequency (as log2 of Hz). */
+    /** The last two inputs and outputs of one side's section at rest (direct form I). */
+    struct History
+    {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+        bool isAtRest (double level) const noexcept
+        {
+            return std::abs (x1) <= level && std::abs (x2) <= level && std::abs (y1) <= level && std::abs (y2) <= level;
+        }
+    };
+
+    /** One cut: its two sections, the glide of its frequency (as log2 of Hz), and the
+        same response in direct form for the time it rests:
+        y = gain * (x + edge * x1 + x2) - feedback1 * y1 - feedback2 * y2. */
     struct Cut
     {
+        explicit Cut (bool isHighPass) noexcept : highPass (isHighPass), edge (isHighPass ? -2.0 : 2.0) {}
+
         Section left, right;
-        juce::SmoothedValue<float> log2Hz;
+        History restLeft, restRight;
+        Ramp log2Hz;
+        bool highPass;
+        double edge;
+        double gain = 1.0, feedback1 = 0.0, feedback2 = 0.0;
 
         void designAt (float hzLog2, double sampleRate) noexcept;
-        bool isMoving() const noexcept   { return log2Hz.isSmoothing(); }
+        bool isMoving() const noexcept   { return ! log2Hz.isSettled(); }
+
+        /** The state of one side carried from the gliding form to the resting one and
+            back; either way the output to come stays what it would have been. */
+        History restingFrom (Section section) const noexcept;
+        void glideFrom (const History& history, Section& section) const noexcept;
     };
 
     void setCut (Cut& cut, float& storedHz, float hz) noexcept;
     /** True when the block is silent and every filter has come to rest. */
     bool restsOn (const juce::AudioBuffer<float>& buffer) const noexcept;
-    void processGliding (juce::AudioBuffer<float>& buffer) noexcept;
+    /** Runs the gliding form until both cuts have landed; returns the samples it ran. */
+    int processGliding (float* left, float* right, int numSamples) noexcept;
+    /** The resting form; right may be null. */
+    void processResting (float* left, float* right, int numSamples) noexcept;
+    /** Carries the state of all four sections over to the other form. */
+    void switchForm (bool toGliding) noexcept;
 
     double sampleRate = 44100.0;
-    Cut lowCut, highCut;   // the high-pass pair, the low-pass pair
+    Cut lowCut { true }, highCut { false };   // the high-pass pair, the low-pass pair
+    bool gliding = false;                     // which form holds the state
     float lowCutHz = 20.0f;
     float highCutHz = 20000.0f;
 
