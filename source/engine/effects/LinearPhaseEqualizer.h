@@ -87,6 +87,12 @@ public:
         as if the unit had been playing all along. */
     void start() noexcept;
 
+    /** The minimum-phase equaliser takes over again: its shaping filters, which sat out
+        while this unit played, land on the current settings and run over this unit's
+        recent input (what left the low cut), so it comes out as if it had been playing
+        all along. Audio thread. */
+    void handOver() noexcept;
+
     /** Called every block with whether the host renders offline. Audio thread. */
     void setNonRealtime (bool isOffline) noexcept;
 
@@ -121,6 +127,10 @@ private:
     void convolve (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     /** Keeps the block's first two channels as the newest of the FIR's recent input. */
     void remember (const juce::AudioBuffer<float>& block) noexcept;
+    /** Gives the recent input, oldest first, to a function of (left, right, numSamples),
+        in the ring's two runs. */
+    template <typename Function>
+    void forRecentInput (Function&& function) const noexcept;
 
     // Guards what prepare() and rebuild() share; the audio thread never takes it.
     std::mutex designLock;
@@ -140,7 +150,6 @@ private:
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> recentInput;       // a ring of the FIR's last numTaps input samples
     int recentWrite = 0;
-    juce::AudioBuffer<float> history;           // the ring in time order, for start()
     bool offlineDesignDue = false;
     DesignSpace audioThreadSpace;
 

@@ -31,9 +31,11 @@ namespace
 {
     /** Runs count sections one sample at a time on a local copy, so their states stay
         in registers and each section's wait on its previous sample overlaps the others'
-        work. A right pointer of nullptr runs the left channel alone. */
-    template <size_t count>
-    void runSections (StereoBiquad* const* used, float* left, float* right, int numSamples) noexcept
+        work. A right pointer of nullptr runs the left channel alone. With tapped, what
+        left the first section is kept on the way in firstLeft and firstRight. */
+    template <size_t count, bool tapped>
+    void runSections (StereoBiquad* const* used, float* left, float* right, int numSamples,
+                      float* firstLeft, float* firstRight) noexcept
     {
         if constexpr (count > 0)
         {
@@ -49,6 +51,7 @@ namespace
             // The two channels are laid out as whole registers first, so no load waits
             // on the stores that assembled it.
             alignas (16) float frames[framesPerRun * lanes] = {};
+            alignas (16) float firstFrames[tapped ? framesPerRun * lanes : lanes] = {};
             auto* const rightIn = right != nullptr ? right : left;
 
             for (int start = 0; start < numSamples; start += framesPerRun)
@@ -64,10 +67,13 @@ namespace
                 for (int i = 0; i < numFrames; ++i)
                 {
                     auto* frame = frames + (size_t) i * lanes;
-                    auto x = Lanes::fromRawArray (frame);
+                    auto x = local[0].processSample (Lanes::fromRawArray (frame));
 
-                    for (auto& section : local)
-                        x = section.processSample (x);
+                    if constexpr (tapped)
+                        x.copyToRawArray (firstFrames + (size_t) i * lanes);
+
+                    for (size_t s = 1; s < count; ++s)
+                        x = local[s].processSample (x);
 
                     x.copyToRawArray (frame);
                 }
@@ -78,25 +84,46 @@ namespace
                 if (right != nullptr)
                     for (int i = 0; i < numFrames; ++i)
                         right[start + i] = frames[(size_t) i * lanes + 1];
+
+                if constexpr (tapped)
+                {
+                    for (int i = 0; i < numFrames; ++i)
+                        firstLeft[start + i] = firstFrames[(size_t) i * lanes];
+
+                    if (right != nullptr && firstRight != nullptr)
+                        for (int i = 0; i < numFrames; ++i)
+                            firstRight[start + i] = firstFrames[(size_t) i * lanes + 1];
+                }
             }
 
             for (size_t s = 0; s < local.size(); ++s)
                 *used[s] = local[s];
         }
     }
+
+    template <bool tapped>
+    void runCascade (StereoBiquad* const* sections, size_t count, float* left, float* right, int numSamples,
+                     float* firstLeft, float* firstRight) noexcept
+    {
+        switch (count)
+        {
+            case 1:  runSections<1, tapped> (sections, left, right, numSamples, firstLeft, firstRight); break;
+            case 2:  runSections<2, tapped> (sections, left, right, numSamples, firstLeft, firstRight); break;
+            case 3:  runSections<3, tapped> (sections, left, right, numSamples, firstLeft, firstRight); break;
+            case 4:  runSections<4, tapped> (sections, left, right, numSamples, firstLeft, firstRight); break;
+            case 5:  runSections<5, tapped> (sections, left, right, numSamples, firstLeft, firstRight); break;
+            default: break;
+        }
+    }
 } // namespace
 
-void StereoBiquad::processCascade (StereoBiquad* const* sections, size_t count, float* left, float* right, int numSamples) noexcept
+void StereoBiquad::processCascade (StereoBiquad* const* sections, size_t count, float* left, float* right, int numSamples,
+                                   float* firstOutputLeft, float* firstOutputRight) noexcept
 {
     jassert (count <= maxCascadeLength);
 
-    switch (count)
-    {
-        case 1:  runSections<1> (sections, left, right, numSamples); break;
-        case 2:  runSections<2> (sections, left, right, numSamples); break;
-        case 3:  runSections<3> (sections, left, right, numSamples); break;
-        case 4:  runSections<4> (sections, left, right, numSamples); break;
-        case 5:  runSections<5> (sections, left, right, numSamples); break;
-        default: break;
-    }
+    if (firstOutputLeft != nullptr)
+        runCascade<true> (sections, count, left, right, numSamples, firstOutputLeft, firstOutputRight);
+    else
+        runCascade<false> (sections, count, left, right, numSamples, nullptr, nullptr);
 }
