@@ -49,6 +49,10 @@ public:
     }
 
 private:
+    template <size_t count>
+    static void runStaggered (StereoBiquad* const* sections, float* left, float* right, int numSamples,
+                              float* firstLeft, float* firstRight) noexcept;
+
     // A new section passes its input through unchanged.
     Lanes b0 = Lanes::expand (1.0f), b1 = Lanes::expand (0.0f), b2 = Lanes::expand (0.0f),
           a1 = Lanes::expand (0.0f), a2 = Lanes::expand (0.0f);
