@@ -120,7 +120,10 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
             for (int ch = 0; ch < numChannels; ++ch)
                 otherDry.copyFrom (ch, 0, dry, ch, 0, numSamples);
 
-        linearPhaseEq.process (block, dry);
+        if (switching)
+            linearPhaseEq.process (block, dry);
+        else
+            linearPhaseEq.processKeepingDry (block, dry);
 
         if (qualitySwitching)
         {

@@ -232,6 +232,12 @@ bool CharacterEq::setHighGain (float db) noexcept
 
 bool CharacterEq::setLowCut (float normalised) noexcept
 {
+    // The position of the last call has been weighed already (the host sends the same
+    // one block after block).
+    if (normalised == lowCutPosition)
+        return false;
+
+    lowCutPosition = normalised;
     const auto hz = cutToHz (normalised);
 
     if (zorvik::approximatelyEqual (hz, design.lowCutHz))
@@ -245,6 +251,12 @@ bool CharacterEq::setLowCut (float normalised) noexcept
 
 bool CharacterEq::setHighCut (float normalised) noexcept
 {
+    // The position of the last call has been weighed already (the host sends the same
+    // one block after block).
+    if (normalised == highCutPosition)
+        return false;
+
+    highCutPosition = normalised;
     const auto hz = cutToHz (normalised);
 
     if (zorvik::approximatelyEqual (hz, design.highCutHz))

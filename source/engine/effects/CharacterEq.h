@@ -172,6 +172,7 @@ private:
                  float* firstOutputLeft = nullptr, float* firstOutputRight = nullptr) noexcept;
     void publish() noexcept;
 
+    float lowCutPosition = 0.0f, highCutPosition = 1.0f;   // the cut positions of the last calls
     Design design;        // where the settings are heading
     Design running;       // what the filters are designed from now
     std::array<StereoBiquad, numSections> sections;

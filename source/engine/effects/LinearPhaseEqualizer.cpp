@@ -183,6 +183,17 @@ void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& block, juce::Audio
     convolve (block, block.getNumSamples());
 }
 
+void LinearPhaseEqualizer::processKeepingDry (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& dry) noexcept
+{
+    if (! enabled.load (std::memory_order_relaxed) || block.getNumChannels() == 0)
+        return;
+
+    followDesign();
+    remember (block);
+    dryDelay.push (dry);
+    convolve (block, block.getNumSamples());
+}
+
 void LinearPhaseEqualizer::processBypassed (juce::AudioBuffer<float>& block) noexcept
 {
     if (! enabled.load (std::memory_order_relaxed) || block.getNumChannels() == 0)

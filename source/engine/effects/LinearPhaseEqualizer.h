@@ -74,6 +74,10 @@ public:
         of the module around it) in place by the latency, for a crossfade between the two. */
     void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& dry) noexcept;
 
+    /** The same while nothing crossfades: `dry` only goes into the delay, unchanged, so
+        the delay holds it for the next crossfade. */
+    void processKeepingDry (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& dry) noexcept;
+
     /** Only delays the block's first two channels by the latency, while the FIR keeps
         running on a copy so switching back in is seamless. */
     void processBypassed (juce::AudioBuffer<float>& block) noexcept;
