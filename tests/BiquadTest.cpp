@@ -109,3 +109,70 @@ TEST (StereoBiquad, KnowsWhenItsDesignPassesTheInputUnchanged)
     section.setCoefficients (Designs::makeHighPass (48000.0, 20.0f));
     EXPECT_FALSE (section.isIdentity()) << "a cut at the bottom of the range still cuts";
 }
+
+// A cascade of stereo sections gives each channel, and on the way what left the first
+// section, exactly what a chain of sections of its own gives, whatever the length of
+// the cascade and of the blocks, a block shorter than the cascade included.
+TEST (StereoBiquad, CascadeGivesWhatEachChannelsOwnSectionsGive)
+{
+    const std::array<Design, StereoBiquad::maxCascadeLength> designs {
+        Designs::makeHighPass (48000.0, 80.0f),
+        Designs::makeLowPass (48000.0, 14000.0f),
+        Designs::makePeakFilter (48000.0, 180.0f, 0.707f, 1.4f),
+        Designs::makePeakFilter (48000.0, 1000.0f, 0.7f, 0.8f),
+        Designs::makePeakFilter (48000.0, 5000.0f, 0.7f, 1.6f),
+    };
+
+    for (size_t count = 1; count <= designs.size(); ++count)
+    {
+        for (const auto mono : { false, true })
+        {
+            SCOPED_TRACE (::testing::Message() << count << " section(s)" << (mono ? ", one channel" : ""));
+            std::array<StereoBiquad, StereoBiquad::maxCascadeLength> stereo;
+            std::array<StereoBiquad*, StereoBiquad::maxCascadeLength> pointers {};
+            std::array<std::array<Biquad, StereoBiquad::maxCascadeLength>, 2> reference;
+
+            for (size_t s = 0; s < count; ++s)
+            {
+                stereo[s].setCoefficients (designs[s]);
+                pointers[s] = &stereo[s];
+
+                for (auto& channel : reference)
+                    channel[s].setCoefficients (designs[s]);
+            }
+
+            juce::Random random (3);
+            int position = 0;
+
+            for (const auto blockSize : { 1, 3, 64, 97, 2, 128, 4, 200 })
+            {
+                std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+                std::vector<float> firstLeft ((size_t) blockSize), firstRight ((size_t) blockSize);
+
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    left[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
+                    right[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
+                }
+
+                const auto input = std::array<std::vector<float>, 2> { left, mono ? left : right };
+                StereoBiquad::processCascade (pointers.data(), count, left.data(), mono ? nullptr : right.data(),
+                                              blockSize, firstLeft.data(), mono ? nullptr : firstRight.data());
+
+                for (int i = 0; i < blockSize; ++i, ++position)
+                {
+                    for (size_t ch = 0; ch < (mono ? 1u : 2u); ++ch)
+                    {
+                        auto x = reference[ch][0].processSample (input[ch][(size_t) i]);
+                        ASSERT_EQ ((ch == 0 ? firstLeft : firstRight)[(size_t) i], x) << "first section, channel " << ch << ", sample " << position;
+
+                        for (size_t s = 1; s < count; ++s)
+                            x = reference[ch][s].processSample (x);
+
+                        ASSERT_EQ ((ch == 0 ? left : right)[(size_t) i], x) << "channel " << ch << ", sample " << position;
+                    }
+                }
+            }
+        }
+    }
+}

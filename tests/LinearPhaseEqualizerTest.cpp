@@ -267,6 +267,84 @@ TEST (LinearPhaseEqualizer, StartingAgainPlaysTheCurrentSettingsOnTheRecentInput
     }
 }
 
+// Handing back to the minimum-phase equaliser, whose shaping rested while the unit
+// played, gives the settings of that moment on the input heard meanwhile, as if the
+// equaliser had been playing all along: not the settings it rested with, not old audio.
+TEST (LinearPhaseEqualizer, HandingOverLetsTheEqualiserPlayTheCurrentSettingsOnTheRecentInput)
+{
+    constexpr int blockSize = 256;
+    juce::AudioBuffer<float> block (2, blockSize), lowCutOutput (2, blockSize);
+
+    struct Case { const char* name; double hz; int restBlocks; bool silentRest; };
+
+    for (const auto& c : { Case { "a short rest", 440.0, 2, false }, Case { "a long rest", 3000.0, 12, false },
+                           Case { "a silent rest", 440.0, 6, true } })
+    {
+        SCOPED_TRACE (c.name);
+        PreparedUnit studio (blockSize);
+
+        // The reference has played the whole time with the settings the equaliser gets
+        // while its shaping rests.
+        CharacterEq reference;
+        reference.prepare (rate);
+        reference.setMidGain (9.0f);
+        reference.setHighCut (0.7f);
+
+        int64_t position = 0;
+        auto next = [&] (bool silent)
+        {
+            if (silent)
+                block.clear();
+            else
+                fillSine (block, position, c.hz);
+
+            position += blockSize;
+        };
+
+        auto compare = [&] (const juce::AudioBuffer<float>& expected, int b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_NEAR (block.getSample (ch, i), expected.getSample (ch, i), 1.0e-4f)
+                        << "block " << b << ", channel " << ch << ", sample " << i;
+        };
+
+        // Normal mode: the whole equaliser plays, the unit keeps what left the low cut.
+        for (int b = 0; b < 4; ++b)
+        {
+            next (false);
+            auto referenceBlock = block;
+            reference.process (referenceBlock);
+            studio.eq.process (block, &lowCutOutput);
+            studio.unit.listen (block, lowCutOutput);
+        }
+
+        // Studio Mode: the low cut goes on before the FIR, the shaping rests.
+        studio.eq.setMidGain (9.0f);
+        studio.eq.setHighCut (0.7f);
+
+        for (int b = 0; b < c.restBlocks; ++b)
+        {
+            next (c.silentRest);
+            auto referenceBlock = block;
+            reference.process (referenceBlock);
+            studio.eq.processLowCut (block);
+            studio.unit.process (block);
+        }
+
+        studio.unit.handOver();
+
+        for (int b = 0; b < 4; ++b)
+        {
+            next (c.silentRest);
+            auto referenceBlock = block;
+            reference.process (referenceBlock);
+            studio.eq.process (block);
+            compare (referenceBlock, b);
+        }
+    }
+}
+
 TEST (LinearPhaseEqualizer, DoesNothingBeforePrepare)
 {
     CharacterEq eq;

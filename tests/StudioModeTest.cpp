@@ -371,35 +371,53 @@ TEST_F (StudioModeTest, SwitchingTheModeWhileAudioRunsNeitherClicksNorDropsOut)
     }
 }
 
-// A setting changed in normal mode is what Studio Mode plays from its first block on,
-// not the curve of the last time it was on.
-TEST_F (StudioModeTest, EnteringStudioModePlaysTheSettingsOfThatMoment)
+// A setting changed in one mode is what the other mode plays from the switch on: Studio
+// Mode does not play the curve of the last time it was on, and the normal equaliser,
+// which rests while Studio Mode plays, does not play the curve it rested with.
+TEST_F (StudioModeTest, SwitchingPlaysTheSettingsOfThatMoment)
 {
-    processor.setQualityMode (1);
-    prepare();
-    sineGainDb (1000.0);
-
-    processor.setQualityMode (0);
     set ("character_mid_gain", 12.0f);
-    const auto normalDb = sineGainDb (1000.0);
-    ASSERT_GT (normalDb, 10.0);
+    processor.setQualityMode (0);
+    prepare();
+    const auto boostedDb = sineGainDb (1000.0);
+    ASSERT_GT (boostedDb, 10.0);
 
-    // No message loop runs: only what the switch itself does is heard.
-    processor.setQualityMode (1);
+    struct Switch { int from, to; };
 
-    for (int b = 0; b < 8; ++b)   // the crossfade and the delay pass
-        processSine (1000.0);
-
-    std::vector<float> output;
-
-    for (int b = 0; b < 8; ++b)
+    for (const auto [from, to] : { Switch { 1, 0 }, Switch { 0, 1 } })
     {
-        processSine (1000.0);
-        output.insert (output.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
-    }
+        SCOPED_TRACE ("from quality mode " + std::to_string (from));
+        // The mode switched to has played before, with other settings.
+        set ("character_mid_gain", 0.0f);
+        processor.setQualityMode (to);
+        prepare();
+        sineGainDb (1000.0);
+        processor.setQualityMode (from);
+        sineGainDb (1000.0);
 
-    const auto studioDb = testsupport::toDb (testsupport::toneAmplitude (output.data(), (int) output.size(), 1000.0, rate) / 0.1);
-    EXPECT_NEAR (studioDb, normalDb, 0.2);
+        // No message loop runs, and the mode switched from plays the change only as
+        // far as its own path lets it: what follows is what the switch itself does.
+        set ("character_mid_gain", 12.0f);
+
+        for (int b = 0; b < 4; ++b)
+            processSine (1000.0);
+
+        processor.setQualityMode (to);
+
+        for (int b = 0; b < 8; ++b)   // the crossfade and the delay pass
+            processSine (1000.0);
+
+        std::vector<float> output;
+
+        for (int b = 0; b < 8; ++b)
+        {
+            processSine (1000.0);
+            output.insert (output.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+        }
+
+        const auto switchedDb = testsupport::toDb (testsupport::toneAmplitude (output.data(), (int) output.size(), 1000.0, rate) / 0.1);
+        EXPECT_NEAR (switchedDb, boostedDb, 0.2);
+    }
 }
 
 //==============================================================================

@@ -25,13 +25,17 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
     const auto numSamples = block.getNumSamples();
     const auto numChannels = juce::jmin (2, block.getNumChannels());
 
-    // A new quality mode crossfades from the old path to the new one. Studio Mode's
-    // FIR starts from the current settings and the recent input, so it is in full
-    // voice from its first sample; the minimum-phase equaliser never stops.
+    // A new quality mode crossfades from the old path to the new one. Each path starts
+    // from the current settings and the recent input, so it is in full voice from its
+    // first sample; the minimum-phase equaliser's shaping runs in Studio Mode only
+    // while a switch fades.
     if (shareOf (studioMode) != qualityFade.getTarget())
     {
         if (studioMode && qualityFade.isSettledAt (0.0f))
             linearPhaseEq.start();
+
+        if (! studioMode && qualityFade.isSettledAt (1.0f))
+            linearPhaseEq.handOver();
 
         qualityFade.setTarget (shareOf (studioMode));
     }
@@ -97,15 +101,18 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
 
     // Both modes share the low cut, a filter of its own: a FIR as short as Studio
     // Mode's cannot cut 20 Hz, so the low end and its DC blocking are alike in both.
-    characterEq.processLowCut (block);
-
     if (studioHeard)
     {
-        // The normal path runs beside Studio Mode's, so either can take over at once.
-        for (int ch = 0; ch < numChannels; ++ch)
-            other.copyFrom (ch, 0, block, ch, 0, numSamples);
+        characterEq.processLowCut (block);
 
-        characterEq.processShaping (other);
+        // The normal path runs beside Studio Mode's while the mode switches.
+        if (qualitySwitching)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                other.copyFrom (ch, 0, block, ch, 0, numSamples);
+
+            characterEq.processShaping (other);
+        }
 
         juce::AudioBuffer<float> otherDry (qualityDry.getArrayOfWritePointers(), numChannels, numSamples);
 
@@ -113,7 +120,10 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
             for (int ch = 0; ch < numChannels; ++ch)
                 otherDry.copyFrom (ch, 0, dry, ch, 0, numSamples);
 
-        linearPhaseEq.process (block, dry);
+        if (switching)
+            linearPhaseEq.process (block, dry);
+        else
+            linearPhaseEq.processKeepingDry (block, dry);
 
         if (qualitySwitching)
         {
@@ -128,8 +138,9 @@ void ZorvikAudioProcessor::processCharacter (juce::AudioBuffer<float>& block)
     }
     else
     {
-        linearPhaseEq.listen (dry, block);
-        characterEq.processShaping (block);
+        // Studio Mode keeps what left the low cut, to be ready for a switch.
+        characterEq.process (block, &other);
+        linearPhaseEq.listen (dry, other);
     }
 
     airExciter.process (block);

@@ -11,7 +11,7 @@ void AirExciter::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     lanes[0].prepare (modernConstants, sampleRate);
     lanes[1].prepare (vintageConstants, sampleRate);
-    amount.reset (sampleRate, rampSeconds);
+    amount.prepare (sampleRate, rampSeconds);
     vintageFade.prepare (sampleRate, fadeSeconds);
     reset();
 }
@@ -21,8 +21,8 @@ void AirExciter::reset() noexcept
     for (auto& lane : lanes)
         lane.reset();
 
-    amount.setCurrentAndTargetValue (amount.getTargetValue());
-    vintageFade.reset (vintage);
+    amount.reset (amount.getTarget());
+    vintageFade.reset (vintage ? 1.0f : 0.0f);
     started = false;
     rested = false;
 }
@@ -32,9 +32,9 @@ void AirExciter::setAmount (float percent) noexcept
     const auto target = std::isfinite (percent) ? juce::jlimit (0.0f, 100.0f, percent) / 50.0f : 0.0f;
 
     if (started)
-        amount.setTargetValue (target);
+        amount.setTarget (target);
     else
-        amount.setCurrentAndTargetValue (target);
+        amount.reset (target);
 }
 
 void AirExciter::setVintage (bool shouldBeVintage) noexcept
@@ -46,7 +46,7 @@ void AirExciter::setVintage (bool shouldBeVintage) noexcept
 
     if (! started)
     {
-        vintageFade.reset (vintage);
+        vintageFade.reset (vintage ? 1.0f : 0.0f);
         chosenLane().takeStateFrom (lanes[vintage ? 0 : 1]);
         return;
     }
@@ -56,12 +56,12 @@ void AirExciter::setVintage (bool shouldBeVintage) noexcept
     if (vintageFade.isSettled())
         chosenLane().takeStateFrom (lanes[vintage ? 0 : 1]);
 
-    vintageFade.setTarget (vintage);
+    vintageFade.setTarget (vintage ? 1.0f : 0.0f);
 }
 
 bool AirExciter::isResting() const noexcept
 {
-    return amount.getTargetValue() <= 0.0f && ! amount.isSmoothing();
+    return amount.isSettled() && amount.getTarget() <= 0.0f;
 }
 
 //==============================================================================
@@ -144,7 +144,7 @@ void AirExciter::process (juce::AudioBuffer<float>& block) noexcept
         for (auto& lane : lanes)
             lane.reset();
 
-        vintageFade.reset (vintage);
+        vintageFade.reset (vintage ? 1.0f : 0.0f);
         rested = false;
     }
 
@@ -153,6 +153,7 @@ void AirExciter::process (juce::AudioBuffer<float>& block) noexcept
 
     // In pieces: the band and its gain for each lane that plays, then the bands added
     // at their weights (the amount, shared out between the lanes while they fade).
+    // Once the amount and the constant set have settled, the weight is one number.
     float bandLeft[2][piece], bandRight[2][piece], gain[2][piece], weight[2][piece];
 
     for (int start = 0; start < block.getNumSamples(); start += piece)
@@ -162,14 +163,29 @@ void AirExciter::process (juce::AudioBuffer<float>& block) noexcept
         const auto fading = ! vintageFade.isSettled();
         const auto chosen = vintage ? 1 : 0;
 
-        for (int i = 0; i < numSamples; ++i)
-            weight[chosen][i] = amount.getNextValue();
+        if (! fading && amount.isSettled())
+        {
+            auto& lane = lanes[(size_t) chosen];
+            const auto weightNow = amount.getCurrent();
+            lane.computeBand (left + start, dryRight, bandLeft[0], bandRight[0], gain[0], numSamples);
+
+            for (int i = 0; i < numSamples; ++i)
+                left[start + i] += gain[0][i] * weightNow * bandLeft[0][i];
+
+            if (right != nullptr)
+                for (int i = 0; i < numSamples; ++i)
+                    right[start + i] += gain[0][i] * weightNow * bandRight[0][i];
+
+            continue;
+        }
+
+        amount.fill (weight[chosen], numSamples);
 
         if (fading)
         {
             for (int i = 0; i < numSamples; ++i)
             {
-                const auto vintageShare = vintageFade.getNextShare();
+                const auto vintageShare = vintageFade.getNext();
                 const auto share = vintage ? vintageShare : 1.0f - vintageShare;
                 weight[1 - chosen][i] = weight[chosen][i] * (1.0f - share);
                 weight[chosen][i] *= share;

@@ -2,8 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "Ramp.h"
 #include "StereoBiquad.h"
-#include "SwitchFade.h"
 
 #include <array>
 
@@ -47,7 +47,7 @@ public:
     void setVintage (bool shouldBeVintage) noexcept;
 
     /** The amount the unit is heading for, 0-2. */
-    float getAmount() const noexcept                { return amount.getTargetValue(); }
+    float getAmount() const noexcept                { return amount.getTarget(); }
     bool isVintage() const noexcept                 { return vintage; }
     /** The chosen set's constants, and its detector's reduction. */
     const Constants& getConstants() const noexcept  { return chosenLane().constants; }
@@ -84,11 +84,11 @@ private:
     bool isResting() const noexcept;
 
     double sampleRate = 44100.0;
-    juce::SmoothedValue<float> amount;   // 0-2
+    Ramp amount;                         // 0-2
     bool vintage = false;
 
     std::array<Lane, 2> lanes;           // modern, vintage
-    SwitchFade vintageFade;              // the vintage lane's share
+    Ramp vintageFade;                    // the vintage lane's share
     bool started = false;                // had a block since the last reset
     bool rested = false;                 // skipped a block at amount 0
 };

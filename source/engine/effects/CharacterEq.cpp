@@ -98,7 +98,7 @@ void CharacterEq::prepare (double sampleRate)
     running = design;
 
     for (auto& ramp : ramps)
-        ramp.reset (sampleRate, rampSeconds);
+        ramp.prepare (sampleRate, rampSeconds);
 
     curveFade.prepare (sampleRate, curveFadeSeconds);
     reset();
@@ -107,7 +107,7 @@ void CharacterEq::prepare (double sampleRate)
 
 void CharacterEq::reset() noexcept
 {
-    settle();
+    settle (lowCutSection, numSections);
 
     for (auto& section : sections)
         section.reset();
@@ -116,19 +116,63 @@ void CharacterEq::reset() noexcept
     heard = false;
 }
 
-void CharacterEq::settle() noexcept
+void CharacterEq::settle (int firstSection, int endSection) noexcept
 {
-    running = design;
+    running.curve = design.curve;
+    curveFade.reset (1.0f);
 
-    for (size_t s = 0; s < ramps.size(); ++s)
-        ramps[s].setCurrentAndTargetValue (rampTargetFor ((Section) s));
+    // The bands follow the curve, so they are redesigned whether or not they are in the range.
+    for (auto s = firstSection; s < endSection; ++s)
+    {
+        ramps[(size_t) s].reset (rampTargetFor ((Section) s));
 
-    curveFade.reset (true);
+        switch ((Section) s)
+        {
+            case lowCutSection:   running.lowCutHz = design.lowCutHz; updateLowCut(); break;
+            case highCutSection:  running.highCutHz = design.highCutHz; updateHighCut(); break;
+            case lowBandSection:  running.lowGainDb = design.lowGainDb; break;
+            case midBandSection:  running.midGainDb = design.midGainDb; break;
+            case highBandSection: running.highGainDb = design.highGainDb; break;
+            case numSections:     break;
+        }
+    }
+
     updateLowBand();
     updateMidBand();
     updateHighBand();
-    updateLowCut();
-    updateHighCut();
+}
+
+bool CharacterEq::isAtRest() const noexcept
+{
+    return curveFade.isSettled() && running.curve == design.curve && ! isRamping (lowCutSection, numSections);
+}
+
+void CharacterEq::restartShaping() noexcept
+{
+    settle (highCutSection, numSections);
+
+    for (auto s = (size_t) highCutSection; s < sections.size(); ++s)
+    {
+        sections[s].reset();
+        ringOutRemaining[s] = 0;
+    }
+}
+
+void CharacterEq::warmShaping (const float* left, const float* right, int numSamples) noexcept
+{
+    // The drive holds no state, so only the filters need the input.
+    float warmLeft[fadePiece], warmRight[fadePiece];
+
+    for (int start = 0; start < numSamples; start += fadePiece)
+    {
+        const auto length = juce::jmin (fadePiece, numSamples - start);
+        std::copy (left + start, left + start + length, warmLeft);
+
+        if (right != nullptr)
+            std::copy (right + start, right + start + length, warmRight);
+
+        filter (highCutSection, numSections, warmLeft, right != nullptr ? warmRight : nullptr, length);
+    }
 }
 
 //==============================================================================
@@ -188,6 +232,12 @@ bool CharacterEq::setHighGain (float db) noexcept
 
 bool CharacterEq::setLowCut (float normalised) noexcept
 {
+    // The position of the last call has been weighed already (the host sends the same
+    // one block after block).
+    if (normalised == lowCutPosition)
+        return false;
+
+    lowCutPosition = normalised;
     const auto hz = cutToHz (normalised);
 
     if (zorvik::approximatelyEqual (hz, design.lowCutHz))
@@ -201,6 +251,12 @@ bool CharacterEq::setLowCut (float normalised) noexcept
 
 bool CharacterEq::setHighCut (float normalised) noexcept
 {
+    // The position of the last call has been weighed already (the host sends the same
+    // one block after block).
+    if (normalised == highCutPosition)
+        return false;
+
+    highCutPosition = normalised;
     const auto hz = cutToHz (normalised);
 
     if (zorvik::approximatelyEqual (hz, design.highCutHz))
@@ -234,18 +290,18 @@ void CharacterEq::moveSection (Section s) noexcept
 
     if (! heard)
     {
-        ramp.setCurrentAndTargetValue (rampTargetFor (s));
+        ramp.reset (rampTargetFor (s));
         updateSection (s);
         return;
     }
 
-    ramp.setTargetValue (rampTargetFor (s));
+    ramp.setTarget (rampTargetFor (s));
 }
 
 bool CharacterEq::isRamping (int firstSection, int endSection) const noexcept
 {
     for (auto s = firstSection; s < endSection; ++s)
-        if (ramps[(size_t) s].isSmoothing())
+        if (! ramps[(size_t) s].isSettled())
             return true;
 
     return false;
@@ -254,7 +310,7 @@ bool CharacterEq::isRamping (int firstSection, int endSection) const noexcept
 void CharacterEq::advanceRamps (int firstSection, int endSection) noexcept
 {
     for (auto s = firstSection; s < endSection; ++s)
-        if (ramps[(size_t) s].isSmoothing())
+        if (! ramps[(size_t) s].isSettled())
             updateSection ((Section) s);
 }
 
@@ -263,8 +319,8 @@ void CharacterEq::updateSection (Section s) noexcept
     // A ramp that has arrived gives the target's own value, so a settled filter is
     // exactly the one the design describes.
     auto& ramp = ramps[(size_t) s];
-    const auto value = ramp.getNextValue();
-    const auto arrived = ! ramp.isSmoothing();
+    const auto value = ramp.getNext();
+    const auto arrived = ramp.isSettled();
 
     switch (s)
     {
@@ -294,9 +350,45 @@ void CharacterEq::updateSection (Section s) noexcept
 }
 
 //==============================================================================
-void CharacterEq::process (juce::AudioBuffer<float>& block) noexcept
+void CharacterEq::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>* lowCutOutput) noexcept
 {
+    const auto numChannels = juce::jmin (2, block.getNumChannels());
+    const auto numSamples = block.getNumSamples();
+
+    if (numChannels == 0)
+        return;
+
+    auto* left = block.getWritePointer (0);
+    auto* right = numChannels > 1 ? block.getWritePointer (1) : nullptr;
+    auto* cutLeft = lowCutOutput != nullptr ? lowCutOutput->getWritePointer (0) : nullptr;
+    auto* cutRight = lowCutOutput != nullptr && right != nullptr ? lowCutOutput->getWritePointer (1) : nullptr;
+    jassert (lowCutOutput == nullptr || (lowCutOutput->getNumChannels() >= numChannels
+                                         && lowCutOutput->getNumSamples() >= numSamples));
+
+    // At rest, every section runs in one pass over the block, each sample through the
+    // whole cascade: the same arithmetic as the two stages one after the other.
+    if (isAtRest())
+    {
+        heard = true;
+        filter (lowCutSection, numSections, left, right, numSamples, cutLeft, cutRight);
+
+        const auto drive = getCurveSettings (running.curve).drive;
+        applyDrive (drive, left, numSamples);
+
+        if (right != nullptr)
+            applyDrive (drive, right, numSamples);
+
+        return;
+    }
+
     processLowCut (block);
+
+    if (cutLeft != nullptr)
+        std::copy (left, left + numSamples, cutLeft);
+
+    if (cutRight != nullptr)
+        std::copy (right, right + numSamples, cutRight);
+
     processShaping (block);
 }
 
@@ -338,7 +430,7 @@ void CharacterEq::processShaping (juce::AudioBuffer<float>& block) noexcept
 
         // A piece ends no later than the fade, so a curve chosen during the fade starts
         // its own at the same sample whatever the block sizes.
-        const auto fadeLeft = (int) ((1.0f - curveFade.getShare()) * (float) (curveFadeSeconds * design.sampleRate));
+        const auto fadeLeft = (int) ((1.0f - curveFade.getCurrent()) * (float) (curveFadeSeconds * design.sampleRate));
         const auto length = juce::jlimit (1, juce::jmin (fadePiece, numSamples - start), fadeLeft);
         processCurveFade (left + start, right != nullptr ? right + start : nullptr, length);
         start += length;
@@ -389,8 +481,8 @@ void CharacterEq::startCurveFade() noexcept
     updateMidBand();
     updateHighBand();
 
-    curveFade.reset (false);
-    curveFade.setTarget (true);
+    curveFade.reset (0.0f);
+    curveFade.setTarget (1.0f);
 }
 
 void CharacterEq::processCurveFade (float* left, float* right, int numSamples) noexcept
@@ -421,7 +513,7 @@ void CharacterEq::processCurveFade (float* left, float* right, int numSamples) n
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto share = curveFade.getNextShare();
+        const auto share = curveFade.getNext();
         left[i] = previousLeft[i] + share * (left[i] - previousLeft[i]);
 
         if (right != nullptr)
@@ -429,7 +521,8 @@ void CharacterEq::processCurveFade (float* left, float* right, int numSamples) n
     }
 }
 
-void CharacterEq::filter (int firstSection, int endSection, float* left, float* right, int numSamples) noexcept
+void CharacterEq::filter (int firstSection, int endSection, float* left, float* right, int numSamples,
+                          float* firstOutputLeft, float* firstOutputRight) noexcept
 {
     std::array<StereoBiquad*, numSections> used {};
     size_t count = 0;
@@ -438,7 +531,10 @@ void CharacterEq::filter (int firstSection, int endSection, float* left, float* 
     {
         auto& section = sections[s];
 
-        if (section.isIdentity() && ringOutRemaining[s] <= 0)
+        // The first section's output is asked for, so it always runs.
+        const auto tapped = firstOutputLeft != nullptr && s == (size_t) firstSection;
+
+        if (section.isIdentity() && ringOutRemaining[s] <= 0 && ! tapped)
         {
             section.reset();
             continue;
@@ -450,7 +546,7 @@ void CharacterEq::filter (int firstSection, int endSection, float* left, float* 
         used[count++] = &section;
     }
 
-    StereoBiquad::processCascade (used.data(), count, left, right, numSamples);
+    StereoBiquad::processCascade (used.data(), count, left, right, numSamples, firstOutputLeft, firstOutputRight);
 }
 
 //==============================================================================

@@ -2,8 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "Ramp.h"
 #include "StereoBiquad.h"
-#include "SwitchFade.h"
 #include "TripleBuffer.h"
 
 #include <array>
@@ -78,13 +78,22 @@ public:
 
     /** Channels 0 and 1 in place: low cut, high cut, then the three bands, then the
         curve's drive. Further channels are left alone. The same as processLowCut()
-        followed by processShaping(). */
-    void process (juce::AudioBuffer<float>& block) noexcept;
+        followed by processShaping(), in one pass while nothing glides or fades.
+        lowCutOutput, when given (two channels, at least as long as the block), receives
+        what left the low cut. */
+    void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>* lowCutOutput = nullptr) noexcept;
 
     /** Only the low cut, channels 0 and 1 in place. */
     void processLowCut (juce::AudioBuffer<float>& block) noexcept;
     /** Everything after the low cut: the high cut, the bands and the drive. */
     void processShaping (juce::AudioBuffer<float>& block) noexcept;
+
+    /** For a shaping stage that sat out while the low cut kept running: lands its filters
+        on the current settings and clears them, then warmShaping() runs them over the
+        low cut's recent output (oldest first, in as many calls as it takes), so the next
+        processShaping() comes out as if it had been playing all along. */
+    void restartShaping() noexcept;
+    void warmShaping (const float* left, const float* right, int numSamples) noexcept;
 
     //==============================================================================
     /** The design the settings are heading for, for the thread that calls the setters. */
@@ -142,8 +151,10 @@ private:
     void advanceRamps (int firstSection, int endSection) noexcept;
     /** Runs a range of sections over the samples, their ramps moving sample by sample. */
     void processSections (int firstSection, int endSection, float* left, float* right, int numSamples) noexcept;
-    /** Lands every setting and the curve on the target design. */
-    void settle() noexcept;
+    /** Lands the settings of a range of sections, and the curve, on the target design. */
+    void settle (int firstSection, int endSection) noexcept;
+    /** Whether nothing glides or fades: every filter is the target design's. */
+    bool isAtRest() const noexcept;
 
     /** The current curve: the filters with their ramps, then the drive. */
     void processCurrent (float* left, float* right, int numSamples) noexcept;
@@ -157,19 +168,21 @@ private:
     /** Runs the sections that shape the sound. A band at 0 dB passes its input
         unchanged, so once it has rung out it is left out: the same samples, without
         the rounding noise it would add. */
-    void filter (int firstSection, int endSection, float* left, float* right, int numSamples) noexcept;
+    void filter (int firstSection, int endSection, float* left, float* right, int numSamples,
+                 float* firstOutputLeft = nullptr, float* firstOutputRight = nullptr) noexcept;
     void publish() noexcept;
 
+    float lowCutPosition = 0.0f, highCutPosition = 1.0f;   // the cut positions of the last calls
     Design design;        // where the settings are heading
     Design running;       // what the filters are designed from now
     std::array<StereoBiquad, numSections> sections;
     std::array<int, numSections> ringOutRemaining {};
     TripleBuffer<Design> published;
 
-    std::array<juce::SmoothedValue<float>, numSections> ramps;
+    std::array<Ramp, numSections> ramps;
     bool heard = false;   // the filters have played something since the last reset
 
     std::array<StereoBiquad, numSections> fadingSections;   // the previous curve, while it fades out
     float fadingDrive = 0.0f;
-    SwitchFade curveFade;                                    // the current curve's share
+    Ramp curveFade;                                          // the current curve's share
 };

@@ -33,6 +33,9 @@ public:
     int binPosition (int bin) const noexcept        { return bitReversed[(std::size_t) bin]; }
 
 private:
+    /** The inverse's first two stages, whose twiddles are 1, and 1 and +i. */
+    void inverseFirstStages (float* real, float* imag) const noexcept;
+
     int size;
 
     // The stage whose butterflies span 2h points uses entries h - 1 ... 2h - 2:

@@ -39,7 +39,6 @@ void LinearPhaseEqualizer::prepare (CharacterEq& equaliserToFollow, double newSa
         dryDelay.prepare (2, latencySamples);
         scratch.setSize (2, blockSize);
         recentInput.setSize (2, numTaps);
-        history.setSize (2, numTaps);
         recentInput.clear();
         recentWrite = 0;
         enabled.store (true);
@@ -108,14 +107,27 @@ void LinearPhaseEqualizer::start() noexcept
 
     // The recent input, oldest first, leaves the convolution where it would be had it
     // been playing all along.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto newest = numTaps - recentWrite;
-        history.copyFrom (ch, 0, recentInput, ch, recentWrite, newest);
-        history.copyFrom (ch, newest, recentInput, ch, 0, recentWrite);
-    }
+    forRecentInput ([this] (const float* left, const float* right, int numSamples)
+                    { convolver.feed (left, right, numSamples); });
+}
 
-    convolver.process (history.getWritePointer (0), history.getWritePointer (1), numTaps);
+void LinearPhaseEqualizer::handOver() noexcept
+{
+    if (! enabled.load (std::memory_order_relaxed) || equaliser == nullptr)
+        return;
+
+    equaliser->restartShaping();
+    forRecentInput ([this] (const float* left, const float* right, int numSamples)
+                    { equaliser->warmShaping (left, right, numSamples); });
+}
+
+template <typename Function>
+void LinearPhaseEqualizer::forRecentInput (Function&& function) const noexcept
+{
+    // The ring's oldest sample sits where the next one will be written.
+    const auto older = numTaps - recentWrite;
+    function (recentInput.getReadPointer (0, recentWrite), recentInput.getReadPointer (1, recentWrite), older);
+    function (recentInput.getReadPointer (0), recentInput.getReadPointer (1), recentWrite);
 }
 
 void LinearPhaseEqualizer::remember (const juce::AudioBuffer<float>& block) noexcept
@@ -168,6 +180,17 @@ void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& block, juce::Audio
     else
         dryDelay.process (dry);
 
+    convolve (block, block.getNumSamples());
+}
+
+void LinearPhaseEqualizer::processKeepingDry (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& dry) noexcept
+{
+    if (! enabled.load (std::memory_order_relaxed) || block.getNumChannels() == 0)
+        return;
+
+    followDesign();
+    remember (block);
+    dryDelay.push (dry);
     convolve (block, block.getNumSamples());
 }
 

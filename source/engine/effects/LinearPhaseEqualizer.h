@@ -74,6 +74,10 @@ public:
         of the module around it) in place by the latency, for a crossfade between the two. */
     void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& dry) noexcept;
 
+    /** The same while nothing crossfades: `dry` only goes into the delay, unchanged, so
+        the delay holds it for the next crossfade. */
+    void processKeepingDry (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& dry) noexcept;
+
     /** Only delays the block's first two channels by the latency, while the FIR keeps
         running on a copy so switching back in is seamless. */
     void processBypassed (juce::AudioBuffer<float>& block) noexcept;
@@ -86,6 +90,12 @@ public:
         audio thread, and runs the recent input through it, so the next block comes out
         as if the unit had been playing all along. */
     void start() noexcept;
+
+    /** The minimum-phase equaliser takes over again: its shaping filters, which sat out
+        while this unit played, land on the current settings and run over this unit's
+        recent input (what left the low cut), so it comes out as if it had been playing
+        all along. Audio thread. */
+    void handOver() noexcept;
 
     /** Called every block with whether the host renders offline. Audio thread. */
     void setNonRealtime (bool isOffline) noexcept;
@@ -121,6 +131,10 @@ private:
     void convolve (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     /** Keeps the block's first two channels as the newest of the FIR's recent input. */
     void remember (const juce::AudioBuffer<float>& block) noexcept;
+    /** Gives the recent input, oldest first, to a function of (left, right, numSamples),
+        in the ring's two runs. */
+    template <typename Function>
+    void forRecentInput (Function&& function) const noexcept;
 
     // Guards what prepare() and rebuild() share; the audio thread never takes it.
     std::mutex designLock;
@@ -140,7 +154,6 @@ private:
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> recentInput;       // a ring of the FIR's last numTaps input samples
     int recentWrite = 0;
-    juce::AudioBuffer<float> history;           // the ring in time order, for start()
     bool offlineDesignDue = false;
     DesignSpace audioThreadSpace;
 

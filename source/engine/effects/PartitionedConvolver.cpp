@@ -116,7 +116,7 @@ void PartitionedConvolver::prepare (double sampleRate, int maximumTaps)
 {
     numPartitions = juce::jlimit (1, maximumPartitions, (maximumTaps - 1) / partitionSize);
     const auto rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? juce::jmin (sampleRate, 1.0e7) : 44100.0;
-    fadeLength = juce::jmax (1, juce::roundToInt (rate * crossfadeSeconds));
+    fade.prepare (rate, crossfadeSeconds);
 
     const auto spectrumSize = numPartitions * fftSize;
 
@@ -143,17 +143,20 @@ void PartitionedConvolver::prepare (double sampleRate, int maximumTaps)
     spareChannel.assign ((size_t) partitionSize, 0.0f);
 
     current = 0;
-    fadeRemaining = 0;
+    fade.reset (0.0f);
     reset();
+}
+
+void PartitionedConvolver::finishFade() noexcept
+{
+    current = 1 - current;
+    fade.reset (0.0f);
 }
 
 void PartitionedConvolver::reset() noexcept
 {
-    if (fadeRemaining > 0)
-    {
-        current = 1 - current;
-        fadeRemaining = 0;
-    }
+    if (isCrossfading())
+        finishFade();
 
     inputCopies.clear();
 
@@ -176,11 +179,8 @@ float* PartitionedConvolver::inputCopy (int channel, int shift) const noexcept
 //==============================================================================
 void PartitionedConvolver::setTaps (const float* taps, int numTaps) noexcept
 {
-    if (fadeRemaining > 0)
-    {
-        current = 1 - current;
-        fadeRemaining = 0;
-    }
+    if (isCrossfading())
+        finishFade();
 
     loadKernel (kernels[(size_t) current], taps, numTaps);
     computeTail (kernels[(size_t) current]);
@@ -188,7 +188,7 @@ void PartitionedConvolver::setTaps (const float* taps, int numTaps) noexcept
 
 void PartitionedConvolver::crossfadeTo (const float* taps, int numTaps) noexcept
 {
-    if (fadeRemaining > 0)
+    if (isCrossfading())
         return;
 
     auto& next = kernels[(size_t) (1 - current)];
@@ -197,7 +197,7 @@ void PartitionedConvolver::crossfadeTo (const float* taps, int numTaps) noexcept
     // The new FIR's share of the partition being filled, from the same input history,
     // so it is exact from the first sample of the fade.
     computeTail (next);
-    fadeRemaining = fadeLength;
+    fade.setTarget (1.0f);
 }
 
 void PartitionedConvolver::loadKernel (Kernel& kernel, const float* taps, int numTaps) noexcept
@@ -336,7 +336,7 @@ void PartitionedConvolver::finishPartition() noexcept
 
     computeTail (kernels[(size_t) current]);
 
-    if (fadeRemaining > 0)
+    if (isCrossfading())
         computeTail (kernels[(size_t) (1 - current)]);
 }
 
@@ -368,6 +368,16 @@ void PartitionedConvolver::runHead (const Kernel& kernel, int numSamples, float*
     }
 }
 
+void PartitionedConvolver::takeInput (const float* left, const float* right, int numSamples) noexcept
+{
+    // Counted up to a bound that covers every use, so it never overflows.
+    const auto silent = signalChecks::isSilent (left, numSamples) && signalChecks::isSilent (right, numSamples);
+    silentRun = silent ? juce::jmin (silentRun + numSamples, (maximumPartitions + 3) * partitionSize) : 0;
+
+    writeInput (0, left, numSamples);
+    writeInput (1, right, numSamples);
+}
+
 void PartitionedConvolver::process (float* left, float* right, int numSamples) noexcept
 {
     if (inputCopies.data == nullptr || left == nullptr)
@@ -382,43 +392,55 @@ void PartitionedConvolver::process (float* left, float* right, int numSamples) n
         if (right == nullptr)
             std::fill (outRight, outRight + chunk, 0.0f);
 
-        // Counted up to a bound that covers every use, so it never overflows.
-        const auto silent = signalChecks::isSilent (outLeft, chunk) && signalChecks::isSilent (outRight, chunk);
-        silentRun = silent ? juce::jmin (silentRun + chunk, (maximumPartitions + 3) * partitionSize) : 0;
-
-        writeInput (0, outLeft, chunk);
-        writeInput (1, outRight, chunk);
-
+        takeInput (outLeft, outRight, chunk);
         runHead (kernels[(size_t) current], chunk, outLeft, outRight);
 
-        if (fadeRemaining > 0)
+        if (isCrossfading())
         {
             runHead (kernels[(size_t) (1 - current)], chunk, fadeOutput[0].data(), fadeOutput[1].data());
 
-            // The gain of the new FIR rises by one step per sample and stays at one
-            // once the fade is complete.
-            const auto step = 1.0f / (float) fadeLength;
-            const auto reached = fadeLength - fadeRemaining;
+            // The new FIR's share rises by one step per sample; the fade ends on one.
+            float shares[partitionSize];
+            fade.fill (shares, chunk);
             std::array<float*, 2> outputs { outLeft, outRight };
 
             for (size_t ch = 0; ch < 2; ++ch)
-            {
                 for (int i = 0; i < chunk; ++i)
-                {
-                    const auto gain = juce::jmin (1.0f, (float) (reached + i + 1) * step);
-                    outputs[ch][i] += gain * (fadeOutput[ch][(size_t) i] - outputs[ch][i]);
-                }
-            }
+                    outputs[ch][i] += shares[i] * (fadeOutput[ch][(size_t) i] - outputs[ch][i]);
 
-            if (fadeRemaining <= chunk)
-            {
-                current = 1 - current;
-                fadeRemaining = 0;
-            }
-            else
-            {
-                fadeRemaining -= chunk;
-            }
+            if (fade.isSettled())
+                finishFade();
+        }
+
+        fill += chunk;
+        done += chunk;
+
+        if (fill == partitionSize)
+            finishPartition();
+    }
+}
+
+void PartitionedConvolver::feed (const float* left, const float* right, int numSamples) noexcept
+{
+    if (inputCopies.data == nullptr || left == nullptr)
+        return;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto chunk = juce::jmin (numSamples - done, partitionSize - fill);
+        const auto* inRight = right != nullptr ? right + done : spareChannel.data();
+
+        if (right == nullptr)
+            std::fill (spareChannel.begin(), spareChannel.begin() + chunk, 0.0f);
+
+        takeInput (left + done, inRight, chunk);
+
+        if (isCrossfading())
+        {
+            fade.skip (chunk);
+
+            if (fade.isSettled())
+                finishFade();
         }
 
         fill += chunk;

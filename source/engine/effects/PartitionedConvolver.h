@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComplexFft.h"
+#include "Ramp.h"
 
 #include <array>
 #include <vector>
@@ -51,11 +52,15 @@ public:
         crossfade is under way (see isCrossfading()). */
     void crossfadeTo (const float* taps, int numTaps) noexcept;
 
-    bool isCrossfading() const noexcept         { return fadeRemaining > 0; }
+    bool isCrossfading() const noexcept         { return ! fade.isSettled(); }
 
     /** Convolves the two channels in place; they must not be the same array. right may
         be null for a single channel. */
     void process (float* left, float* right, int numSamples) noexcept;
+
+    /** Takes input as process() does, leaving the convolution in the same state, but
+        gives no output and leaves the samples alone. */
+    void feed (const float* left, const float* right, int numSamples) noexcept;
 
 private:
     /** Floats whose first element is aligned for SIMD loads. */
@@ -82,6 +87,10 @@ private:
     void computeTail (Kernel& kernel) noexcept;
     void runHead (const Kernel& kernel, int numSamples, float* left, float* right) const noexcept;
     void writeInput (int channel, const float* samples, int numSamples) noexcept;
+    /** Takes a chunk of input that ends no later than the partition being filled. */
+    void takeInput (const float* left, const float* right, int numSamples) noexcept;
+    /** The fade ends: the new FIR becomes the current one. */
+    void finishFade() noexcept;
     void finishPartition() noexcept;
     float* inputCopy (int channel, int shift) const noexcept;
 
@@ -89,11 +98,10 @@ private:
 
     ComplexFft fft;
     int numPartitions = 0;     // later partitions of taps, after the head
-    int fadeLength = 1;
 
     std::array<Kernel, 2> kernels;
     int current = 0;
-    int fadeRemaining = 0;
+    Ramp fade;                 // the new FIR's share while it fades in
 
     // The previous partition of input and the one being filled, per channel, kept in
     // several copies, each shifted by one more sample, so that the head finds any

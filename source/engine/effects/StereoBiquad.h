@@ -33,9 +33,12 @@ public:
     static constexpr size_t maxCascadeLength = 5;
 
     /** Runs the sections one after the other over a block, in place: left in lane 0,
-        right in lane 1. A right pointer of nullptr runs the left channel alone. */
+        right in lane 1. A right pointer of nullptr runs the left channel alone. When
+        firstOutputLeft is given, it (and firstOutputRight, for a right channel) receives
+        what left the first section, on the way. */
     static void processCascade (StereoBiquad* const* sections, size_t count,
-                                float* left, float* right, int numSamples) noexcept;
+                                float* left, float* right, int numSamples,
+                                float* firstOutputLeft = nullptr, float* firstOutputRight = nullptr) noexcept;
 
     Lanes processSample (Lanes input) noexcept
     {
@@ -46,6 +49,10 @@ public:
     }
 
 private:
+    template <size_t count>
+    static void runStaggered (StereoBiquad* const* sections, float* left, float* right, int numSamples,
+                              float* firstLeft, float* firstRight) noexcept;
+
     // A new section passes its input through unchanged.
     Lanes b0 = Lanes::expand (1.0f), b1 = Lanes::expand (0.0f), b2 = Lanes::expand (0.0f),
           a1 = Lanes::expand (0.0f), a2 = Lanes::expand (0.0f);
