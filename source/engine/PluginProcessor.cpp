@@ -10,15 +10,15 @@
 
 namespace
 {
-    /** Block peak over every channel in dBFS, floored at -100 (exactly -100 for silence). */
-    float peakLevelDb (const juce::AudioBuffer<float>& block) noexcept
+    /** The largest magnitude of a finite block over its channels from firstChannel on. */
+    float peakMagnitude (const juce::AudioBuffer<float>& block, int firstChannel = 0) noexcept
     {
-        // The block is finite here. A finite float's magnitude orders like the integer
-        // of its bits without the sign, and an integer maximum runs several samples at
-        // a time where a float one would have to keep the order of its comparisons.
+        // A finite float's magnitude orders like the integer of its bits without the
+        // sign, and an integer maximum runs several samples at a time where a float one
+        // would have to keep the order of its comparisons.
         std::int32_t peakBits = 0;
 
-        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        for (int ch = firstChannel; ch < block.getNumChannels(); ++ch)
         {
             const auto* samples = block.getReadPointer (ch);
 
@@ -32,7 +32,12 @@ namespace
 
         float peak;
         std::memcpy (&peak, &peakBits, sizeof (peak));
+        return peak;
+    }
 
+    /** A peak magnitude in dBFS, floored at -100 (exactly -100 for silence). */
+    float peakToDb (float peak) noexcept
+    {
         return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
     }
 
@@ -581,7 +586,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // Input gain and input meter.
     inputGain.setTargetValue (gain (params.globalInputGainDb));
     inputGain.applyGain (block, numSamples);
-    sliceInputLevelDb = juce::jmax (sliceInputLevelDb, peakLevelDb (block));
+    sliceInputLevelDb = juce::jmax (sliceInputLevelDb, peakToDb (peakMagnitude (block)));
 
     // Control: gate, compressor and de-esser at twice the host rate.
     processControl (block);
@@ -646,10 +651,12 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // Soundboard pads.
     soundboardEngine.mixInto (block);
 
-    // Output limiter, so neither the voice nor the pads can clip, then the output meter.
+    // Output limiter, so neither the voice nor the pads can clip, then the output meter
+    // (the limiter measures the channels it gives out as it goes).
     limiter.process (block);
 
-    sliceOutputLevelDb = juce::jmax (sliceOutputLevelDb, peakLevelDb (block));
+    const auto outputPeak = juce::jmax (limiter.getLastPeak(), peakMagnitude (block, 2));
+    sliceOutputLevelDb = juce::jmax (sliceOutputLevelDb, peakToDb (outputPeak));
 }
 
 void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)

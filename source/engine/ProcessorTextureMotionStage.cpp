@@ -51,6 +51,12 @@ namespace
     constexpr double switchFadeSeconds = 0.01;
     constexpr double lineFillSeconds = 0.03;   // the longest time a Motion or Texture unit's lines take to fill
 
+    /** True for the types that run a waveshaper. */
+    bool isWaveshaperType (int textureType) noexcept
+    {
+        return textureType != noType && textureType != telephoneType && textureType != stageWidthType;
+    }
+
     /** The Texture type a number stands for: every number outside the table is the
         first type. */
     int textureTypeFor (int number) noexcept
@@ -197,11 +203,12 @@ void ZorvikAudioProcessor::processTexture (bool textureIsOff, int textureType, f
     }
 
     // Every type hears the voice as late as the waveshapers give it; they themselves
-    // shape it from the step's input.
+    // shape it from the step's input, which is kept only while one of them runs.
     auto input = scratchFor (textureInput, block);
 
-    for (int ch = 0; ch < input.getNumChannels(); ++ch)
-        input.copyFrom (ch, 0, block, ch, 0, numSamples);
+    if (isWaveshaperType (textureTypes.getBefore()) || isWaveshaperType (textureTypes.getAfter()))
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            input.copyFrom (ch, 0, block, ch, 0, numSamples);
 
     textureDelays[textureRunsAfterAtmosphere ? 1 : 0].process (block);
 

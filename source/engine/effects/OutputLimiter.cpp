@@ -56,6 +56,10 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
     // pointers are the same, and every write stores the same value twice.
     constexpr int stretch = 64;
     float values[stretch];
+    float outputPeak = 0.0f;
+
+    // Every magnitude below the detector's floor has this same level.
+    const auto floorLevelDb = dynamics::fastLevelDb (0.0f);
 
     for (int start = 0; start < numSamples; start += stretch)
     {
@@ -63,26 +67,24 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         auto* l = left + start;
         auto* r = right + start;
 
-        int notFinite = 0, overClip = 0, overCeiling = 0;
+        int notFinite = 0;
+        float loudest = 0.0f;
 
         for (int i = 0; i < length; ++i)
         {
             const auto magnitude = std::max (std::abs (l[i]), std::abs (r[i]));
             notFinite += magnitude <= std::numeric_limits<float>::max() ? 0 : 1;
-            overClip += magnitude <= clipLevel ? 0 : 1;
+            loudest = std::max (loudest, magnitude);
             values[i] = magnitude;
-        }
-
-        for (int i = 0; i < length; ++i)
-        {
-            values[i] = dynamics::fastLevelDb (values[i]);
-            overCeiling += values[i] <= ceilingDb ? 0 : 1;
         }
 
         if (notFinite > 0)
         {
             for (int i = 0; i < length; ++i)
+            {
                 processSample (l[i], r[i]);
+                outputPeak = std::max ({ outputPeak, std::abs (l[i]), std::abs (r[i]) });
+            }
 
             continue;
         }
@@ -90,11 +92,29 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         // The smoothers' state and coefficients in locals, so the chain stays in registers.
         auto envelope = envelopeDb, gain = gainDb;
         const auto attack = attackCoefficient, release = releaseCoefficient;
+        const auto passesUnchanged = gain == 0.0f && envelope <= ceilingDb && loudest <= clipLevel;
+
+        // Silence (every level at the floor) with the envelope already come to rest
+        // there: every step would give the envelope it started from.
+        if (passesUnchanged && loudest < dynamics::levelFloorMagnitude
+            && dynamics::smoothRiseFall (envelope, floorLevelDb, attack, release) == envelope)
+        {
+            outputPeak = std::max (outputPeak, loudest);
+            continue;
+        }
+
+        int overCeiling = 0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            values[i] = dynamics::fastLevelDb (values[i]);
+            overCeiling += values[i] <= ceilingDb ? 0 : 1;
+        }
 
         // The usual case: no gain reduction and nothing near the ceiling. The gain then
         // stays at exactly 0 dB and every sample passes unchanged, so only the envelope
         // has to move. Should it touch the ceiling after all, the stretch goes the long way.
-        if (gain == 0.0f && envelope <= ceilingDb && overClip == 0 && overCeiling == 0)
+        if (passesUnchanged && overCeiling == 0)
         {
             int envelopeOverCeiling = 0;
 
@@ -107,6 +127,7 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
             if (envelopeOverCeiling == 0)
             {
                 envelopeDb = envelope;
+                outputPeak = std::max (outputPeak, loudest);
                 continue;
             }
 
@@ -130,13 +151,17 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
             const auto outRight = std::min (clipLevel, std::max (-clipLevel, r[i] * linearGain));
             l[i] = outLeft;
             r[i] = outRight;
+            outputPeak = std::max (outputPeak, std::max (std::abs (outLeft), std::abs (outRight)));
         }
     }
+
+    lastPeak = outputPeak;
 }
 
 void OutputLimiter::process (juce::AudioBuffer<float>& block) noexcept
 {
     const auto numSamples = block.getNumSamples();
+    lastPeak = 0.0f;
 
     if (block.getNumChannels() >= 2)
         processPair (block.getWritePointer (0), block.getWritePointer (1), numSamples);
