@@ -263,6 +263,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
     controlHistory.setSize (2, controlHistoryLength, false, true, false);
     controlHistory.clear();
+    controlHistoryStart = 0;
     controlFade.prepare (sampleRate, controlFadeSeconds);
 
     for (auto* smoothedGain : { &inputGain, &controlGain, &characterGain, &outputGain })
@@ -752,21 +753,34 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
 
 void ZorvikAudioProcessor::rememberControlInput (const juce::AudioBuffer<float>& block) noexcept
 {
+    // A ring: each block is one copy of its newest samples (in at most two runs), and
+    // the order is put straight only in the rare block that primes the oversampler.
     const auto numSamples = block.getNumSamples();
+    const auto newest = juce::jmin (numSamples, controlHistoryLength);
 
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* history = controlHistory.getWritePointer (ch);
-        const auto* input = block.getReadPointer (ch);
-        const auto kept = juce::jmax (0, controlHistoryLength - numSamples);
+        const auto* input = block.getReadPointer (ch) + (numSamples - newest);
+        const auto first = juce::jmin (newest, controlHistoryLength - controlHistoryStart);
 
-        std::memmove (history, history + (controlHistoryLength - kept), sizeof (float) * (size_t) kept);
-        std::copy (input + (numSamples - (controlHistoryLength - kept)), input + numSamples, history + kept);
+        std::copy (input, input + first, history + controlHistoryStart);
+        std::copy (input + first, input + newest, history);
     }
+
+    controlHistoryStart = (controlHistoryStart + newest) % controlHistoryLength;
 }
 
 void ZorvikAudioProcessor::primeControlOversampler() noexcept
 {
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* history = controlHistory.getWritePointer (ch);
+        std::rotate (history, history + controlHistoryStart, history + controlHistoryLength);
+    }
+
+    controlHistoryStart = 0;
+
     // The filters' memory of what came before dies away well within the kept input,
     // so running over it leaves them as if they had run all along.
     oversampler.reset();

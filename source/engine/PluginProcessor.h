@@ -255,8 +255,9 @@ private:
     DeEsser deEsser;
     LatencyDelay controlBypassDelay;
     juce::AudioBuffer<float> controlIdleOutput;   // scratch: the priming oversampler's output, or the dry audio while switching
-    juce::AudioBuffer<float> controlHistory;      // the newest input, oldest first, to prime the oversampler with
+    juce::AudioBuffer<float> controlHistory;      // the newest input, a ring from its oldest sample on, to prime the oversampler with
     static constexpr int controlHistoryLength = 256;
+    int controlHistoryStart = 0;                  // where the ring's oldest sample is
     static constexpr double controlFadeSeconds = 0.01;
     SwitchFade controlFade;                       // the processed voice's share; moves only while switching
 

@@ -1,7 +1,29 @@
 #include "OutputLimiter.h"
 #include "DynamicsMath.h"
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
+
+namespace
+{
+    /** The bits of a magnitude (a float without its sign bit). Magnitudes order like
+        these integers, and an integer maximum over a loop runs several samples at a
+        time where a float one would have to keep the order of its comparisons. */
+    inline std::int32_t bitsOf (float magnitude) noexcept
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, &magnitude, sizeof (bits));
+        return bits;
+    }
+
+    inline float magnitudeOf (std::int32_t bits) noexcept
+    {
+        float magnitude;
+        std::memcpy (&magnitude, &bits, sizeof (magnitude));
+        return magnitude;
+    }
+} // namespace
 
 void OutputLimiter::prepare (double newSampleRate)
 {
@@ -68,13 +90,13 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         auto* r = right + start;
 
         int notFinite = 0;
-        float loudest = 0.0f;
+        std::int32_t loudestBits = 0;
 
         for (int i = 0; i < length; ++i)
         {
             const auto magnitude = std::max (std::abs (l[i]), std::abs (r[i]));
             notFinite += magnitude <= std::numeric_limits<float>::max() ? 0 : 1;
-            loudest = std::max (loudest, magnitude);
+            loudestBits = std::max (loudestBits, bitsOf (magnitude));
             values[i] = magnitude;
         }
 
@@ -88,6 +110,9 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
 
             continue;
         }
+
+        // Every sample is finite here, so the largest bits are the largest magnitude.
+        const auto loudest = magnitudeOf (loudestBits);
 
         // The smoothers' state and coefficients in locals, so the chain stays in registers.
         auto envelope = envelopeDb, gain = gainDb;
@@ -144,6 +169,8 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         envelopeDb = envelope;
         gainDb = gain;
 
+        std::int32_t outputBits = 0;
+
         for (int i = 0; i < length; ++i)
         {
             const auto linearGain = dynamics::fastDbToGain (values[i]);
@@ -151,8 +178,10 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
             const auto outRight = std::min (clipLevel, std::max (-clipLevel, r[i] * linearGain));
             l[i] = outLeft;
             r[i] = outRight;
-            outputPeak = std::max (outputPeak, std::max (std::abs (outLeft), std::abs (outRight)));
+            outputBits = std::max (outputBits, bitsOf (std::max (std::abs (outLeft), std::abs (outRight))));
         }
+
+        outputPeak = std::max (outputPeak, magnitudeOf (outputBits));
     }
 
     lastPeak = outputPeak;

@@ -21,6 +21,10 @@ void WetCutFilter::prepare (double newSampleRate)
 
     lowCut.log2Hz.setCurrentAndTargetValue (std::log2 (lowCutHz));
     highCut.log2Hz.setCurrentAndTargetValue (std::log2 (highCutHz));
+
+    for (auto* cut : { &lowCut, &highCut })
+        cut->designAt (cut->log2Hz.getCurrentValue(), sampleRate);
+
     reset();
 }
 
@@ -60,12 +64,12 @@ void WetCutFilter::setCut (Cut& cut, float& storedHz, float hz) noexcept
 
 void WetCutFilter::setLowCut (float normalised)
 {
-    setCut (lowCut, lowCutHz, cutToHz (normalised));
+    setCut (lowCut, lowCutHz, lowCutPosition.toHz (normalised));
 }
 
 void WetCutFilter::setHighCut (float normalised)
 {
-    setCut (highCut, highCutHz, cutToHz (normalised));
+    setCut (highCut, highCutHz, highCutPosition.toHz (normalised));
 }
 
 void WetCutFilter::reset()
@@ -74,8 +78,14 @@ void WetCutFilter::reset()
     {
         cut->left.reset();
         cut->right.reset();
-        cut->log2Hz.setCurrentAndTargetValue (cut->log2Hz.getTargetValue());
-        cut->designAt (cut->log2Hz.getCurrentValue(), sampleRate);
+
+        // A cut at rest is already designed where it stands (a resting send resets
+        // its filters every block, so this skips the redesign there).
+        if (cut->isMoving())
+        {
+            cut->log2Hz.setCurrentAndTargetValue (cut->log2Hz.getTargetValue());
+            cut->designAt (cut->log2Hz.getCurrentValue(), sampleRate);
+        }
     }
 }
 

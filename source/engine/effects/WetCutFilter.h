@@ -93,6 +93,24 @@ private:
         bool isMoving() const noexcept   { return log2Hz.isSmoothing(); }
     };
 
+    /** The last position a cut was set to and its frequency: a cut set every block to
+        where it stands takes no power. */
+    struct CutPosition
+    {
+        float toHz (float normalised) noexcept
+        {
+            if (! (normalised == lastNormalised))
+            {
+                lastNormalised = normalised;
+                lastHz = cutToHz (normalised);
+            }
+
+            return lastHz;
+        }
+
+        float lastNormalised = -1.0f, lastHz = 0.0f;
+    };
+
     void setCut (Cut& cut, float& storedHz, float hz) noexcept;
     /** True when the block is silent and every filter has come to rest. */
     bool restsOn (const juce::AudioBuffer<float>& buffer) const noexcept;
@@ -102,6 +120,7 @@ private:
     Cut lowCut, highCut;   // the high-pass pair, the low-pass pair
     float lowCutHz = 20.0f;
     float highCutHz = 20000.0f;
+    CutPosition lowCutPosition, highCutPosition;
 
     JUCE_LEAK_DETECTOR (WetCutFilter)
 };
