@@ -270,7 +270,10 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
 
     // What the curve adds to the voice, without the offset its asymmetry puts in,
     // blended in by the amount (sample by sample while it glides).
-    auto& offsetBlocker = textureDcBlockers[variant];
+    for (int ch = 0; ch < dry.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::subtract (block.getWritePointer (ch), dry.getReadPointer (ch), block.getNumSamples());
+
+    textureDcBlockers[variant].process (block);
 
     for (int ch = 0; ch < dry.getNumChannels(); ++ch)
     {
@@ -278,10 +281,7 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
         const auto* in = dry.getReadPointer (ch);
 
         for (int i = 0; i < block.getNumSamples(); ++i)
-        {
-            const auto added = offsetBlocker.processSample (ch, out[i] - in[i]);
-            out[i] = in[i] + (shares != nullptr ? shares[i] : amount) * added;
-        }
+            out[i] = in[i] + (shares != nullptr ? shares[i] : amount) * out[i];
     }
 }
 
