@@ -4,6 +4,7 @@
 #include "engine/effects/CombReverb.h"
 #include "engine/effects/HalfBandOversampler.h"
 #include "engine/effects/LinearPhaseEqualizer.h"
+#include "engine/effects/OutputLimiter.h"
 #include "engine/effects/PartitionedConvolver.h"
 #include "engine/effects/PitchShifter.h"
 #include "engine/effects/TextureSaturator.h"
@@ -188,3 +189,14 @@ static void BM_Unit_TextureSaturator (benchmark::State& state)
     runUnit (state, saturator, false);
 }
 BENCHMARK (BM_Unit_TextureSaturator)->Unit (benchmark::kMicrosecond);
+
+// The output limiter runs in every block whatever the settings: the largest part of
+// what the plug-in costs with every module off. On noise its envelope moves at every
+// sample; on silence, once the envelope rests, it has nothing to follow.
+static void BM_Unit_OutputLimiter (benchmark::State& state)
+{
+    OutputLimiter limiter;
+    limiter.prepare (unitSampleRate);
+    runUnit (state, limiter, state.range (0) != 0);
+}
+BENCHMARK (BM_Unit_OutputLimiter)->Arg (0)->Arg (1)->ArgName ("silent")->Unit (benchmark::kMicrosecond);

@@ -3,7 +3,9 @@
 #include "engine/effects/OutputLimiter.h"
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 // The output limiter is the last thing every sample passes: nothing may leave above
 // its clip level, and no input, however bad, may leave it stuck.
@@ -171,5 +173,61 @@ TEST (OutputLimiter, BlocksLimitTheFirstTwoChannelsAsALinkedPair)
         // Mono: exactly as if both channels carried the signal.
         ASSERT_EQ (single.getSample (0, i), pair.getSample (0, i));
         ASSERT_LE (std::abs (single.getSample (0, i)), clip);
+    }
+}
+
+TEST (OutputLimiter, BlocksGiveWhatSampleBySampleGivesAndTellTheirPeak)
+{
+    // A quiet stretch that the limiter leaves alone, digital silence long enough for
+    // the envelope to come to rest, a loud stretch (with one bad sample) that pulls
+    // the gain down right from the silence, and silence again while the gain recovers:
+    // whatever the block size, a block's output is sample for sample what
+    // processSample() gives, and the peak it reports is the largest magnitude it gave out.
+    constexpr int quarter = (int) rate / 2;
+    constexpr int length = 4 * quarter;
+    std::vector<float> left ((size_t) length), right ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float amplitudes[] { 0.3f, 0.0f, 2.0f, 0.0f };
+        const auto amplitude = amplitudes[i / quarter];
+        left[(size_t) i] = sineSample (i, 220.0f, amplitude);
+        right[(size_t) i] = sineSample (i, 330.0f, amplitude * 0.5f);
+    }
+
+    left[(size_t) (5 * quarter / 2)] = std::numeric_limits<float>::quiet_NaN();
+
+    OutputLimiter reference;
+    reference.prepare (rate);
+    auto expectedLeft = left, expectedRight = right;
+
+    for (size_t i = 0; i < expectedLeft.size(); ++i)
+        reference.processSample (expectedLeft[i], expectedRight[i]);
+
+    for (const auto blockSize : { 1, 17, 64, 128, 500, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        OutputLimiter limiter;
+        limiter.prepare (rate);
+        auto outLeft = left, outRight = right;
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto numSamples = std::min (blockSize, length - start);
+            float* channels[] = { outLeft.data() + start, outRight.data() + start };
+            juce::AudioBuffer<float> block (channels, 2, numSamples);
+            limiter.process (block);
+
+            float peak = 0.0f;
+
+            for (int i = start; i < start + numSamples; ++i)
+            {
+                ASSERT_EQ (outLeft[(size_t) i], expectedLeft[(size_t) i]) << "left, sample " << i;
+                ASSERT_EQ (outRight[(size_t) i], expectedRight[(size_t) i]) << "right, sample " << i;
+                peak = std::max ({ peak, std::abs (outLeft[(size_t) i]), std::abs (outRight[(size_t) i]) });
+            }
+
+            ASSERT_EQ (limiter.getLastPeak(), peak) << "block at " << start;
+        }
     }
 }

@@ -10,15 +10,15 @@
 
 namespace
 {
-    /** Block peak over every channel in dBFS, floored at -100 (exactly -100 for silence). */
-    float peakLevelDb (const juce::AudioBuffer<float>& block) noexcept
+    /** The largest magnitude of a finite block over its channels from firstChannel on. */
+    float peakMagnitude (const juce::AudioBuffer<float>& block, int firstChannel = 0) noexcept
     {
-        // The block is finite here. A finite float's magnitude orders like the integer
-        // of its bits without the sign, and an integer maximum runs several samples at
-        // a time where a float one would have to keep the order of its comparisons.
+        // A finite float's magnitude orders like the integer of its bits without the
+        // sign, and an integer maximum runs several samples at a time where a float one
+        // would have to keep the order of its comparisons.
         std::int32_t peakBits = 0;
 
-        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        for (int ch = firstChannel; ch < block.getNumChannels(); ++ch)
         {
             const auto* samples = block.getReadPointer (ch);
 
@@ -32,7 +32,12 @@ namespace
 
         float peak;
         std::memcpy (&peak, &peakBits, sizeof (peak));
+        return peak;
+    }
 
+    /** A peak magnitude in dBFS, floored at -100 (exactly -100 for silence). */
+    float peakToDb (float peak) noexcept
+    {
         return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
     }
 
@@ -260,6 +265,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
     controlHistory.setSize (2, controlHistoryLength, false, true, false);
     controlHistory.clear();
+    controlHistoryStart = 0;
     controlFade.prepare (sampleRate, controlFadeSeconds);
 
     for (auto* smoothedGain : { &inputGain, &controlGain, &characterGain, &outputGain })
@@ -582,7 +588,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // Input gain and input meter.
     inputGain.setTarget (gain (params.globalInputGainDb));
     inputGain.applyGain (block);
-    sliceInputLevelDb = juce::jmax (sliceInputLevelDb, peakLevelDb (block));
+    sliceInputLevelDb = juce::jmax (sliceInputLevelDb, peakToDb (peakMagnitude (block)));
 
     // Control: gate, compressor and de-esser at twice the host rate.
     processControl (block);
@@ -647,10 +653,12 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // Soundboard pads.
     soundboardEngine.mixInto (block);
 
-    // Output limiter, so neither the voice nor the pads can clip, then the output meter.
+    // Output limiter, so neither the voice nor the pads can clip, then the output meter
+    // (the limiter measures the channels it gives out as it goes).
     limiter.process (block);
 
-    sliceOutputLevelDb = juce::jmax (sliceOutputLevelDb, peakLevelDb (block));
+    const auto outputPeak = juce::jmax (limiter.getLastPeak(), peakMagnitude (block, 2));
+    sliceOutputLevelDb = juce::jmax (sliceOutputLevelDb, peakToDb (outputPeak));
 }
 
 void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
@@ -733,21 +741,34 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
 
 void ZorvikAudioProcessor::rememberControlInput (const juce::AudioBuffer<float>& block) noexcept
 {
+    // A ring: each block is one copy of its newest samples (in at most two runs), and
+    // the order is put straight only in the rare block that primes the oversampler.
     const auto numSamples = block.getNumSamples();
+    const auto newest = juce::jmin (numSamples, controlHistoryLength);
 
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* history = controlHistory.getWritePointer (ch);
-        const auto* input = block.getReadPointer (ch);
-        const auto kept = juce::jmax (0, controlHistoryLength - numSamples);
+        const auto* input = block.getReadPointer (ch) + (numSamples - newest);
+        const auto first = juce::jmin (newest, controlHistoryLength - controlHistoryStart);
 
-        std::memmove (history, history + (controlHistoryLength - kept), sizeof (float) * (size_t) kept);
-        std::copy (input + (numSamples - (controlHistoryLength - kept)), input + numSamples, history + kept);
+        std::copy (input, input + first, history + controlHistoryStart);
+        std::copy (input + first, input + newest, history);
     }
+
+    controlHistoryStart = (controlHistoryStart + newest) % controlHistoryLength;
 }
 
 void ZorvikAudioProcessor::primeControlOversampler() noexcept
 {
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* history = controlHistory.getWritePointer (ch);
+        std::rotate (history, history + controlHistoryStart, history + controlHistoryLength);
+    }
+
+    controlHistoryStart = 0;
+
     // The filters' memory of what came before dies away well within the kept input,
     // so running over it leaves them as if they had run all along.
     oversampler.reset();

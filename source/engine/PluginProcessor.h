@@ -303,8 +303,9 @@ private:
     DryWetCrossfade controlDry;                   // the voice around the module, as late as the oversampler makes it
     LatencyDelay controlMonoDelay;                // a one-channel block's delay, the oversampler's whole samples
     juce::AudioBuffer<float> controlIdleOutput;   // scratch: the priming oversampler's output
-    juce::AudioBuffer<float> controlHistory;      // the newest input, oldest first, to prime the oversampler with
+    juce::AudioBuffer<float> controlHistory;      // the newest input, a ring from its oldest sample on, to prime the oversampler with
     static constexpr int controlHistoryLength = 256;
+    int controlHistoryStart = 0;                  // where the ring's oldest sample is
     static constexpr double controlFadeSeconds = 0.01;
     Ramp controlFade;                       // the processed voice's share; moves only while switching
 

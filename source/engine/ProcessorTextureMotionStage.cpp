@@ -51,6 +51,12 @@ namespace
     constexpr double switchFadeSeconds = 0.01;
     constexpr double lineFillSeconds = 0.03;   // the longest time a Motion or Texture unit's lines take to fill
 
+    /** True for the types that run a waveshaper. */
+    bool isWaveshaperType (int textureType) noexcept
+    {
+        return textureType != noType && textureType != telephoneType && textureType != stageWidthType;
+    }
+
     /** The Texture type a number stands for: every number outside the table is the
         first type. */
     int textureTypeFor (int number) noexcept
@@ -201,11 +207,12 @@ void ZorvikAudioProcessor::processTexture (bool textureIsOff, int textureType, f
     }
 
     // Every type hears the voice as late as the waveshapers give it; they themselves
-    // shape it from the step's input.
+    // shape it from the step's input, which is kept only while one of them runs.
     auto input = scratchFor (textureInput, block);
 
-    for (int ch = 0; ch < input.getNumChannels(); ++ch)
-        input.copyFrom (ch, 0, block, ch, 0, numSamples);
+    if (isWaveshaperType (textureTypes.getBefore()) || isWaveshaperType (textureTypes.getAfter()))
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            input.copyFrom (ch, 0, block, ch, 0, numSamples);
 
     textureDelays[textureRunsAfterAtmosphere ? 1 : 0].process (block);
 
@@ -266,7 +273,10 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
 
     // What the curve adds to the voice, without the offset its asymmetry puts in,
     // blended in by the amount (sample by sample while it glides).
-    auto& offsetBlocker = textureDcBlockers[variant];
+    for (int ch = 0; ch < dry.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::subtract (block.getWritePointer (ch), dry.getReadPointer (ch), block.getNumSamples());
+
+    textureDcBlockers[variant].process (block);
 
     for (int ch = 0; ch < dry.getNumChannels(); ++ch)
     {
@@ -274,10 +284,7 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
         const auto* in = dry.getReadPointer (ch);
 
         for (int i = 0; i < block.getNumSamples(); ++i)
-        {
-            const auto added = offsetBlocker.processSample (ch, out[i] - in[i]);
-            out[i] = in[i] + (shares != nullptr ? shares[i] : amount) * added;
-        }
+            out[i] = in[i] + (shares != nullptr ? shares[i] : amount) * out[i];
     }
 }
 

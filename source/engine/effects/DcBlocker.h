@@ -27,7 +27,51 @@ public:
 
     float processSample (int channel, float x) noexcept
     {
-        for (auto& stage : stages[(size_t) channel])
+        return step (stages[(size_t) channel], x, pole);
+    }
+
+    /** The block's first two channels in place. Each channel's state is held in locals
+        and both channels run in one loop, so their two chains from sample to sample
+        run side by side; every sample gets exactly what processSample() gives it. */
+    void process (juce::AudioBuffer<float>& block) noexcept
+    {
+        const auto numSamples = block.getNumSamples();
+        const auto p = pole;
+
+        if (block.getNumChannels() >= 2)
+        {
+            auto* left = block.getWritePointer (0);
+            auto* right = block.getWritePointer (1);
+            auto leftStages = stages[0], rightStages = stages[1];
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                left[i] = step (leftStages, left[i], p);
+                right[i] = step (rightStages, right[i], p);
+            }
+
+            stages[0] = leftStages;
+            stages[1] = rightStages;
+        }
+        else if (block.getNumChannels() == 1)
+        {
+            auto* mono = block.getWritePointer (0);
+            auto monoStages = stages[0];
+
+            for (int i = 0; i < numSamples; ++i)
+                mono[i] = step (monoStages, mono[i], p);
+
+            stages[0] = monoStages;
+        }
+    }
+
+private:
+    struct Stage { float input = 0.0f, output = 0.0f; };
+    using Stages = std::array<Stage, 2>;   // one channel's, in order
+
+    static float step (Stages& channelStages, float x, float pole) noexcept
+    {
+        for (auto& stage : channelStages)
         {
             stage.output = pole * (stage.output + x - stage.input);
             stage.input = x;
@@ -37,21 +81,6 @@ public:
         return x;
     }
 
-    /** The block's first two channels in place. */
-    void process (juce::AudioBuffer<float>& block) noexcept
-    {
-        for (int ch = 0; ch < juce::jmin (2, block.getNumChannels()); ++ch)
-        {
-            auto* samples = block.getWritePointer (ch);
-
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                samples[i] = processSample (ch, samples[i]);
-        }
-    }
-
-private:
-    struct Stage { float input = 0.0f, output = 0.0f; };
-
     float pole = 0.9995f;
-    std::array<std::array<Stage, 2>, 2> stages {};   // per channel, in order
+    std::array<Stages, 2> stages {};   // per channel
 };

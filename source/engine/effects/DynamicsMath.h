@@ -11,6 +11,9 @@ namespace dynamics
 {
     constexpr float silenceDb = -100.0f;
 
+    /** fastLevelDb() gives every magnitude below this one the same level, its floor. */
+    constexpr float levelFloorMagnitude = 9.9e-6f;
+
     /** 20 log10 (magnitude), floored at -100 dB; -100 dB for zero. */
     inline float levelDb (float magnitude) noexcept
     {
@@ -36,7 +39,7 @@ namespace dynamics
         // magnitude = m 2^e with m in [0.707, 1.414); 20 log10 = e 20 log10 (2) + 20 log10 (m),
         // the latter from ln (m) = 2 atanh (t), t = (m - 1) / (m + 1), |t| < 0.172. Below
         // 9.9e-6 (and for a value that is not a number) the level lands below -100 dB.
-        const float x = magnitude >= 9.9e-6f ? magnitude : 9.9e-6f;
+        const float x = magnitude >= levelFloorMagnitude ? magnitude : levelFloorMagnitude;
         std::int32_t bits;
         std::memcpy (&bits, &x, sizeof (bits));
 

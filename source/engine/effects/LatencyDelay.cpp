@@ -52,7 +52,14 @@ void LatencyDelay::process (juce::AudioBuffer<float>& block) noexcept
             std::copy (line, line + writePosition, nextLine + (delay - writePosition));
         }
 
-        std::swap (lines, spareLines);
+        // The next lines go back in place: a copy of a few samples per channel, where
+        // swapping the two buffers would move their whole bookkeeping.
+        for (int ch = 0; ch < lines.getNumChannels(); ++ch)
+        {
+            const auto* nextLine = spareLines.getReadPointer (ch);
+            std::copy (nextLine, nextLine + delay, lines.getWritePointer (ch));
+        }
+
         writePosition = 0;
         return;
     }

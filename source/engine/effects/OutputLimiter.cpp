@@ -1,7 +1,29 @@
 #include "OutputLimiter.h"
 #include "DynamicsMath.h"
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
+
+namespace
+{
+    /** The bits of a magnitude (a float without its sign bit). Magnitudes order like
+        these integers, and an integer maximum over a loop runs several samples at a
+        time where a float one would have to keep the order of its comparisons. */
+    inline std::int32_t bitsOf (float magnitude) noexcept
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, &magnitude, sizeof (bits));
+        return bits;
+    }
+
+    inline float magnitudeOf (std::int32_t bits) noexcept
+    {
+        float magnitude;
+        std::memcpy (&magnitude, &bits, sizeof (magnitude));
+        return magnitude;
+    }
+} // namespace
 
 void OutputLimiter::prepare (double newSampleRate)
 {
@@ -56,6 +78,10 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
     // pointers are the same, and every write stores the same value twice.
     constexpr int stretch = 64;
     float values[stretch];
+    float outputPeak = 0.0f;
+
+    // Every magnitude below the detector's floor has this same level.
+    const auto floorLevelDb = dynamics::fastLevelDb (0.0f);
 
     for (int start = 0; start < numSamples; start += stretch)
     {
@@ -63,15 +89,46 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         auto* l = left + start;
         auto* r = right + start;
 
-        int notFinite = 0, overClip = 0, overCeiling = 0;
+        int notFinite = 0;
+        std::int32_t loudestBits = 0;
 
         for (int i = 0; i < length; ++i)
         {
             const auto magnitude = std::max (std::abs (l[i]), std::abs (r[i]));
             notFinite += magnitude <= std::numeric_limits<float>::max() ? 0 : 1;
-            overClip += magnitude <= clipLevel ? 0 : 1;
+            loudestBits = std::max (loudestBits, bitsOf (magnitude));
             values[i] = magnitude;
         }
+
+        if (notFinite > 0)
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                processSample (l[i], r[i]);
+                outputPeak = std::max ({ outputPeak, std::abs (l[i]), std::abs (r[i]) });
+            }
+
+            continue;
+        }
+
+        // Every sample is finite here, so the largest bits are the largest magnitude.
+        const auto loudest = magnitudeOf (loudestBits);
+
+        // The smoothers' state and coefficients in locals, so the chain stays in registers.
+        auto envelope = envelopeDb, gain = gainDb;
+        const auto attack = attackCoefficient, release = releaseCoefficient;
+        const auto passesUnchanged = gain == 0.0f && envelope <= ceilingDb && loudest <= clipLevel;
+
+        // Silence (every level at the floor) with the envelope already come to rest
+        // there: every step would give the envelope it started from.
+        if (passesUnchanged && loudest < dynamics::levelFloorMagnitude
+            && dynamics::smoothRiseFall (envelope, floorLevelDb, attack, release) == envelope)
+        {
+            outputPeak = std::max (outputPeak, loudest);
+            continue;
+        }
+
+        int overCeiling = 0;
 
         for (int i = 0; i < length; ++i)
         {
@@ -79,22 +136,10 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
             overCeiling += values[i] <= ceilingDb ? 0 : 1;
         }
 
-        if (notFinite > 0)
-        {
-            for (int i = 0; i < length; ++i)
-                processSample (l[i], r[i]);
-
-            continue;
-        }
-
-        // The smoothers' state and coefficients in locals, so the chain stays in registers.
-        auto envelope = envelopeDb, gain = gainDb;
-        const auto attack = attackCoefficient, release = releaseCoefficient;
-
         // The usual case: no gain reduction and nothing near the ceiling. The gain then
         // stays at exactly 0 dB and every sample passes unchanged, so only the envelope
         // has to move. Should it touch the ceiling after all, the stretch goes the long way.
-        if (gain == 0.0f && envelope <= ceilingDb && overClip == 0 && overCeiling == 0)
+        if (passesUnchanged && overCeiling == 0)
         {
             int envelopeOverCeiling = 0;
 
@@ -107,6 +152,7 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
             if (envelopeOverCeiling == 0)
             {
                 envelopeDb = envelope;
+                outputPeak = std::max (outputPeak, loudest);
                 continue;
             }
 
@@ -123,6 +169,8 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         envelopeDb = envelope;
         gainDb = gain;
 
+        std::int32_t outputBits = 0;
+
         for (int i = 0; i < length; ++i)
         {
             const auto linearGain = dynamics::fastDbToGain (values[i]);
@@ -130,13 +178,19 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
             const auto outRight = std::min (clipLevel, std::max (-clipLevel, r[i] * linearGain));
             l[i] = outLeft;
             r[i] = outRight;
+            outputBits = std::max (outputBits, bitsOf (std::max (std::abs (outLeft), std::abs (outRight))));
         }
+
+        outputPeak = std::max (outputPeak, magnitudeOf (outputBits));
     }
+
+    lastPeak = outputPeak;
 }
 
 void OutputLimiter::process (juce::AudioBuffer<float>& block) noexcept
 {
     const auto numSamples = block.getNumSamples();
+    lastPeak = 0.0f;
 
     if (block.getNumChannels() >= 2)
         processPair (block.getWritePointer (0), block.getWritePointer (1), numSamples);

@@ -26,6 +26,9 @@ public:
         held it. Further channels pass untouched. */
     void process (juce::AudioBuffer<float>& block) noexcept;
 
+    /** The largest magnitude that left channels 0 and 1 in the last process() call. */
+    float getLastPeak() const noexcept    { return lastPeak; }
+
     float getEnvelopeDb() const noexcept  { return envelopeDb; }
     float getGainDb() const noexcept      { return gainDb; }
 
@@ -41,4 +44,5 @@ private:
     float releaseCoefficient = 0.0f;
     float envelopeDb = -100.0f;
     float gainDb = 0.0f;
+    float lastPeak = 0.0f;
 };

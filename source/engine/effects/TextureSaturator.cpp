@@ -64,13 +64,14 @@ namespace
         return logCosh (std::abs ((positive ? positiveDrive : negativeDrive) * x)) * (positive ? positiveScale : negativeScale);
     }
 
-    /** The curve itself, tanh (k x) / tanh (k), from the same series exponential. */
-    inline float shapeOf (float x, float positiveDrive, float negativeDrive, float positiveNormal, float negativeNormal) noexcept
+    /** The curve itself, tanh (k x) / tanh (k), from the same series exponential; each
+        side's 1 / tanh (k) is given, so the curve takes one division instead of two. */
+    inline float shapeOf (float x, float positiveDrive, float negativeDrive, float positiveScale, float negativeScale) noexcept
     {
         const auto positive = x >= 0.0f;
         const auto t = expOfNonPositive (-2.0f * std::abs ((positive ? positiveDrive : negativeDrive) * x));
         const auto magnitude = (1.0f - t) / (1.0f + t);
-        return positive ? magnitude / positiveNormal : -magnitude / negativeNormal;
+        return magnitude * (positive ? positiveScale : -negativeScale);
     }
 
     /** Neighbouring samples closer than this take the curve at their midpoint: the
@@ -109,10 +110,12 @@ const TextureSaturator::Taps& TextureSaturator::halfBandTaps()
         for (size_t k = 0; k < (size_t) numTaps; ++k)
             sum += (double) h[2 * k];
 
+        // The design is symmetric; each pair of mirrored taps is made exactly equal, so
+        // the filters can add the pair's two samples before the one multiply.
         Taps result {};
 
         for (size_t k = 0; k < result.size(); ++k)
-            result[k] = (float) ((double) h[2 * k] * 0.5 / sum);
+            result[k] = (float) (((double) h[2 * k] + (double) h[2 * (result.size() - 1 - k)]) * 0.25 / sum);
 
         return result;
     }();
@@ -186,9 +189,33 @@ float TextureSaturator::curveIntegral (float x) const noexcept
     return integralOf (x, positiveDrive, negativeDrive, positiveIntegralScale, negativeIntegralScale);
 }
 
+void TextureSaturator::halfBandSum (const float* input, float* output, int numSamples, float gain) noexcept
+{
+    // The taps that are neither zero nor the centre one, each mirrored pair once:
+    // output[i] = gain * sum over k of tap k * (input[i - k] + input[i - (numTaps - 1 - k)]).
+    // The whole sum of one output sample stays in a register, and the loop over the
+    // samples runs several of them at a time.
+    constexpr int numPairs = numTaps / 2;
+    const auto& taps = halfBandTaps();
+    std::array<float, numPairs> pairTaps;
+
+    for (size_t k = 0; k < pairTaps.size(); ++k)
+        pairTaps[k] = gain * taps[k];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto* newest = input + i;
+        auto sum = 0.0f;
+
+        for (int k = 0; k < numPairs; ++k)
+            sum += pairTaps[(size_t) k] * (newest[-k] + newest[k - (numTaps - 1)]);
+
+        output[i] = sum;
+    }
+}
+
 void TextureSaturator::shapeSpan (int channel, const float* input, int numSamples, float* shaped) noexcept
 {
-    const auto& taps = halfBandTaps();
     auto* upEven = work.getWritePointer (0);
     auto* upOdd = work.getWritePointer (1);
     auto* integralEven = work.getWritePointer (2);
@@ -199,25 +226,15 @@ void TextureSaturator::shapeSpan (int channel, const float* input, int numSample
 
     // Up: of each pair of samples at twice the rate, the first is the half-band
     // filter's sum over the input and the second the input itself, from the filter's
-    // centre (its one non-zero tap at odd positions). Tap by tap over the span, so
-    // each pass runs several samples at a time.
-    std::fill (upEven, upEven + numSamples, 0.0f);
-
-    for (int k = 0; k < numTaps; ++k)
-    {
-        const auto tap = 2.0f * taps[(size_t) k];
-        const auto* from = input - k;
-
-        for (int i = 0; i < numSamples; ++i)
-            upEven[i] += tap * from[i];
-    }
+    // centre (its one non-zero tap at odd positions).
+    halfBandSum (input, upEven, numSamples, 2.0f);
 
     std::copy (input - halfBandOrder, input - halfBandOrder + numSamples, upOdd);
 
     // The curve's integral at every sample, each on its own.
     const auto kPositive = positiveDrive, kNegative = negativeDrive;
     const auto sPositive = positiveIntegralScale, sNegative = negativeIntegralScale;
-    const auto nPositive = positiveNormal, nNegative = negativeNormal;
+    const auto nPositive = 1.0f / positiveNormal, nNegative = 1.0f / negativeNormal;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -269,17 +286,10 @@ void TextureSaturator::shapeSpan (int channel, const float* input, int numSample
 
     // Down: the half-band filter's sum over the first phase plus the centre tap's half
     // of the second, keeping one sample of each pair.
+    halfBandSum (even, shaped, numSamples, 1.0f);
+
     for (int i = 0; i < numSamples; ++i)
-        shaped[i] = 0.5f * odd[i - halfBandOrder - 1];
-
-    for (int k = 0; k < numTaps; ++k)
-    {
-        const auto tap = taps[(size_t) k];
-        const auto* from = even - k;
-
-        for (int i = 0; i < numSamples; ++i)
-            shaped[i] += tap * from[i];
-    }
+        shaped[i] += 0.5f * odd[i - halfBandOrder - 1];
 
     // What the next span reads before it.
     for (auto* line : { evenLines.getWritePointer (channel), oddLines.getWritePointer (channel) })

@@ -63,6 +63,7 @@ private:
     // The half-band filters' taps that are neither zero nor the centre one (which is
     // one half), in order: those at even positions of the 4 n + 3.
     static constexpr int numTaps = 2 * halfBandOrder + 2;
+    static_assert (numTaps % 2 == 0, "the taps come in mirrored pairs");
     using Taps = std::array<float, numTaps>;
     static const Taps& halfBandTaps();
 
@@ -83,6 +84,10 @@ private:
 
     /** The integral of the curve from 0 to x. */
     float curveIntegral (float x) const noexcept;
+
+    /** The half-band filter's taps that are neither zero nor the centre over numSamples
+        of input (numTaps - 1 samples before it must be readable), times gain. */
+    static void halfBandSum (const float* input, float* output, int numSamples, float gain) noexcept;
 
     /** Shapes numSamples of one channel's input (upHistory samples before it must be
         readable) into shaped, latencySamples late. */

@@ -23,6 +23,10 @@ void WetCutFilter::prepare (double newSampleRate)
 
     lowCut.log2Hz.reset (std::log2 (lowCutHz));
     highCut.log2Hz.reset (std::log2 (highCutHz));
+
+    for (auto* cut : { &lowCut, &highCut })
+        cut->designAt (cut->log2Hz.getCurrent(), sampleRate);
+
     reset();
 }
 
@@ -139,12 +143,12 @@ void WetCutFilter::setCut (Cut& cut, float& storedHz, float hz) noexcept
 
 void WetCutFilter::setLowCut (float normalised)
 {
-    setCut (lowCut, lowCutHz, cutToHz (normalised));
+    setCut (lowCut, lowCutHz, lowCutPosition.toHz (normalised));
 }
 
 void WetCutFilter::setHighCut (float normalised)
 {
-    setCut (highCut, highCutHz, cutToHz (normalised));
+    setCut (highCut, highCutHz, highCutPosition.toHz (normalised));
 }
 
 void WetCutFilter::reset()
@@ -155,8 +159,14 @@ void WetCutFilter::reset()
         cut->right.reset();
         cut->restLeft = {};
         cut->restRight = {};
-        cut->log2Hz.reset (cut->log2Hz.getTarget());
-        cut->designAt (cut->log2Hz.getCurrent(), sampleRate);
+
+        // A cut at rest is already designed where it stands (a resting send resets
+        // its filters every block, so this skips the redesign there).
+        if (cut->isMoving())
+        {
+            cut->log2Hz.reset (cut->log2Hz.getTarget());
+            cut->designAt (cut->log2Hz.getCurrent(), sampleRate);
+        }
     }
 
     gliding = false;

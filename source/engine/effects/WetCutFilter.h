@@ -123,6 +123,24 @@ private:
         void glideFrom (const History& history, Section& section) const noexcept;
     };
 
+    /** The last position a cut was set to and its frequency: a cut set every block to
+        where it stands takes no power. */
+    struct CutPosition
+    {
+        float toHz (float normalised) noexcept
+        {
+            if (! (normalised == lastNormalised))
+            {
+                lastNormalised = normalised;
+                lastHz = cutToHz (normalised);
+            }
+
+            return lastHz;
+        }
+
+        float lastNormalised = -1.0f, lastHz = 0.0f;
+    };
+
     void setCut (Cut& cut, float& storedHz, float hz) noexcept;
     /** True when the block is silent and every filter has come to rest. */
     bool restsOn (const juce::AudioBuffer<float>& buffer) const noexcept;
@@ -138,6 +156,7 @@ private:
     bool gliding = false;                     // which form holds the state
     float lowCutHz = 20.0f;
     float highCutHz = 20000.0f;
+    CutPosition lowCutPosition, highCutPosition;
 
     JUCE_LEAK_DETECTOR (WetCutFilter)
 };
