@@ -24,7 +24,6 @@ public:
 
     /** The wet path's latency: how late the dry signal comes out. */
     void setWetLatency (int samples) noexcept;
-    int getWetLatency() const noexcept     { return wantedLatency; }
 
     /** Keeps the block as the dry signal; call it before the block is processed. A
         sample that is not a finite number is kept as silence. */

@@ -27,8 +27,7 @@ public:
     void wait (int numSamples) noexcept     { fade.wait (numSamples); }
 
     bool isSettled() const noexcept         { return fade.isSettled(); }
-    /** The type going out and the type coming in; the same type once settled. */
-    int getBefore() const noexcept          { return before; }
+    /** The type coming in; the type heard once settled. */
     int getAfter() const noexcept           { return after; }
     /** The type heard at the end of the last block. */
     int getHeard() const noexcept           { return fade.getCurrent() >= 1.0f ? after : before; }
