@@ -641,11 +641,13 @@ TEST (WetCutFilter, GlidesAndRestsAsOneFilterWhateverTheBlocks)
         }
     }
 
-    const auto render = [&] (const std::vector<int>& pattern)
+    const auto render = [&] (const std::vector<int>& pattern, int channels = 2)
     {
         WetCutFilter filter;
         filter.prepare (rate);
-        auto signal = input;
+        juce::AudioBuffer<float> signal (channels, total);
+        for (int ch = 0; ch < channels; ++ch)
+            signal.copyFrom (ch, 0, input, ch, 0, total);
         audioprobe::runInPattern (filter, signal, pattern, changeAt, [&] (int position)
         {
             for (const auto& move : moves)
@@ -673,6 +675,12 @@ TEST (WetCutFilter, GlidesAndRestsAsOneFilterWhateverTheBlocks)
                 ASSERT_EQ (signal.getSample (ch, i), reference.getSample (ch, i))
                     << "channel " << ch << ", sample " << i << ", blocks from " << pattern.front();
     }
+
+    // A one-channel send goes through the left pair just as a stereo one's left side.
+    const auto mono = render ({ 100 }, 1);
+
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ (mono.getSample (0, i), reference.getSample (0, i)) << "one channel, sample " << i;
 }
 
 TEST (WetCutFilter, RedesignsOnlyOnAChangeAndNeverAllocates)
