@@ -112,24 +112,32 @@ namespace
         constexpr int groups = 4;
         int i = 0;
 
+        // Four registers of outputs in flight, each its own variable so that it stays
+        // in its register.
         for (; i + groups * wideLanes <= numSamples; i += groups * wideLanes)
         {
-            Wide sums[groups] = {};
+            Wide sum0 = {}, sum1 = {}, sum2 = {}, sum3 = {};
+            const auto* x = input + first + i;
 
             for (int k = 0; k < head; ++k)
             {
                 const auto tap = expandedTaps[k * lanes];
                 const Wide taps = { tap, tap, tap, tap, tap, tap, tap, tap };
-
-                for (int g = 0; g < groups; ++g)
-                {
-                    Wide x;
-                    std::memcpy (&x, input + first + i + g * wideLanes + k, sizeof (x));
-                    sums[g] = sums[g] + taps * x;
-                }
+                Wide x0, x1, x2, x3;
+                std::memcpy (&x0, x + k, sizeof (Wide));
+                std::memcpy (&x1, x + k + wideLanes, sizeof (Wide));
+                std::memcpy (&x2, x + k + 2 * wideLanes, sizeof (Wide));
+                std::memcpy (&x3, x + k + 3 * wideLanes, sizeof (Wide));
+                sum0 = sum0 + taps * x0;
+                sum1 = sum1 + taps * x1;
+                sum2 = sum2 + taps * x2;
+                sum3 = sum3 + taps * x3;
             }
 
-            std::memcpy (output + i, sums, sizeof (sums));
+            std::memcpy (output + i, &sum0, sizeof (Wide));
+            std::memcpy (output + i + wideLanes, &sum1, sizeof (Wide));
+            std::memcpy (output + i + 2 * wideLanes, &sum2, sizeof (Wide));
+            std::memcpy (output + i + 3 * wideLanes, &sum3, sizeof (Wide));
         }
 
         for (; i + wideLanes <= numSamples; i += wideLanes)
