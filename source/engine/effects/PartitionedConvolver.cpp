@@ -173,24 +173,37 @@ namespace
                           const float* spectraReal, const float* spectraImag, int numPartitions, int size,
                           float* outReal, float* outImag) noexcept
     {
-        for (int bin = 0; bin < size; bin += wideLanes)
+        // Two registers of bins at a time, so four sums are under way at once.
+        for (int bin = 0; bin < size; bin += 2 * wideLanes)
         {
-            Wide real = {}, imag = {};
+            Wide real0 = {}, imag0 = {}, real1 = {}, imag1 = {};
 
             for (int p = 0; p < numPartitions; ++p)
             {
-                Wide xr, xi, hr, hi;
-                std::memcpy (&xr, inputReal[p] + bin, sizeof (xr));
-                std::memcpy (&xi, inputImag[p] + bin, sizeof (xi));
-                std::memcpy (&hr, spectraReal + p * size + bin, sizeof (hr));
-                std::memcpy (&hi, spectraImag + p * size + bin, sizeof (hi));
+                const auto* x = inputReal[p] + bin;
+                const auto* y = inputImag[p] + bin;
+                const auto* h = spectraReal + p * size + bin;
+                const auto* g = spectraImag + p * size + bin;
+                Wide xr0, xi0, hr0, hi0, xr1, xi1, hr1, hi1;
+                std::memcpy (&xr0, x, sizeof (Wide));
+                std::memcpy (&xi0, y, sizeof (Wide));
+                std::memcpy (&hr0, h, sizeof (Wide));
+                std::memcpy (&hi0, g, sizeof (Wide));
+                std::memcpy (&xr1, x + wideLanes, sizeof (Wide));
+                std::memcpy (&xi1, y + wideLanes, sizeof (Wide));
+                std::memcpy (&hr1, h + wideLanes, sizeof (Wide));
+                std::memcpy (&hi1, g + wideLanes, sizeof (Wide));
 
-                real = real + (xr * hr - xi * hi);
-                imag = imag + (xr * hi + xi * hr);
+                real0 = real0 + (xr0 * hr0 - xi0 * hi0);
+                imag0 = imag0 + (xr0 * hi0 + xi0 * hr0);
+                real1 = real1 + (xr1 * hr1 - xi1 * hi1);
+                imag1 = imag1 + (xr1 * hi1 + xi1 * hr1);
             }
 
-            std::memcpy (outReal + bin, &real, sizeof (real));
-            std::memcpy (outImag + bin, &imag, sizeof (imag));
+            std::memcpy (outReal + bin, &real0, sizeof (Wide));
+            std::memcpy (outImag + bin, &imag0, sizeof (Wide));
+            std::memcpy (outReal + bin + wideLanes, &real1, sizeof (Wide));
+            std::memcpy (outImag + bin + wideLanes, &imag1, sizeof (Wide));
         }
     }
    #else
