@@ -69,6 +69,36 @@ namespace
         }
     }
 
+    /** One path rests while the other plays: for how long, on what. */
+    struct RestCase { const char* name; double hz; int restBlocks; bool silentRest; };
+
+    const RestCase restCases[] { { "a short rest", 440.0, 2, false }, { "a long rest", 3000.0, 12, false },
+                                 { "a silent rest", 440.0, 6, true } };
+
+    /** The settings the resting path gets while it rests, never told about them. */
+    void setRestSettings (CharacterEq& eq)
+    {
+        eq.setMidGain (9.0f);
+        eq.setHighCut (0.7f);
+    }
+
+    /** The case's sine, block after block, or silence. */
+    struct RestSignal
+    {
+        void next (juce::AudioBuffer<float>& block, bool silent)
+        {
+            if (silent)
+                block.clear();
+            else
+                fillSine (block, position, hz);
+
+            position += block.getNumSamples();
+        }
+
+        double hz;
+        int64_t position = 0;
+    };
+
     /** A prepared unit that follows its own equaliser. */
     struct PreparedUnit
     {
@@ -199,54 +229,39 @@ TEST (LinearPhaseEqualizer, StartingAgainPlaysTheCurrentSettingsOnTheRecentInput
     constexpr int blockSize = 256;
     juce::AudioBuffer<float> block (2, blockSize);
 
-    struct Case { const char* name; double hz; int restBlocks; bool silentRest; };
-
-    for (const auto& c : { Case { "a short rest", 440.0, 2, false }, Case { "a long rest", 3000.0, 12, false },
-                           Case { "a silent rest", 440.0, 6, true } })
+    for (const auto& c : restCases)
     {
         SCOPED_TRACE (c.name);
         PreparedUnit resting (blockSize);
 
-        // The reference has played the whole time with the settings the resting unit
-        // gets while it rests, which it is never told about.
+        // The reference has played the whole time with the rest's settings.
         CharacterEq referenceEq;
         referenceEq.prepare (rate);
-        referenceEq.setMidGain (9.0f);
-        referenceEq.setHighCut (0.7f);
+        setRestSettings (referenceEq);
         LinearPhaseEqualizer reference;
         reference.prepare (referenceEq, rate, blockSize);
 
-        int64_t position = 0;
-        auto next = [&] (bool silent)
-        {
-            if (silent)
-                block.clear();
-            else
-                fillSine (block, position, c.hz);
-
-            position += blockSize;
-        };
+        RestSignal signal { c.hz };
 
         for (int b = 0; b < 4; ++b)
         {
-            next (false);
+            signal.next (block, false);
             resting.unit.process (block);
         }
 
-        position = 0;
+        signal.position = 0;
 
         for (int b = 0; b < 4; ++b)
         {
-            next (false);
+            signal.next (block, false);
             reference.process (block);
         }
 
-        resting.eq.setMidGain (9.0f);
-        resting.eq.setHighCut (0.7f);
+        setRestSettings (resting.eq);
 
         for (int b = 0; b < c.restBlocks; ++b)
         {
-            next (c.silentRest);
+            signal.next (block, c.silentRest);
             auto referenceBlock = block;
             resting.unit.listen (block, block);
             reference.process (referenceBlock);
@@ -256,7 +271,7 @@ TEST (LinearPhaseEqualizer, StartingAgainPlaysTheCurrentSettingsOnTheRecentInput
 
         for (int b = 0; b < 4; ++b)
         {
-            next (c.silentRest);
+            signal.next (block, c.silentRest);
             auto referenceBlock = block;
             resting.unit.process (block);
             reference.process (referenceBlock);
@@ -275,31 +290,16 @@ TEST (LinearPhaseEqualizer, HandingOverLetsTheEqualiserPlayTheCurrentSettingsOnT
     constexpr int blockSize = 256;
     juce::AudioBuffer<float> block (2, blockSize), lowCutOutput (2, blockSize);
 
-    struct Case { const char* name; double hz; int restBlocks; bool silentRest; };
-
-    for (const auto& c : { Case { "a short rest", 440.0, 2, false }, Case { "a long rest", 3000.0, 12, false },
-                           Case { "a silent rest", 440.0, 6, true } })
+    for (const auto& c : restCases)
     {
         SCOPED_TRACE (c.name);
         PreparedUnit studio (blockSize);
 
-        // The reference has played the whole time with the settings the equaliser gets
-        // while its shaping rests.
+        // The reference has played the whole time with the rest's settings.
         CharacterEq reference;
         reference.prepare (rate);
-        reference.setMidGain (9.0f);
-        reference.setHighCut (0.7f);
-
-        int64_t position = 0;
-        auto next = [&] (bool silent)
-        {
-            if (silent)
-                block.clear();
-            else
-                fillSine (block, position, c.hz);
-
-            position += blockSize;
-        };
+        setRestSettings (reference);
+        RestSignal signal { c.hz };
 
         auto compare = [&] (const juce::AudioBuffer<float>& expected, int b)
         {
@@ -312,7 +312,7 @@ TEST (LinearPhaseEqualizer, HandingOverLetsTheEqualiserPlayTheCurrentSettingsOnT
         // Normal mode: the whole equaliser plays, the unit keeps what left the low cut.
         for (int b = 0; b < 4; ++b)
         {
-            next (false);
+            signal.next (block, false);
             auto referenceBlock = block;
             reference.process (referenceBlock);
             studio.eq.process (block, &lowCutOutput);
@@ -320,12 +320,11 @@ TEST (LinearPhaseEqualizer, HandingOverLetsTheEqualiserPlayTheCurrentSettingsOnT
         }
 
         // Studio Mode: the low cut goes on before the FIR, the shaping rests.
-        studio.eq.setMidGain (9.0f);
-        studio.eq.setHighCut (0.7f);
+        setRestSettings (studio.eq);
 
         for (int b = 0; b < c.restBlocks; ++b)
         {
-            next (c.silentRest);
+            signal.next (block, c.silentRest);
             auto referenceBlock = block;
             reference.process (referenceBlock);
             studio.eq.processLowCut (block);
@@ -336,7 +335,7 @@ TEST (LinearPhaseEqualizer, HandingOverLetsTheEqualiserPlayTheCurrentSettingsOnT
 
         for (int b = 0; b < 4; ++b)
         {
-            next (c.silentRest);
+            signal.next (block, c.silentRest);
             auto referenceBlock = block;
             reference.process (referenceBlock);
             studio.eq.process (block);

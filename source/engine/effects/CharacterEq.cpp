@@ -48,6 +48,15 @@ namespace
         return ArrayCoefficients::makeLowPass (d.sampleRate, designFrequency (d.highCutHz, d.sampleRate));
     }
 
+    /** The block's first two channels; the right one null for a mono block, both null
+        for a block without channels. */
+    std::pair<float*, float*> stereoPointers (juce::AudioBuffer<float>& block) noexcept
+    {
+        const auto numChannels = block.getNumChannels();
+        return { numChannels > 0 ? block.getWritePointer (0) : nullptr,
+                 numChannels > 1 ? block.getWritePointer (1) : nullptr };
+    }
+
     /** Clamps a band gain; false for a value that is not a number. */
     bool sanitiseGain (float& db) noexcept
     {
@@ -352,17 +361,15 @@ void CharacterEq::updateSection (Section s) noexcept
 //==============================================================================
 void CharacterEq::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>* lowCutOutput) noexcept
 {
-    const auto numChannels = juce::jmin (2, block.getNumChannels());
+    const auto [left, right] = stereoPointers (block);
     const auto numSamples = block.getNumSamples();
 
-    if (numChannels == 0)
+    if (left == nullptr)
         return;
 
-    auto* left = block.getWritePointer (0);
-    auto* right = numChannels > 1 ? block.getWritePointer (1) : nullptr;
     auto* cutLeft = lowCutOutput != nullptr ? lowCutOutput->getWritePointer (0) : nullptr;
     auto* cutRight = lowCutOutput != nullptr && right != nullptr ? lowCutOutput->getWritePointer (1) : nullptr;
-    jassert (lowCutOutput == nullptr || (lowCutOutput->getNumChannels() >= numChannels
+    jassert (lowCutOutput == nullptr || (lowCutOutput->getNumChannels() >= (right != nullptr ? 2 : 1)
                                          && lowCutOutput->getNumSamples() >= numSamples));
 
     // At rest, every section runs in one pass over the block, each sample through the
@@ -384,37 +391,34 @@ void CharacterEq::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<fl
     processLowCut (block);
 
     if (cutLeft != nullptr)
-        std::copy (left, left + numSamples, cutLeft);
+        juce::FloatVectorOperations::copy (cutLeft, left, numSamples);
 
     if (cutRight != nullptr)
-        std::copy (right, right + numSamples, cutRight);
+        juce::FloatVectorOperations::copy (cutRight, right, numSamples);
 
     processShaping (block);
 }
 
 void CharacterEq::processLowCut (juce::AudioBuffer<float>& block) noexcept
 {
-    const auto numChannels = juce::jmin (2, block.getNumChannels());
+    const auto [left, right] = stereoPointers (block);
 
-    if (numChannels == 0)
+    if (left == nullptr)
         return;
 
     heard = true;
-    processSections (lowCutSection, lowCutSection + 1, block.getWritePointer (0),
-                     numChannels > 1 ? block.getWritePointer (1) : nullptr, block.getNumSamples());
+    processSections (lowCutSection, lowCutSection + 1, left, right, block.getNumSamples());
 }
 
 void CharacterEq::processShaping (juce::AudioBuffer<float>& block) noexcept
 {
-    const auto numChannels = juce::jmin (2, block.getNumChannels());
+    // A mono block runs through the left lane; the right lane repeats it and is dropped.
+    const auto [left, right] = stereoPointers (block);
     const auto numSamples = block.getNumSamples();
 
-    if (numChannels == 0)
+    if (left == nullptr)
         return;
 
-    // A mono block runs through the left lane; the right lane repeats it and is dropped.
-    auto* left = block.getWritePointer (0);
-    auto* right = numChannels > 1 ? block.getWritePointer (1) : nullptr;
     heard = true;
 
     for (int start = 0; start < numSamples;)

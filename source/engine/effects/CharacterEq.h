@@ -15,7 +15,8 @@
     A gain or cut that moves while the equaliser plays glides there over rampSeconds,
     its filter redesigned for every sample on the way; a new curve fades in
     over curveFadeSeconds while the previous one fades out. Until the filters have played
-    anything after prepare() or reset(), every change lands at once.
+    anything after prepare() or reset(), every change lands at once. Once nothing moves,
+    the sections keep their designs and run in one pass over the block.
 
     The setters and process() belong to the audio thread. Each change is also published
     as a Design, so the linear-phase equaliser can rebuild the same response on the

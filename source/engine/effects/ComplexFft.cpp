@@ -117,6 +117,18 @@ namespace
             r[1] = _mm_add_ps (r[1], b1r);  i[1] = _mm_add_ps (i[1], b1i);
         }
     };
+
+    /** Runs the last two forward stages, or the first two inverse ones, in sixteens. */
+    template <typename Stages>
+    void inSixteens (float* real, float* imag, int size, Stages&& stages) noexcept
+    {
+        for (int start = 0; start < size; start += 16)
+        {
+            SixteenPoints points (real + start, imag + start);
+            stages (points);
+            points.store (real + start, imag + start);
+        }
+    }
    #endif
 } // namespace
 
@@ -167,13 +179,7 @@ void ComplexFft::forward (float* real, float* imag) const noexcept
    #if JUCE_USE_SSE_INTRINSICS
     if (size >= 16)
     {
-        for (int start = 0; start < size; start += 16)
-        {
-            SixteenPoints points (real + start, imag + start);
-            points.forwardLastStages();
-            points.store (real + start, imag + start);
-        }
-
+        inSixteens (real, imag, size, [] (SixteenPoints& points) { points.forwardLastStages(); });
         return;
     }
    #endif
@@ -225,13 +231,7 @@ void ComplexFft::inverseFirstStages (float* real, float* imag) const noexcept
    #if JUCE_USE_SSE_INTRINSICS
     if (size >= 16)
     {
-        for (int start = 0; start < size; start += 16)
-        {
-            SixteenPoints points (real + start, imag + start);
-            points.inverseFirstStages();
-            points.store (real + start, imag + start);
-        }
-
+        inSixteens (real, imag, size, [] (SixteenPoints& points) { points.inverseFirstStages(); });
         return;
     }
    #endif

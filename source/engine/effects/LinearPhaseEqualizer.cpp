@@ -166,13 +166,20 @@ void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& block) noexcept
     process (block, block);
 }
 
-void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& dry) noexcept
+bool LinearPhaseEqualizer::beginBlock (const juce::AudioBuffer<float>& block) noexcept
 {
     if (! enabled.load (std::memory_order_relaxed) || block.getNumChannels() == 0)
-        return;
+        return false;
 
     followDesign();
     remember (block);
+    return true;
+}
+
+void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& dry) noexcept
+{
+    if (! beginBlock (block))
+        return;
 
     // The same buffer as both: the delay only keeps it for a later switch.
     if (&dry == &block)
@@ -185,22 +192,17 @@ void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& block, juce::Audio
 
 void LinearPhaseEqualizer::processKeepingDry (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& dry) noexcept
 {
-    if (! enabled.load (std::memory_order_relaxed) || block.getNumChannels() == 0)
+    if (! beginBlock (block))
         return;
 
-    followDesign();
-    remember (block);
     dryDelay.push (dry);
     convolve (block, block.getNumSamples());
 }
 
 void LinearPhaseEqualizer::processBypassed (juce::AudioBuffer<float>& block) noexcept
 {
-    if (! enabled.load (std::memory_order_relaxed) || block.getNumChannels() == 0)
+    if (! beginBlock (block))
         return;
-
-    followDesign();
-    remember (block);
 
     const auto numChannels = juce::jmin (block.getNumChannels(), scratch.getNumChannels());
     const auto numSamples = juce::jmin (block.getNumSamples(), scratch.getNumSamples());

@@ -20,7 +20,8 @@
     late by exactly getLatencySamples(), the FIR's centre tap, at every block size.
 
     Threads:
-    - The audio thread calls process(), processBypassed(), listen(), start() and markDirty().
+    - The audio thread calls the process functions, listen(), start(), handOver() and
+      markDirty().
     - A design thread of the unit's own looks every 100 ms whether the FIR was marked
       dirty and rebuilds it from the design the equaliser last published (never from its
       filters), handing the finished taps over through a triple buffer. It never waits
@@ -34,6 +35,8 @@
     - While the unit is not heard, listen() keeps its delay line and the recent input
       of its FIR; start() then designs the current response on the audio thread and
       runs that input through it, so the unit is in full voice from its first block.
+      handOver() does the same for the minimum-phase equaliser's shaping, which rests
+      while this unit plays.
     - Rendering offline, the host runs faster than real time and the design thread's
       pace would put a change anywhere: there the audio thread designs the FIR itself
       at the start of the block that hears the change (or at the end of a fade under
@@ -129,6 +132,9 @@ private:
     void run() override;
     void loadNewestImpulseResponse() noexcept;
     void convolve (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    /** What every block that plays starts with: false while the unit is not prepared;
+        otherwise the newest design is followed and the block kept as recent input. */
+    bool beginBlock (const juce::AudioBuffer<float>& block) noexcept;
     /** Keeps the block's first two channels as the newest of the FIR's recent input. */
     void remember (const juce::AudioBuffer<float>& block) noexcept;
     /** Gives the recent input, oldest first, to a function of (left, right, numSamples),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -83,6 +84,132 @@ namespace
         }
     }
 
+   #if (defined (__x86_64__) || defined (__i386__)) && (defined (__GNUC__) || defined (__clang__))
+    /*  Processors with 256-bit registers run the two hot loops eight floats at a time.
+        Every lane still multiplies and adds the same numbers in the same order (these
+        loops are built without fused multiply-adds), so the samples are the same to the
+        bit on every processor. */
+    #define ZORVIK_WIDE_CONVOLUTION 1
+
+    using Wide = float __attribute__ ((vector_size (32)));
+    constexpr int wideLanes = 8;
+
+    bool hasWideRegisters() noexcept
+    {
+        static const bool result = []
+        {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx") != 0;
+        }();
+
+        return result;
+    }
+
+    /** runHeadTaps, from the one unshifted copy of the input. */
+    __attribute__ ((target ("avx")))
+    void runHeadTapsWide (const float* expandedTaps, const float* input, int first, float* output, int numSamples) noexcept
+    {
+        constexpr int groups = 4;
+        int i = 0;
+
+        // Four registers of outputs in flight, each its own variable so that it stays
+        // in its register.
+        for (; i + groups * wideLanes <= numSamples; i += groups * wideLanes)
+        {
+            Wide sum0 = {}, sum1 = {}, sum2 = {}, sum3 = {};
+            const auto* x = input + first + i;
+
+            for (int k = 0; k < head; ++k)
+            {
+                const auto tap = expandedTaps[k * lanes];
+                const Wide taps = { tap, tap, tap, tap, tap, tap, tap, tap };
+                Wide x0, x1, x2, x3;
+                std::memcpy (&x0, x + k, sizeof (Wide));
+                std::memcpy (&x1, x + k + wideLanes, sizeof (Wide));
+                std::memcpy (&x2, x + k + 2 * wideLanes, sizeof (Wide));
+                std::memcpy (&x3, x + k + 3 * wideLanes, sizeof (Wide));
+                sum0 = sum0 + taps * x0;
+                sum1 = sum1 + taps * x1;
+                sum2 = sum2 + taps * x2;
+                sum3 = sum3 + taps * x3;
+            }
+
+            std::memcpy (output + i, &sum0, sizeof (Wide));
+            std::memcpy (output + i + wideLanes, &sum1, sizeof (Wide));
+            std::memcpy (output + i + 2 * wideLanes, &sum2, sizeof (Wide));
+            std::memcpy (output + i + 3 * wideLanes, &sum3, sizeof (Wide));
+        }
+
+        for (; i + wideLanes <= numSamples; i += wideLanes)
+        {
+            Wide sum = {};
+
+            for (int k = 0; k < head; ++k)
+            {
+                const auto tap = expandedTaps[k * lanes];
+                const Wide taps = { tap, tap, tap, tap, tap, tap, tap, tap };
+                Wide x;
+                std::memcpy (&x, input + first + i + k, sizeof (x));
+                sum = sum + taps * x;
+            }
+
+            std::memcpy (output + i, &sum, sizeof (sum));
+        }
+
+        for (; i < numSamples; ++i)
+        {
+            auto sum = 0.0f;
+
+            for (int k = 0; k < head; ++k)
+                sum += expandedTaps[k * lanes] * input[first + i + k];
+
+            output[i] = sum;
+        }
+    }
+
+    /** The bin-by-bin products of computeTail, summed over the partitions. */
+    __attribute__ ((target ("avx")))
+    void sumProductsWide (const float* const* inputReal, const float* const* inputImag,
+                          const float* spectraReal, const float* spectraImag, int numPartitions, int size,
+                          float* outReal, float* outImag) noexcept
+    {
+        // Two registers of bins at a time, so four sums are under way at once.
+        for (int bin = 0; bin < size; bin += 2 * wideLanes)
+        {
+            Wide real0 = {}, imag0 = {}, real1 = {}, imag1 = {};
+
+            for (int p = 0; p < numPartitions; ++p)
+            {
+                const auto* x = inputReal[p] + bin;
+                const auto* y = inputImag[p] + bin;
+                const auto* h = spectraReal + p * size + bin;
+                const auto* g = spectraImag + p * size + bin;
+                Wide xr0, xi0, hr0, hi0, xr1, xi1, hr1, hi1;
+                std::memcpy (&xr0, x, sizeof (Wide));
+                std::memcpy (&xi0, y, sizeof (Wide));
+                std::memcpy (&hr0, h, sizeof (Wide));
+                std::memcpy (&hi0, g, sizeof (Wide));
+                std::memcpy (&xr1, x + wideLanes, sizeof (Wide));
+                std::memcpy (&xi1, y + wideLanes, sizeof (Wide));
+                std::memcpy (&hr1, h + wideLanes, sizeof (Wide));
+                std::memcpy (&hi1, g + wideLanes, sizeof (Wide));
+
+                real0 = real0 + (xr0 * hr0 - xi0 * hi0);
+                imag0 = imag0 + (xr0 * hi0 + xi0 * hr0);
+                real1 = real1 + (xr1 * hr1 - xi1 * hi1);
+                imag1 = imag1 + (xr1 * hi1 + xi1 * hr1);
+            }
+
+            std::memcpy (outReal + bin, &real0, sizeof (Wide));
+            std::memcpy (outImag + bin, &imag0, sizeof (Wide));
+            std::memcpy (outReal + bin + wideLanes, &real1, sizeof (Wide));
+            std::memcpy (outImag + bin + wideLanes, &imag1, sizeof (Wide));
+        }
+    }
+   #else
+    bool hasWideRegisters() noexcept   { return false; }
+   #endif
+
     bool allFinite (const float* samples, int numSamples) noexcept
     {
         int bad = 0;
@@ -115,6 +242,8 @@ PartitionedConvolver::PartitionedConvolver()
 void PartitionedConvolver::prepare (double sampleRate, int maximumTaps)
 {
     numPartitions = juce::jlimit (1, maximumPartitions, (maximumTaps - 1) / partitionSize);
+    wide = hasWideRegisters();
+    numShiftedCopies = wide ? 1 : lanes;
     const auto rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? juce::jmin (sampleRate, 1.0e7) : 44100.0;
     fade.prepare (rate, crossfadeSeconds);
 
@@ -244,6 +373,14 @@ void PartitionedConvolver::computeTail (Kernel& kernel) noexcept
         inputImag[(size_t) p] = framesImag.data + frame * fftSize;
     }
 
+   #if ZORVIK_WIDE_CONVOLUTION
+    if (wide)
+    {
+        sumProductsWide (inputReal.data(), inputImag.data(), kernel.spectraReal.data, kernel.spectraImag.data,
+                         numPartitions, fftSize, workReal.data, workImag.data);
+    }
+    else
+   #endif
     // Two registers of bins at a time through every partition, so their sums never
     // leave the registers.
     for (int bin = 0; bin < fftSize; bin += 2 * lanes)
@@ -281,7 +418,7 @@ void PartitionedConvolver::computeTail (Kernel& kernel) noexcept
 
 void PartitionedConvolver::writeInput (int channel, const float* samples, int numSamples) noexcept
 {
-    for (int shift = 0; shift < lanes; ++shift)
+    for (int shift = 0; shift < numShiftedCopies; ++shift)
         std::copy (samples, samples + numSamples, inputCopy (channel, shift) + partitionSize + fill - shift);
 }
 
@@ -307,7 +444,7 @@ void PartitionedConvolver::finishPartition() noexcept
     // The partition just filled becomes the previous one in every copy.
     for (int channel = 0; channel < 2; ++channel)
     {
-        for (int shift = 0; shift < lanes; ++shift)
+        for (int shift = 0; shift < numShiftedCopies; ++shift)
         {
             auto* copy = inputCopy (channel, shift);
             std::copy (copy + partitionSize, copy + fftSize, copy);
@@ -352,14 +489,24 @@ void PartitionedConvolver::runHead (const Kernel& kernel, int numSamples, float*
         return;
     }
 
-    std::array<const float*, 2 * lanes> copies;
+   #if ZORVIK_WIDE_CONVOLUTION
+    if (wide)
+    {
+        runHeadTapsWide (kernel.headTaps.data, inputCopy (0, 0), fill + 1, left, numSamples);
+        runHeadTapsWide (kernel.headTaps.data, inputCopy (1, 0), fill + 1, right, numSamples);
+    }
+    else
+   #endif
+    {
+        std::array<const float*, 2 * lanes> copies;
 
-    for (int channel = 0; channel < 2; ++channel)
+        for (int channel = 0; channel < 2; ++channel)
         for (int shift = 0; shift < lanes; ++shift)
-            copies[(size_t) (channel * lanes + shift)] = inputCopy (channel, shift);
+                copies[(size_t) (channel * lanes + shift)] = inputCopy (channel, shift);
 
-    runHeadTaps (kernel.headTaps.data, copies.data(), fill + 1, left, numSamples);
-    runHeadTaps (kernel.headTaps.data, copies.data() + lanes, fill + 1, right, numSamples);
+        runHeadTaps (kernel.headTaps.data, copies.data(), fill + 1, left, numSamples);
+        runHeadTaps (kernel.headTaps.data, copies.data() + lanes, fill + 1, right, numSamples);
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -407,17 +554,22 @@ void PartitionedConvolver::process (float* left, float* right, int numSamples) n
             for (size_t ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < chunk; ++i)
                     outputs[ch][i] += shares[i] * (fadeOutput[ch][(size_t) i] - outputs[ch][i]);
-
-            if (fade.isSettled())
-                finishFade();
         }
 
-        fill += chunk;
+        endChunk (chunk);
         done += chunk;
-
-        if (fill == partitionSize)
-            finishPartition();
     }
+}
+
+void PartitionedConvolver::endChunk (int chunk) noexcept
+{
+    if (fade.isSettledAt (1.0f))
+        finishFade();
+
+    fill += chunk;
+
+    if (fill == partitionSize)
+        finishPartition();
 }
 
 void PartitionedConvolver::feed (const float* left, const float* right, int numSamples) noexcept
@@ -435,18 +587,8 @@ void PartitionedConvolver::feed (const float* left, const float* right, int numS
 
         takeInput (left + done, inRight, chunk);
 
-        if (isCrossfading())
-        {
-            fade.skip (chunk);
-
-            if (fade.isSettled())
-                finishFade();
-        }
-
-        fill += chunk;
+        fade.skip (chunk);
+        endChunk (chunk);
         done += chunk;
-
-        if (fill == partitionSize)
-            finishPartition();
     }
 }

@@ -91,6 +91,9 @@ private:
     void takeInput (const float* left, const float* right, int numSamples) noexcept;
     /** The fade ends: the new FIR becomes the current one. */
     void finishFade() noexcept;
+    /** A chunk of input has been taken: ends a fade that has arrived and, with the
+        partition full, moves on to the next. */
+    void endChunk (int chunk) noexcept;
     void finishPartition() noexcept;
     float* inputCopy (int channel, int shift) const noexcept;
 
@@ -105,9 +108,12 @@ private:
 
     // The previous partition of input and the one being filled, per channel, kept in
     // several copies, each shifted by one more sample, so that the head finds any
-    // window of input at an aligned address in one of them.
+    // window of input at an aligned address in one of them (on processors with 256-bit
+    // registers the head reads unaligned windows of the first copy alone).
     AlignedFloats inputCopies;
     int inputCopyLength = 0;
+    bool wide = false;            // the processor runs eight floats at a time: one copy does
+    int numShiftedCopies = 1;
     int fill = 0;
 
     // How many input samples in a row, up to now, were silent on both channels.
