@@ -5,6 +5,7 @@
 #include "Ramp.h"
 
 #include <cmath>
+#include <limits>
 
 /** A low cut and a high cut for a wet signal (a reverb or an echo): a second-order
     high-pass and low-pass per channel. The cuts are set as normalised 0..1 knob
@@ -138,7 +139,8 @@ private:
             return lastHz;
         }
 
-        float lastNormalised = -1.0f, lastHz = 0.0f;
+        // Not a number at first, which equals no position, so the first one is worked out.
+        float lastNormalised = std::numeric_limits<float>::quiet_NaN(), lastHz = 0.0f;
     };
 
     void setCut (Cut& cut, float& storedHz, float hz) noexcept;
