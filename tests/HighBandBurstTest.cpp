@@ -75,6 +75,8 @@ TEST (HighBandBurst, NoChangeSplashesAboveAHeldTone)
         { stage_super_reverb_on, 0.0f, 1.0f, {} },
         // The de-esser's band, across its whole range, while it presses.
         { control_deesser_freq, 2000.0f, 12000.0f, { { control_deesser_amount, 80.0f } } },
+        // The Character high cut across its whole range: its glide sweeps three decades in 20 ms.
+        { character_high_cut, 0.0f, 1.0f, {} },
         // Switches that already fade their sends, for comparison.
         { atmosphere_reverb_on, 0.0f, 1.0f, { { atmosphere_reverb_amount, 50.0f } } },
         { stage_spooky_on, 0.0f, 1.0f, {} },
@@ -82,8 +84,8 @@ TEST (HighBandBurst, NoChangeSplashesAboveAHeldTone)
 
     stepratio::Settings settings;
     settings.toneHz = 1000.0;
-    settings.numJumps = 4;
-    settings.samplesBetweenJumps = 300 * 128;
+    settings.numJumps = 8;
+    settings.samplesBetweenJumps = 296 * 128;
     settings.samplesAfterJump = 14400;
 
     for (const auto& change : changes)
