@@ -27,6 +27,8 @@ public:
     void wait (int numSamples) noexcept     { fade.wait (numSamples); }
 
     bool isSettled() const noexcept         { return fade.isSettled(); }
+    /** The type going out while a crossfade runs. */
+    int getBefore() const noexcept          { return before; }
     /** The type coming in; the type heard once settled. */
     int getAfter() const noexcept           { return after; }
     /** The type heard at the end of the last block. */
