@@ -894,14 +894,14 @@ void ZorvikAudioProcessor::processAtmosphereReverb (juce::AudioBuffer<float>& bl
     // The reverb follows its settings whether the module is on or off. A new curve
     // glides there; a reverb with nothing left in it takes it at once.
     const auto curve = getReverbCurveSettings (index (params.atmosphereReverbCurve));
-    atmosphereReverb.setRoomSize ((value (params.atmosphereReverbDecay) - 0.1f) / 9.9f);
+    glideTo (reverbDecayGlide, (value (params.atmosphereReverbDecay) - 0.1f) / 9.9f);
     glideTo (reverbDampingGlide, curve.damping);
     glideTo (reverbWidthGlide, curve.width);
     glideTo (reverbLowShelfGlide, curve.lowShelfDb);
     glideTo (reverbHighShelfGlide, curve.highShelfDb);
 
     if (atmosphereReverb.isIdle())
-        for (auto* glide : { &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
+        for (auto* glide : { &reverbDecayGlide, &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
             glide->reset (glide->getTarget());
 
     reverbWetFilter.setLowCut (value (params.atmosphereLowCut));
@@ -916,17 +916,19 @@ void ZorvikAudioProcessor::processAtmosphereReverb (juce::AudioBuffer<float>& bl
 
 void ZorvikAudioProcessor::runAtmosphereReverb (juce::AudioBuffer<float>& send)
 {
-    // While the curve glides, the reverb takes it in steps of curveStepSamples laid on
-    // one grid from prepare on, so the steps never depend on the host's blocks.
+    // While the decay or the curve glides, the reverb takes it in steps of
+    // curveStepSamples laid on one grid from prepare on, so the steps never depend on
+    // the host's blocks; a feedback that jumped would splash the lines' ring.
     const auto numSamples = send.getNumSamples();
 
     for (int start = 0; start < numSamples;)
     {
-        const auto moving = ! reverbDampingGlide.isSettled() || ! reverbWidthGlide.isSettled()
+        const auto moving = ! reverbDecayGlide.isSettled() || ! reverbDampingGlide.isSettled() || ! reverbWidthGlide.isSettled()
                          || ! reverbLowShelfGlide.isSettled() || ! reverbHighShelfGlide.isSettled();
         const auto length = moving ? juce::jmin (numSamples - start, curveStepSamples - (gridPosition + start) % curveStepSamples)
                                    : numSamples - start;
 
+        atmosphereReverb.setRoomSize (reverbDecayGlide.getCurrent());
         atmosphereReverb.setDamping (reverbDampingGlide.getCurrent());
         atmosphereReverb.setWidth (reverbWidthGlide.getCurrent());
         atmosphereReverb.setTone (reverbLowShelfGlide.getCurrent(), reverbHighShelfGlide.getCurrent());
@@ -934,7 +936,7 @@ void ZorvikAudioProcessor::runAtmosphereReverb (juce::AudioBuffer<float>& send)
         juce::AudioBuffer<float> step (send.getArrayOfWritePointers(), send.getNumChannels(), start, length);
         atmosphereReverb.process (step);
 
-        for (auto* glide : { &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
+        for (auto* glide : { &reverbDecayGlide, &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
             glide->skip (length);
 
         start += length;

@@ -366,6 +366,8 @@ private:
     TypeSwitcher textureTypes, motionTypes;
     Ramp spookyFade;
     Ramp reverbFeed, delayFeed;   // the share of the voice each Atmosphere send hears
+    Ramp superReverbFeed;         // the share of the voice the Super Reverb hears
+    Ramp reverbDecayGlide;        // the room size the decay sets
     Ramp reverbDampingGlide, reverbWidthGlide, reverbLowShelfGlide, reverbHighShelfGlide;
     static constexpr int curveStepSamples = 32;
     int gridPosition = 0;   // samples since prepare, modulo curveStepSamples

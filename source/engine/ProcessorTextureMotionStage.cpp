@@ -72,10 +72,10 @@ void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumB
                         &reverbAmountRamp, &delayAmountRamp, &superReverbAmountRamp, &spookyShareRamp })
         ramp->prepare (sampleRate, glideSeconds);
 
-    for (auto* glide : { &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
+    for (auto* glide : { &reverbDecayGlide, &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
         glide->prepare (sampleRate, curveGlideSeconds);
 
-    for (auto* fade : { &spookyFade, &reverbFeed, &delayFeed })
+    for (auto* fade : { &spookyFade, &reverbFeed, &delayFeed, &superReverbFeed })
         fade->prepare (sampleRate, switchFadeSeconds);
 
     const auto numChannels = juce::jmax (2, getTotalNumOutputChannels());
@@ -353,12 +353,13 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     stageTelephone.setMix (value (params.stageTelephoneAmount));
     stageTelephone.process (block);
 
-    // Super Reverb, fed through its own send. Switched off with its tail gone, it has
-    // nothing to feed and nothing to add.
-    const auto superReverbOn = isOnAbove (params.stageSuperReverbOn);
+    // Super Reverb, fed through its own send, whose feed fades with the switch so the
+    // reverb never hears the voice set in or cut off with a step. Switched off with its
+    // tail gone, it has nothing to feed and nothing to add.
+    followSwitch (superReverbFeed, isOnAbove (params.stageSuperReverbOn));
     glideTo (superReverbAmountRamp, juce::jlimit (0.0f, 1.0f, value (params.stageSuperReverbAmount) / 100.0f));
 
-    if (! superReverbOn && superReverb.isIdle())
+    if (superReverbFeed.isSettledAt (0.0f) && superReverb.isIdle())
     {
         superReverb.passSilence (block.getNumSamples());
         superReverbAmountRamp.skip (block.getNumSamples());
@@ -366,7 +367,8 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     else
     {
         auto send = scratchFor (superReverbSend, block);
-        fillSend (send, block, superReverbOn);
+        fillSend (send, block, ! superReverbFeed.isSettledAt (0.0f));
+        superReverbFeed.applyGain (send);
         stageReverbDcBlockers[0].process (send);
         const auto wasResting = superReverb.isIdle();
         superReverb.process (send);

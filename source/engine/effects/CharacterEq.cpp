@@ -109,6 +109,8 @@ void CharacterEq::prepare (double sampleRate)
     for (auto& ramp : ramps)
         ramp.prepare (sampleRate, rampSeconds);
 
+    ramps[(size_t) highCutSection].prepare (sampleRate, highCutRampSeconds);
+
     curveFade.prepare (sampleRate, curveFadeSeconds);
     reset();
     publish();

@@ -12,8 +12,9 @@
     channel, minimum phase. One of eight curves places the bands, sets their widths and
     scales their gains; two curves add a soft tanh drive after the filters.
 
-    A gain or cut that moves while the equaliser plays glides there over rampSeconds,
-    its filter redesigned for every sample on the way; a new curve fades in
+    A gain or cut that moves while the equaliser plays glides there over rampSeconds
+    (the high cut over highCutRampSeconds), its filter redesigned for every sample on
+    the way; a new curve fades in
     over curveFadeSeconds while the previous one fades out. Until the filters have played
     anything after prepare() or reset(), every change lands at once. Once nothing moves,
     the sections keep their designs and run in one pass over the block.
@@ -49,6 +50,9 @@ public:
     static constexpr float maxCutHz = 20000.0f;
 
     static constexpr double rampSeconds = 0.02;
+    /** A high cut closing from 20 kHz passes over a voice's band within a few ms of a
+        20 ms glide, which splashes far above the band; over 50 ms it does not. */
+    static constexpr double highCutRampSeconds = 0.05;
     static constexpr double curveFadeSeconds = 0.01;
     static constexpr int numSectionsInResponse = 5;
 

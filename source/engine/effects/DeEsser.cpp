@@ -34,6 +34,8 @@ void DeEsser::prepare (double newSampleRate)
     windowIntervals = juce::jlimit (1, maxWindowIntervals, (int) std::lround (windowSeconds * sampleRate / updateInterval));
     intervalCoefficient = std::exp (-(float) updateInterval / (reductionSeconds * (float) sampleRate));
     listenFade.prepare (sampleRate, listenFadeSeconds);
+    frequencyGlide.prepare (sampleRate, frequencyGlideSeconds);
+    designHz = frequency;
     updateDetectorFilter();
     updateListenFilter();
     updatePeakTerms();
@@ -42,6 +44,16 @@ void DeEsser::prepare (double newSampleRate)
 
 void DeEsser::reset() noexcept
 {
+    // Clean filters may take the frequency at once.
+    heard = false;
+    frequencyGlide.reset (std::log (frequency));
+
+    if (! zorvik::exactlyEqual (designHz, frequency))
+    {
+        designHz = frequency;
+        designFilters();
+    }
+
     reductionDb = 0.0f;
     updateCutFilter (0.0f);
 
@@ -80,6 +92,21 @@ void DeEsser::setFrequency (float hz) noexcept
         return;
 
     frequency = clamped;
+
+    // A filter redesigned at once under a running signal would splash far above it.
+    if (heard)
+    {
+        frequencyGlide.setTarget (std::log (frequency));
+        return;
+    }
+
+    frequencyGlide.reset (std::log (frequency));
+    designHz = frequency;
+    designFilters();
+}
+
+void DeEsser::designFilters() noexcept
+{
     updateDetectorFilter();
     updateListenFilter();
     updatePeakTerms();
@@ -88,7 +115,7 @@ void DeEsser::setFrequency (float hz) noexcept
 
 float DeEsser::designFrequency() const noexcept
 {
-    return std::min (frequency, 0.45f * (float) sampleRate);
+    return std::min (designHz, 0.45f * (float) sampleRate);
 }
 
 void DeEsser::updateDetectorFilter() noexcept
@@ -235,11 +262,22 @@ void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
     if (numChannels == 0 || numSamples == 0)
         return;
 
+    heard = true;
+
     // One update interval at a time, so the depth changes at the same samples whatever
-    // the block size.
+    // the block size; while the frequency glides, one sample at a time, each with its
+    // own design, landing on the set frequency's own design.
     for (int start = 0; start < numSamples;)
     {
-        const auto n = std::min (updateInterval - intervalPosition, numSamples - start);
+        auto n = std::min (updateInterval - intervalPosition, numSamples - start);
+
+        if (! frequencyGlide.isSettled())
+        {
+            const auto logHz = frequencyGlide.getNext();
+            designHz = frequencyGlide.isSettled() ? frequency : std::exp (logHz);
+            designFilters();
+            n = 1;
+        }
 
         if (listenFade.isSettledAt (0.0f))
         {

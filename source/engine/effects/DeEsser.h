@@ -29,7 +29,10 @@ public:
         cut from 0 dB to 14 dB. */
     void setAmount (float amount) noexcept;
     /** Centre of the detected and cut band, clamped to 2-12 kHz. The filters are
-        redesigned only when the value really changes. */
+        redesigned only when the value really changes: a unit that has not run since
+        prepare() or reset() takes it at once, a running one glides there over
+        frequencyGlideSeconds on a logarithmic scale, its filters redesigned every
+        sample on the way. */
     void setFrequency (float hz) noexcept;
     void setListen (bool shouldListen) noexcept;
 
@@ -41,6 +44,8 @@ public:
     bool isListening() const noexcept         { return listen; }
     float getReductionDb() const noexcept     { return reductionDb; }
 
+    static constexpr double frequencyGlideSeconds = 0.05;
+
     /** Samples between two updates of the cut depth. */
     static constexpr int updateInterval = 32;
 
@@ -48,6 +53,8 @@ public:
     int getDetectorDesignCount() const noexcept { return detectorDesigns; }
 
 private:
+    /** Redesigns the detector, listen and cut filters for designHz. */
+    void designFilters() noexcept;
     void updateDetectorFilter() noexcept;
     void updateListenFilter() noexcept;
     void updatePeakTerms() noexcept;
@@ -91,6 +98,9 @@ private:
     double sampleRate = 44100.0;
     float amount = 0.0f;
     float frequency = 5200.0f;
+    float designHz = 5200.0f;    // where the filters stand, the frequency once arrived
+    Ramp frequencyGlide;         // the natural log of designHz, while it moves
+    bool heard = false;          // has run since prepare() or reset()
     bool listen = false;
 
     Section detector;
