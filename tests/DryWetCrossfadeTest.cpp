@@ -77,9 +77,13 @@ TEST (DryWetCrossfade, TheDrySignalIsTheInputAsLateAsTheWetPathAndMovesWithoutAJ
                 const auto settled = start + i < switchAt || start + i >= switchAt + 16 + 200;
 
                 if (heard && settled)
+                {
                     for (int ch = 0; ch < 2; ++ch)
+                    {
                         ASSERT_EQ (block.getSample (ch, i), source >= 0 ? inputSample (ch, source) : 0.0f)
                             << "sample " << start + i << ", channel " << ch;
+                    }
+                }
             }
 
             start += size;
@@ -87,7 +91,11 @@ TEST (DryWetCrossfade, TheDrySignalIsTheInputAsLateAsTheWetPathAndMovesWithoutAJ
 
         // While it moves, no step is larger than the input's own.
         if (c.readWhileMoving)
+        {
             for (int i = std::max (1, c.firstLatency + 1); i < total; ++i)
+            {
                 ASSERT_LE (std::abs (output[(size_t) i] - output[(size_t) i - 1]), 0.06f) << "sample " << i;
+            }
+        }
     }
 }

@@ -294,8 +294,8 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
     using namespace ParameterRead;
 
     const auto active = isOn (params.motionActive);
-    const auto type = index (params.motionPresetType);
-    const auto shown = active && juce::isPositiveAndBelow (type, (int) numMotionTypes) ? type : noType;
+    const auto picked = index (params.motionPresetType);
+    const auto shown = active && juce::isPositiveAndBelow (picked, (int) numMotionTypes) ? picked : noType;
     const auto amountPercent = value (params.motionAmount);
 
     // A unit that sat out (another type, or the module off) starts again from clear
