@@ -270,7 +270,8 @@ private:
     //     input, output, Control, Character, Texture, Motion, Atmosphere gains   20 ms   here
     //     Texture amount, Atmosphere reverb and delay amounts, Super Reverb and
     //     Spooky amounts                                                         20 ms   here
-    //     Atmosphere reverb curve (damping, width, shelves, in 32-sample steps)  50 ms   here
+    //     Atmosphere reverb curve and decay (damping, width, shelves, comb
+    //     feedback, in 32-sample steps)                                        50 ms   here
     //     Motion amount, Stage Megaphone, Telephone, Pitch Stereo and the three
     //     pitch amounts, the Atmosphere duckings (WetShare in each unit)         20 ms
     //     Air+ amount, compressor macro and Color                               in their units
@@ -280,19 +281,20 @@ private:
     //     Studio Mode (both equaliser paths; the host bypass's delay likewise)   30 ms   here
     //     Texture and Motion type and switch (TypeSwitcher: a pick made while a
     //     crossfade runs waits for it to end)                                    10 ms   here
-    //     Atmosphere reverb and delay switches (the sends' feed), Spooky switch  10 ms   here
+    //     Atmosphere reverb and delay switches, Super Reverb and Spooky
+    //     switches (the sends' feed; the reverbs ring out)                     10 ms   here
     //     host bypass (HostBypass: the input as late as the reported latency)    10 ms   here
     //     Stage switches (WetShare to 0, the unit sits out once faded)           20 ms
-    //     Super Reverb switch: its send goes silent and the reverb rings out
     //     Air+ Vintage, compressor curve, de-esser Listen, equaliser curve,
     //     delay time and rate, BPM, delay Stereo                                in their units
     //   redesign while moving: a filter's frequency glides and the filter is
     //   designed again as it goes
     //     Atmosphere Low Cut and High Cut (WetCutFilter), Character band
-    //     gains and cuts (CharacterEq)                                          in their units
+    //     gains and cuts (CharacterEq; the high cut over 50 ms), de-esser
+    //     frequency (DeEsser, 50 ms on a log scale)                             in their units
     //   taken at once by their units, which smooth them themselves: gate amount,
-    //   de-esser amount and frequency, reverb decay, Texture placement (it waits
-    //   until Texture is silent), the instrument channel's settings.
+    //   de-esser amount, Texture placement (it waits until Texture is silent),
+    //   the instrument channel's settings.
     //==============================================================================
 
     // Control: gate, compressor and de-esser, run at twice the host rate. While the

@@ -15,11 +15,8 @@ void Ramp::reset (float value) noexcept
     waitSamples = 0;
 }
 
-void Ramp::setTarget (float newTarget) noexcept
+void Ramp::startRampTo (float newTarget) noexcept
 {
-    if (newTarget == target)
-        return;
-
     target = newTarget;
 
     if (current == target)

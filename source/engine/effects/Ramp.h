@@ -26,7 +26,12 @@ public:
 
     /** Moves from where the value is now to a new target over the ramp time. Setting
         the target it already moves to changes nothing. */
-    void setTarget (float newTarget) noexcept;
+    void setTarget (float newTarget) noexcept
+    {
+        // Set every block by most callers: the usual call changes nothing.
+        if (newTarget != target)
+            startRampTo (newTarget);
+    }
 
     /** Holds the value where it is for the next numSamples samples before it moves
         (a unit that starts from clear lines waits for them to fill first). */
@@ -71,6 +76,8 @@ public:
     void mix (const juce::AudioBuffer<float>& before, juce::AudioBuffer<float>& after) noexcept;
 
 private:
+    void startRampTo (float newTarget) noexcept;
+
     float current = 0.0f, target = 0.0f, step = 0.0f;
     int rampSamples = 1, remaining = 0, waitSamples = 0;
 };
