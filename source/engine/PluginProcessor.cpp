@@ -446,6 +446,14 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
 {
     const auto rendering = isNonRealtime();
+
+    // Live, nothing here is used: the first block of a render starts one anyway.
+    if (! rendering)
+    {
+        renderingBefore = false;
+        return;
+    }
+
     auto playing = false;
     juce::Optional<juce::int64> timeline;
 
@@ -461,10 +469,10 @@ void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
     const auto jumped = timeline.hasValue() && timelineBefore.hasValue()
                      && *timeline != *timelineBefore && *timeline != *timelineBefore + samplesBefore;
 
-    if (rendering && (! renderingBefore || (playing && ! playingBefore) || jumped))
+    if (! renderingBefore || (playing && ! playingBefore) || jumped)
         startRenderAt (timeline.orFallback (0));
 
-    renderingBefore = rendering;
+    renderingBefore = true;
     playingBefore = playing;
     timelineBefore = timeline;
     samplesBefore = numSamples;
