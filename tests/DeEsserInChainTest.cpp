@@ -19,11 +19,6 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
 
-    juce::AudioBuffer<float> speechLike (int numSamples)
-    {
-        return testsupport::speechLike (sampleRate, numSamples);
-    }
-
     /** RMS of both channels between 4 and 8 kHz (two high-pass and two low-pass sections). */
     double bandRms (const juce::AudioBuffer<float>& signal, int from)
     {
@@ -62,7 +57,7 @@ namespace
             audioprobe::setPlain (processor, ParamIDs::control_deesser_amount, deEsserAmount);
             processor.prepareToPlay (sampleRate, blockSize);
 
-            auto signal = speechLike ((int) (4.0 * sampleRate));
+            auto signal = testsupport::speechLike (sampleRate, (int) (4.0 * sampleRate));
             audioprobe::runThrough (processor, signal, blockSize);
             return signal;
         };
@@ -104,7 +99,7 @@ TEST (DeEsserInTheChain, ListenSwitchedOnInSilenceGivesSilence)
     audioprobe::setPlain (processor, ParamIDs::control_deesser_listen, 1.0f);
     processor.prepareToPlay (sampleRate, 128);
 
-    auto word = speechLike ((int) (0.5 * sampleRate));
+    auto word = testsupport::speechLike (sampleRate, (int) (0.5 * sampleRate));
     audioprobe::runThrough (processor, word, 128);
     ASSERT_GT (word.getMagnitude (0, word.getNumSamples()), 0.05f);
 

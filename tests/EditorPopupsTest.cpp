@@ -24,24 +24,6 @@ namespace
         return found;
     }
 
-    /** The colour most pixels of the image have. */
-    juce::Colour commonestColour (const juce::Image& image)
-    {
-        std::map<juce::uint32, int> counts;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                ++counts[image.getPixelAt (x, y).getARGB()];
-
-        auto best = counts.begin();
-
-        for (auto it = counts.begin(); it != counts.end(); ++it)
-            if (it->second > best->second)
-                best = it;
-
-        return juce::Colour (best->first);
-    }
-
     /** The tip as the editor's look-and-feel draws it at the size the window has. */
     juce::Image expectedTip (juce::LookAndFeel& lookAndFeel, const juce::String& text, juce::Rectangle<int> size)
     {

@@ -33,13 +33,6 @@ namespace
         return file;
     }
 
-    using testsupport::ChildOutcome;
-
-    ChildOutcome runInChild (const std::function<int()>& work, std::chrono::milliseconds deadline)
-    {
-        return testsupport::runInChildProcess (work, deadline);
-    }
-
     // Every one of these loads or is refused in well under this.
     constexpr std::chrono::milliseconds loadDeadline { 1000 };
 
@@ -113,7 +106,7 @@ TEST_F (PadFiles, FilesThatJuceAloneChokesOnLoadOrAreRefusedAtOnce)
         SCOPED_TRACE (input.what);
         const auto file = writeSample (input.name, input.bytes);
 
-        const auto outcome = runInChild ([&file]
+        const auto outcome = testsupport::runInChildProcess ([&file]
         {
             SoundboardEngine engine;
             engine.prepareToPlay (48000.0, blockSize);
@@ -172,7 +165,7 @@ TEST_F (PadFiles, PadsListedAtStartLoadAroundTheOnesThatFail)
         // loaded mixed something that is not finite.
         const auto report = juce::File::createTempFile ("pads");
 
-        const auto outcome = runInChild ([&report]
+        const auto outcome = testsupport::runInChildProcess ([&report]
         {
             SoundboardEngine engine;
             engine.prepareToPlay (48000.0, blockSize);
@@ -242,7 +235,7 @@ TEST_F (PadFiles, HugeFilesOfEmptyChunksAreRefusedAtOnce)
         const auto file = writeSample (c.name, c.header);
         ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.size), 0);
 
-        const auto outcome = runInChild ([&file]
+        const auto outcome = testsupport::runInChildProcess ([&file]
         {
             SoundboardEngine engine;
             return engine.loadPad (0, file) ? (int) loaded : (int) refused;
@@ -301,7 +294,7 @@ TEST_F (PadFiles, HeadersOutsideWhatThePadsPlayAreRefused)
         SCOPED_TRACE (c.what);
         const auto file = writeSample (c.name, c.bytes);
 
-        const auto outcome = runInChild ([&file]
+        const auto outcome = testsupport::runInChildProcess ([&file]
         {
             SoundboardEngine engine;
             return engine.loadPad (0, file) ? (int) loaded : (int) refused;
@@ -576,7 +569,7 @@ TEST_F (PadFiles, EveryLegalFlacAndOggLayoutPlays)
 
         // Played in a loop at the file's own rate, twice round, every frame comes out
         // as the decoder gives it when it reads the file straight through.
-        const auto outcome = runInChild ([&file, &c]
+        const auto outcome = testsupport::runInChildProcess ([&file, &c]
         {
             juce::FlacAudioFormat flac;
             juce::OggVorbisAudioFormat ogg;

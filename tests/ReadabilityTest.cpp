@@ -86,24 +86,6 @@ namespace
     // Measured from the drawn pixels: a small text whose strokes never reach their
     // colour, or a thin shape, reads only as well as its strongest pixel.
 
-    /** The colour most pixels of the image have: what a text or thin shape is drawn on. */
-    juce::Colour commonColour (const juce::Image& image)
-    {
-        std::map<juce::uint32, int> counts;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                ++counts[image.getPixelAt (x, y).getARGB()];
-
-        auto most = counts.begin();
-
-        for (auto i = counts.begin(); i != counts.end(); ++i)
-            if (i->second > most->second)
-                most = i;
-
-        return most == counts.end() ? juce::Colour() : juce::Colour (most->first);
-    }
-
     /** What the root shows over an area of one of its components. */
     juce::Image drawnArea (juce::Component& root, juce::Component& c, juce::Rectangle<int> area)
     {
@@ -115,7 +97,7 @@ namespace
     double drawnContrast (juce::Component& root, juce::Component& c, juce::Rectangle<int> area)
     {
         const auto image = drawnArea (root, c, area);
-        const auto background = commonColour (image);
+        const auto background = commonestColour (image);
         double strongest = 1.0;
 
         for (int y = 0; y < image.getHeight(); ++y)

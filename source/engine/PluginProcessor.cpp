@@ -153,7 +153,7 @@ void ZorvikAudioProcessor::keepWindowForLifetime (juce::Component* window)
 
 void ZorvikAudioProcessor::closeWindowsOpenedForThis()
 {
-    // Most processors never open one, and then no lock is taken.
+    // Most processors never open one, and then there is nothing to hand over.
     if (numWindowsOpenedForThis == 0)
         return;
 

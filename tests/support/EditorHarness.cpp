@@ -6,6 +6,8 @@
 #include "ui/widgets/OwnedFileChooser.h"
 #include "WindowSystemEvents.h"
 
+#include <map>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -78,6 +80,23 @@ namespace testsupport
     juce::Colour pixelAt (const juce::Image& image, int x, int y)
     {
         return image.getPixelAt (x, y);
+    }
+
+    juce::Colour commonestColour (const juce::Image& image)
+    {
+        std::map<juce::uint32, int> counts;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ++counts[image.getPixelAt (x, y).getARGB()];
+
+        auto most = counts.begin();
+
+        for (auto i = counts.begin(); i != counts.end(); ++i)
+            if (i->second > most->second)
+                most = i;
+
+        return most == counts.end() ? juce::Colour() : juce::Colour (most->first);
     }
 
     juce::File writeSnapshot (const juce::Image& image, const juce::String& name)

@@ -62,6 +62,9 @@ namespace testsupport
     /** The colour of one pixel of an image. */
     juce::Colour pixelAt (const juce::Image& image, int x, int y);
 
+    /** The colour most pixels of the image have: what a text or thin shape is drawn on. */
+    juce::Colour commonestColour (const juce::Image& image);
+
     /** Writes an image as PNG into the snapshot folder ($ZORVIK_SNAPSHOT_DIR, or
         "ui-snapshots" in the working folder) and returns the file. */
     juce::File writeSnapshot (const juce::Image& image, const juce::String& name);

@@ -25,14 +25,9 @@ public:
             stage = {};
     }
 
-    float processSample (int channel, float x) noexcept
-    {
-        return step (stages[(size_t) channel], x, pole);
-    }
-
     /** The block's first two channels in place. Each channel's state is held in locals
         and both channels run in one loop, so their two chains from sample to sample
-        run side by side; every sample gets exactly what processSample() gives it. */
+        run side by side. */
     void process (juce::AudioBuffer<float>& block) noexcept
     {
         const auto numSamples = block.getNumSamples();

@@ -48,7 +48,7 @@ private:
     int writePosition = 0, blockStart = 0, blockLength = 0;
     int latency = 0, fromLatency = 0, wantedLatency = 0;
     bool dryRead = true;
-    bool holdsAudio = false;
-    bool direct = false;       // no latency: the block is kept in the dry scratch itself   // something was pushed since the last reset
+    bool holdsAudio = false;   // something was pushed since the last reset
+    bool direct = false;       // no latency: the block is kept in the dry scratch itself
     Ramp latencyFade;   // the old read position's share: 0 settled
 };

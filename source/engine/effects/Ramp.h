@@ -41,7 +41,6 @@ public:
     float getTarget() const noexcept           { return target; }
     bool isSettled() const noexcept            { return remaining == 0; }
     bool isSettledAt (float value) const noexcept { return remaining == 0 && current == value; }
-    int getRampSamples() const noexcept        { return rampSamples; }
 
     /** Moves the value on by one sample and returns it. */
     float getNext() noexcept

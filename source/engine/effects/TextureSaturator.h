@@ -53,9 +53,6 @@ public:
         they missed, so they carry on as if they had never stopped. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    float getMix() const noexcept             { return mix; }
-    float getPositiveDrive() const noexcept   { return positiveDrive; }
-    float getNegativeDrive() const noexcept   { return negativeDrive; }
 
 private:
     static constexpr int numVariants = 4;

@@ -107,8 +107,6 @@ SoundboardEngine::~SoundboardEngine()
 {
     // Loads still under way are let go: their pads keep their paths for the file.
     closing.store (true, std::memory_order_release);
-    backgroundThread->signalThreadShouldExit();
-    backgroundThread->notify();
     backgroundThread->stopThread (5000);
 
     saveSettings();
@@ -541,6 +539,8 @@ void SoundboardEngine::loadListedPads()
 
 void SoundboardEngine::giveUpStuckReaders()
 {
+    juce::StringArray stuckPaths;
+
     for (auto& pad : pads)
     {
         auto& slot = *pad;
@@ -558,10 +558,12 @@ void SoundboardEngine::giveUpStuckReaders()
         }
 
         markNotLoaded (slot, path, stuckReaderProblem);
-
-        // Marked as a load that never finished: the next start leaves it alone.
-        PadLoadMarks::begin (juce::StringArray (path));
+        stuckPaths.add (path);
     }
+
+    // Marked as loads that never finished: the next start leaves them alone. The file
+    // is written once, after every pad's lock is let go.
+    PadLoadMarks::begin (stuckPaths);
 }
 
 void SoundboardEngine::saveSettings() const

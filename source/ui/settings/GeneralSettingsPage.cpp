@@ -3,9 +3,9 @@
 #include "engine/PluginProcessor.h"
 #include "ui/Themes.h"
 
-GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState&, SoundboardEngine& soundboard,
+GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState&, SoundboardEngine&,
                                           ZorvikAudioProcessor& processorToUse)
-    : soundboardEngine (soundboard), link (processorToUse.getLink())
+    : link (processorToUse.getLink())
 {
     startupBox.addItem ("Open last project", 1);
     startupBox.addItem ("Always show welcome screen", 2);

@@ -62,7 +62,6 @@ public:
 
 private:
 
-    SoundboardEngine& soundboardEngine;
     std::shared_ptr<ProcessorLink> link;   // the processor, as long as it lives
     OwnedFileChooser fileChooser;
     std::unique_ptr<PadBatchImport> batchImport;
