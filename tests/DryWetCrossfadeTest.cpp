@@ -99,3 +99,43 @@ TEST (DryWetCrossfade, TheDrySignalIsTheInputAsLateAsTheWetPathAndMovesWithoutAJ
         }
     }
 }
+
+// What the line holds before the newest block primes a unit that comes back from a rest:
+// it must be the input just before that block, oldest first, however the blocks fell
+// and wherever the line wrapped, and silence where nothing was pushed yet.
+TEST (DryWetCrossfade, KeepsTheInputBeforeTheNewestBlockInOrder)
+{
+    constexpr int kept = 40;
+
+    for (const auto& sizes : { std::vector<int> { 16 }, std::vector<int> { 7, 1, 16, 3 } })
+    {
+        DryWetCrossfade crossfade;
+        crossfade.prepare (rate, 2, 16, kept);
+        crossfade.setWetLatency (3);
+
+        for (int start = 0, b = 0; start < 300; ++b)
+        {
+            const auto size = sizes[(size_t) b % sizes.size()];
+            juce::AudioBuffer<float> block (2, size);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < size; ++i)
+                    block.setSample (ch, i, inputSample (ch, start + i));
+
+            crossfade.pushDrySamples (block);
+
+            juce::AudioBuffer<float> before (2, kept);
+            crossfade.copyPushedBefore (before);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < kept; ++i)
+                {
+                    const auto index = start - kept + i;
+                    ASSERT_EQ (before.getSample (ch, i), index < 0 ? 0.0f : inputSample (ch, index))
+                        << "block at " << start << ", channel " << ch << ", sample " << i;
+                }
+
+            start += size;
+        }
+    }
+}

@@ -259,13 +259,12 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     gate.prepare (2.0 * sampleRate);
     compressor.prepare (2.0 * sampleRate);
     deEsser.prepare (2.0 * sampleRate);
-    controlDry.prepare (sampleRate, 2, preparedBlockSize, (int) oversampler.getLatencyInSamples());
+    // The dry line keeps as much input as primes the oversampler.
+    controlDry.prepare (sampleRate, 2, preparedBlockSize, controlHistoryLength);
     controlDry.setWetLatency ((int) oversampler.getLatencyInSamples());
     controlMonoDelay.prepare (1, (int) oversampler.getLatencyInSamples());
     controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
     controlHistory.setSize (2, controlHistoryLength, false, true, false);
-    controlHistory.clear();
-    controlHistoryStart = 0;
     controlFade.prepare (sampleRate, controlFadeSeconds);
 
     for (auto* smoothedGain : { &inputGain, &controlGain, &characterGain, &outputGain })
@@ -722,10 +721,9 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
 
     if (controlFade.isSettledAt (0.0f))
     {
-        // Off: the units stay as they were. The newest input is kept, and when the
-        // module comes back the oversampler first runs over it, so its filters hold the
-        // recent past without running all the while.
-        rememberControlInput (block);
+        // Off: the units stay as they were. When the module comes back the oversampler
+        // first runs over the input the dry line holds, so its filters hold the recent
+        // past without running all the while.
         controlGain.reset (gain (params.controlGainDb));
     }
     else
@@ -747,35 +745,9 @@ void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
     controlDry.mixWetSamples (stereo, controlFade);
 }
 
-void ZorvikAudioProcessor::rememberControlInput (const juce::AudioBuffer<float>& block) noexcept
-{
-    // A ring: each block is one copy of its newest samples (in at most two runs), and
-    // the order is put straight only in the rare block that primes the oversampler.
-    const auto numSamples = block.getNumSamples();
-    const auto newest = juce::jmin (numSamples, controlHistoryLength);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* history = controlHistory.getWritePointer (ch);
-        const auto* input = block.getReadPointer (ch) + (numSamples - newest);
-        const auto first = juce::jmin (newest, controlHistoryLength - controlHistoryStart);
-
-        std::copy (input, input + first, history + controlHistoryStart);
-        std::copy (input + first, input + newest, history);
-    }
-
-    controlHistoryStart = (controlHistoryStart + newest) % controlHistoryLength;
-}
-
 void ZorvikAudioProcessor::primeControlOversampler() noexcept
 {
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* history = controlHistory.getWritePointer (ch);
-        std::rotate (history, history + controlHistoryStart, history + controlHistoryLength);
-    }
-
-    controlHistoryStart = 0;
+    controlDry.copyPushedBefore (controlHistory);
 
     // The filters' memory of what came before dies away well within the kept input,
     // so running over it leaves them as if they had run all along.

@@ -213,7 +213,6 @@ private:
     void processControl (juce::AudioBuffer<float>& block);
     /** Gate, compressor and de-esser at twice the rate, then the module's gain (stereo). */
     void processControlUnits (juce::AudioBuffer<float>& block);
-    void rememberControlInput (const juce::AudioBuffer<float>& block) noexcept;
     void primeControlOversampler() noexcept;
     void processCharacter (juce::AudioBuffer<float>& block);
     /** Hands the six equaliser parameters to the CharacterEq; true when any of them
@@ -305,9 +304,8 @@ private:
     DryWetCrossfade controlDry;                   // the voice around the module, as late as the oversampler makes it
     LatencyDelay controlMonoDelay;                // a one-channel block's delay, the oversampler's whole samples
     juce::AudioBuffer<float> controlIdleOutput;   // scratch: the priming oversampler's output
-    juce::AudioBuffer<float> controlHistory;      // the newest input, a ring from its oldest sample on, to prime the oversampler with
+    juce::AudioBuffer<float> controlHistory;      // scratch: the input before the block, to prime the oversampler with
     static constexpr int controlHistoryLength = 256;
-    int controlHistoryStart = 0;                  // where the ring's oldest sample is
     static constexpr double controlFadeSeconds = 0.01;
     Ramp controlFade;                       // the processed voice's share; moves only while switching
 

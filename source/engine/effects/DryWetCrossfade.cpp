@@ -111,6 +111,26 @@ void DryWetCrossfade::readLine (juce::AudioBuffer<float>& into, int delay) const
     }
 }
 
+void DryWetCrossfade::copyPushedBefore (juce::AudioBuffer<float>& into) const noexcept
+{
+    const auto length = line.getNumSamples();
+    const auto numSamples = juce::jmin (into.getNumSamples(), length - dryScratch.getNumSamples());
+
+    if (numSamples <= 0)
+        return;
+
+    const auto readStart = ((blockStart - numSamples) % length + length) % length;
+    const auto first = juce::jmin (numSamples, length - readStart);
+
+    for (int ch = 0; ch < juce::jmin (into.getNumChannels(), line.getNumChannels()); ++ch)
+    {
+        const auto* input = line.getReadPointer (ch);
+        auto* output = into.getWritePointer (ch);
+        std::copy (input + readStart, input + readStart + first, output);
+        std::copy (input, input + (numSamples - first), output + first);
+    }
+}
+
 void DryWetCrossfade::readDry() noexcept
 {
     dry = juce::AudioBuffer<float> (dryScratch.getArrayOfWritePointers(), dryScratch.getNumChannels(), blockLength);

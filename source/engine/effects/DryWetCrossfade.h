@@ -29,6 +29,10 @@ public:
         sample that is not a finite number is kept as silence. */
     void pushDrySamples (const juce::AudioBuffer<float>& block) noexcept;
 
+    /** The samples pushed before the block last pushed, as many as `into` holds (up to
+        the maximum latency), oldest first. */
+    void copyPushedBefore (juce::AudioBuffer<float>& into) const noexcept;
+
     /** The dry signal of the block last pushed, as late as the wet path: a view of the
         unit's own scratch, which the caller may process in place before mixing. */
     juce::AudioBuffer<float>& getDry() noexcept;

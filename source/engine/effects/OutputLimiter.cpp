@@ -23,6 +23,50 @@ namespace
         std::memcpy (&magnitude, &bits, sizeof (magnitude));
         return magnitude;
     }
+
+    // The two passes over a whole stretch run several samples at a time; where the
+    // processor has AVX2 they run eight at a time. Both are plain arithmetic that
+    // rounds alike in every width, so the samples are the same to the bit on every
+    // processor.
+    struct StretchMeasure
+    {
+        int notFinite = 0;
+        std::int32_t loudestBits = 0;
+    };
+
+    /** Each sample pair's louder magnitude, how many are not finite, and the bits of
+        the loudest. */
+    __attribute__ ((target_clones ("avx2", "default")))
+    StretchMeasure measureMagnitudes (const float* left, const float* right, float* magnitudes, int length) noexcept
+    {
+        StretchMeasure measure;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto magnitude = std::max (std::abs (left[i]), std::abs (right[i]));
+            measure.notFinite += magnitude <= std::numeric_limits<float>::max() ? 0 : 1;
+            measure.loudestBits = std::max (measure.loudestBits, bitsOf (magnitude));
+            magnitudes[i] = magnitude;
+        }
+
+        return measure;
+    }
+
+    /** Turns magnitudes into the detector's levels in dB, in place; returns how many
+        lie above the ceiling. */
+    __attribute__ ((target_clones ("avx2", "default")))
+    int levelsInPlace (float* values, int length, float ceilingDb) noexcept
+    {
+        int overCeiling = 0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            values[i] = dynamics::fastLevelDb (values[i]);
+            overCeiling += values[i] <= ceilingDb ? 0 : 1;
+        }
+
+        return overCeiling;
+    }
 } // namespace
 
 void OutputLimiter::prepare (double newSampleRate)
@@ -76,7 +120,7 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
     // stretch, so the first and the last pass run several samples at a time. Every
     // sample gets exactly what processSample() would give it. With one channel both
     // pointers are the same, and every write stores the same value twice.
-    constexpr int stretch = 64;
+    constexpr int stretch = 128;
     float values[stretch];
     float outputPeak = 0.0f;
 
@@ -89,16 +133,7 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         auto* l = left + start;
         auto* r = right + start;
 
-        int notFinite = 0;
-        std::int32_t loudestBits = 0;
-
-        for (int i = 0; i < length; ++i)
-        {
-            const auto magnitude = std::max (std::abs (l[i]), std::abs (r[i]));
-            notFinite += magnitude <= std::numeric_limits<float>::max() ? 0 : 1;
-            loudestBits = std::max (loudestBits, bitsOf (magnitude));
-            values[i] = magnitude;
-        }
+        const auto [notFinite, loudestBits] = measureMagnitudes (l, r, values, length);
 
         if (notFinite > 0)
         {
@@ -128,13 +163,7 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
             continue;
         }
 
-        int overCeiling = 0;
-
-        for (int i = 0; i < length; ++i)
-        {
-            values[i] = dynamics::fastLevelDb (values[i]);
-            overCeiling += values[i] <= ceilingDb ? 0 : 1;
-        }
+        const auto overCeiling = levelsInPlace (values, length, ceilingDb);
 
         // The usual case: no gain reduction and nothing near the ceiling. The gain then
         // stays at exactly 0 dB and every sample passes unchanged, so only the envelope
