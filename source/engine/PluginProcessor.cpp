@@ -2,6 +2,7 @@
 #include "ui/PluginEditor.h"
 #include "ParamIDs.h"
 #include "PluginStateReader.h"
+#include "effects/WideLoops.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,7 @@
 namespace
 {
     /** The largest magnitude of a finite block over its channels from firstChannel on. */
+    ZORVIK_WIDE_LOOPS
     float peakMagnitude (const juce::AudioBuffer<float>& block, int firstChannel = 0) noexcept
     {
         // A finite float's magnitude orders like the integer of its bits without the
@@ -43,6 +45,7 @@ namespace
 
     /** Replaces every NaN or infinite sample by silence, so a single bad sample from
         the host or the device can never reach a filter's or a line's state. */
+    ZORVIK_WIDE_LOOPS
     void replaceNonFiniteSamples (juce::AudioBuffer<float>& block) noexcept
     {
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
@@ -55,6 +58,7 @@ namespace
         }
     }
 
+    ZORVIK_WIDE_LOOPS
     bool allSamplesFinite (const juce::AudioBuffer<float>& block) noexcept
     {
         for (int ch = 0; ch < block.getNumChannels(); ++ch)

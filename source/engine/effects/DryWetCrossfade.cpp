@@ -1,4 +1,5 @@
 #include "DryWetCrossfade.h"
+#include "WideLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +8,7 @@
 
 namespace
 {
+    ZORVIK_WIDE_LOOPS
     void keepFinite (const float* input, float* output, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)

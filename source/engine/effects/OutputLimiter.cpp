@@ -1,5 +1,6 @@
 #include "OutputLimiter.h"
 #include "DynamicsMath.h"
+#include "WideLoops.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,10 +25,7 @@ namespace
         return magnitude;
     }
 
-    // The two passes over a whole stretch run several samples at a time; where the
-    // processor has AVX2 they run eight at a time. Both are plain arithmetic that
-    // rounds alike in every width, so the samples are the same to the bit on every
-    // processor.
+    // The two passes over a whole stretch run several samples at a time.
     struct StretchMeasure
     {
         int notFinite = 0;
@@ -36,7 +34,7 @@ namespace
 
     /** Each sample pair's louder magnitude, how many are not finite, and the bits of
         the loudest. */
-    __attribute__ ((target_clones ("avx2", "default")))
+    ZORVIK_WIDE_LOOPS
     StretchMeasure measureMagnitudes (const float* left, const float* right, float* magnitudes, int length) noexcept
     {
         StretchMeasure measure;
@@ -54,7 +52,7 @@ namespace
 
     /** Turns magnitudes into the detector's levels in dB, in place; returns how many
         lie above the ceiling. */
-    __attribute__ ((target_clones ("avx2", "default")))
+    ZORVIK_WIDE_LOOPS
     int levelsInPlace (float* values, int length, float ceilingDb) noexcept
     {
         int overCeiling = 0;
