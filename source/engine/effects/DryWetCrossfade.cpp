@@ -99,29 +99,24 @@ void DryWetCrossfade::pushDrySamples (const juce::AudioBuffer<float>& block) noe
 
 void DryWetCrossfade::readLine (juce::AudioBuffer<float>& into, int delay) const noexcept
 {
-    const auto length = line.getNumSamples();
-    const auto numSamples = juce::jmin (blockLength, into.getNumSamples());
-    const auto readStart = ((blockStart - delay) % length + length) % length;
-    const auto first = juce::jmin (numSamples, length - readStart);
-
-    for (int ch = 0; ch < into.getNumChannels(); ++ch)
-    {
-        const auto* input = line.getReadPointer (ch);
-        auto* output = into.getWritePointer (ch);
-        std::copy (input + readStart, input + readStart + first, output);
-        std::copy (input, input + (numSamples - first), output + first);
-    }
+    copyRun (into, blockStart - delay, juce::jmin (blockLength, into.getNumSamples()));
 }
 
 void DryWetCrossfade::copyPushedBefore (juce::AudioBuffer<float>& into) const noexcept
 {
-    const auto length = line.getNumSamples();
-    const auto numSamples = juce::jmin (into.getNumSamples(), length - dryScratch.getNumSamples());
+    const auto numSamples = juce::jmin (into.getNumSamples(), line.getNumSamples() - dryScratch.getNumSamples());
+    copyRun (into, blockStart - numSamples, numSamples);
+}
 
-    if (numSamples <= 0)
+void DryWetCrossfade::copyRun (juce::AudioBuffer<float>& into, int start, int numSamples) const noexcept
+{
+    // The run lies in at most two pieces of the line (before and after it wraps).
+    const auto length = line.getNumSamples();
+
+    if (numSamples <= 0 || length == 0)
         return;
 
-    const auto readStart = ((blockStart - numSamples) % length + length) % length;
+    const auto readStart = (start % length + length) % length;
     const auto first = juce::jmin (numSamples, length - readStart);
 
     for (int ch = 0; ch < juce::jmin (into.getNumChannels(), line.getNumChannels()); ++ch)

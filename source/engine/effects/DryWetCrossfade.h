@@ -45,6 +45,8 @@ public:
 private:
     void readDry() noexcept;
     void readLine (juce::AudioBuffer<float>& into, int delay) const noexcept;
+    /** Copies numSamples of the line from `start` (which may lie before its beginning) on. */
+    void copyRun (juce::AudioBuffer<float>& into, int start, int numSamples) const noexcept;
 
     juce::AudioBuffer<float> line;
     juce::AudioBuffer<float> dryScratch, otherScratch;
