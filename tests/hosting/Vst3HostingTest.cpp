@@ -510,6 +510,9 @@ TEST_F (HostedPlugin, OpeningTheEditorKeepsARestoredStateAndFollowsAutomation)
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (the suite runs under xvfb-run)";
 
+    // The editor's windows must not take the focus from other tests' dialogs.
+    testsupport::claimDesktop();
+
     // A project restored with choices the editor's selectors also show.
     setPlain ("atmosphere_reverb_curve", 5.0f);
     setPlain ("atmosphere_reverb_decay", 3.0f);
