@@ -60,11 +60,7 @@ namespace dynamics
 
     /** The level of each stereo sample pair (the louder channel), in dB as fastLevelDb
         gives it: the detector input that the gate, the compressor and the ducker share. */
-    inline void fastStereoLevelsDb (const float* left, const float* right, float* levelsDb, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            levelsDb[i] = fastLevelDb (std::max (std::abs (left[i]), std::abs (right[i])));
-    }
+    void fastStereoLevelsDb (const float* left, const float* right, float* levelsDb, int numSamples) noexcept;
 
     /** 2^y for y in about [-126, 127], to a relative error near 1e-7. */
     inline float fastExp2 (float y) noexcept
@@ -89,6 +85,9 @@ namespace dynamics
         const auto gain = fastExp2 (db * 0.16609640f);   // log2 (10) / 20
         return db > silenceDb ? gain : 0.0f;
     }
+
+    /** Multiplies both channels by the gain each sample's dB value gives (fastDbToGain). */
+    void applyGainsDb (float* left, float* right, const float* gainsDb, int numSamples) noexcept;
 
     /** tanh (x), to an absolute error near 1e-7. */
     inline float fastTanh (float x) noexcept

@@ -91,11 +91,6 @@ void ExpanderGate::process (float* left, float* right, int numSamples) noexcept
         envelopeDb = envelope;
         gainChangeDb = gainChange;
 
-        for (int i = 0; i < length; ++i)
-        {
-            const auto gain = dynamics::fastDbToGain (values[i]);
-            l[i] *= gain;
-            r[i] *= gain;
-        }
+        dynamics::applyGainsDb (l, r, values, length);
     }
 }

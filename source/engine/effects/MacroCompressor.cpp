@@ -1,4 +1,5 @@
 #include "MacroCompressor.h"
+#include "WideLoops.h"
 #include "DynamicsMath.h"
 #include "../JuceCompat.h"
 
@@ -223,6 +224,14 @@ forcedinline float MacroCompressor::shape (float x, float drive, const ColorShap
     return x + drive * (h * (1.0f + 0.05f * drive * row.trim) - x);
 }
 
+ZORVIK_WIDE_LOOPS
+void MacroCompressor::shapeRun (float* samples, int numSamples, float drive, const ColorShape& row,
+                                float d, float inverseTanhOfD) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = shape (samples[i], drive, row, d, inverseTanhOfD);
+}
+
 float MacroCompressor::saturate (float sample, float drive) const noexcept
 {
     const auto& row = getColorShapes()[(size_t) curve];
@@ -442,12 +451,7 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
             steadyGainsDb (values, length);
         }
 
-        for (int i = 0; i < length; ++i)
-        {
-            const auto gain = dynamics::fastDbToGain (values[i]);
-            l[i] *= gain;
-            r[i] *= gain;
-        }
+        dynamics::applyGainsDb (l, r, values, length);
 
         if (! color.isSettled() || curve != colorCurve)
         {
@@ -468,11 +472,9 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
         else if (colorDrive > 0.0001f)
         {
             const auto& shapeRow = getColorShapes()[(size_t) curve];
-            const auto drive = colorDrive, factor = colorDriveFactor, inverseTanhOfFactor = colorInverseTanhOfDriveFactor;
 
             for (auto* channel : { l, r })
-                for (int i = 0; i < length; ++i)
-                    channel[i] = shape (channel[i], drive, shapeRow, factor, inverseTanhOfFactor);
+                shapeRun (channel, length, colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
         }
     }
 }

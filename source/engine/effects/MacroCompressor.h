@@ -109,6 +109,9 @@ private:
 
     /** The shaping with the drive's factor d and 1 / tanh (d) already worked out. */
     static float shape (float x, float drive, const ColorShape& row, float d, float inverseTanhOfD) noexcept;
+    /** shape() over a run of samples in place, several at a time. */
+    static void shapeRun (float* samples, int numSamples, float drive, const ColorShape& row,
+                          float d, float inverseTanhOfD) noexcept;
 
     double sampleRate = 44100.0;
     int curve = 0;
