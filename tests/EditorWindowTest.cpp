@@ -521,11 +521,7 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
     ASSERT_TRUE (writeMasterPresetFile (imported, folder.getChildFile ("Imported.zvpreset")));
 
     // A user preset, so that it can be exported.
-    Input::click (view->topBar.savePresetButton);
-    ASSERT_TRUE (runMessageLoopUntil ([&presets] { return presets.getSaveDialog() != nullptr; }));
-    presets.getSaveDialog()->getTextEditor ("name")->setText ("Song");
-    Input::click (*findButtonWithText (*presets.getSaveDialog(), "Save"));
-    ASSERT_TRUE (runMessageLoopUntil ([&presets] { return presets.getSaveDialog() == nullptr; }));
+    ASSERT_TRUE (saveUserPreset (*view, "Song"));
     pumpMessages (30);
 
     int nextEmptyPad = 0;
@@ -563,12 +559,8 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
                                                          : route == Route::cancel ? ", Cancel" : ", Escape"));
             chooser.open();
 
-            juce::Component::SafePointer<juce::FileChooserDialogBox> box;
-            ASSERT_TRUE (runMessageLoopUntil ([&box]
-            {
-                box = findDesktopWindow<juce::FileChooserDialogBox>();
-                return box != nullptr;
-            }));
+            juce::Component::SafePointer<juce::FileChooserDialogBox> box (waitForDesktopWindow<juce::FileChooserDialogBox>());
+            ASSERT_NE (box, nullptr);
             focusWindowOf (*box);   // its window is up and has the focus, as a user sees it
 
             if (route == Route::confirm)

@@ -84,28 +84,6 @@ namespace
         g.drawFittedText (name, 0, 0, width, height, juce::Justification::centredLeft, 1);
         return image;
     }
-
-    /** Saves the current settings as a user preset through the "+" dialog. */
-    void saveUserPreset (MainView& view, const juce::String& name)
-    {
-        auto& presets = view.masterPresets;
-        Input::click (view.topBar.savePresetButton);
-        runMessageLoopUntil ([&presets] { return presets.getSaveDialog() != nullptr; });
-        presets.getSaveDialog()->getTextEditor ("name")->setText (name);
-        Input::click (*findButtonWithText (*presets.getSaveDialog(), "Save"));
-        runMessageLoopUntil ([&presets] { return presets.getSaveDialog() == nullptr; });
-    }
-
-    juce::FileChooserDialogBox* waitForBrowserWindow()
-    {
-        juce::FileChooserDialogBox* box = nullptr;
-        runMessageLoopUntil ([&box]
-        {
-            box = findDesktopWindow<juce::FileChooserDialogBox>();
-            return box != nullptr;
-        });
-        return box;
-    }
 } // namespace
 
 TEST (FileChoosers, JucesBrowserDrawsInTheThemeAndShowsNamesInEveryScript)
@@ -137,7 +115,7 @@ TEST (FileChoosers, JucesBrowserDrawsInTheThemeAndShowsNamesInEveryScript)
         {
             SCOPED_TRACE (juce::String (chooser.name) + " chooser, theme " + juce::String (theme));
             chooser.open();
-            auto* box = waitForBrowserWindow();
+            auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
             ASSERT_NE (box, nullptr);
 
             auto* browser = findComponent<juce::FileBrowserComponent> (*box);
@@ -197,7 +175,7 @@ TEST (FileChoosers, ATypedNameInAnotherScriptShowsItsCharacters)
     ASSERT_NE (view, nullptr);
 
     view->masterPresets.startImport();
-    auto* box = waitForBrowserWindow();
+    auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
     ASSERT_NE (box, nullptr);
     focusWindowOf (*box);
 
@@ -243,10 +221,10 @@ TEST (FileChoosers, TheNewFolderDialogOfTheExportChooserIsDrawnInTheTheme)
     auto* view = findComponent<MainView> (harness.editor());
     ASSERT_NE (view, nullptr);
 
-    saveUserPreset (*view, "Song");
+    ASSERT_TRUE (saveUserPreset (*view, "Song"));
     view->masterPresets.startExport();
     Input::click (*findButtonWithText (*view->masterPresets.getExportDialog(), "Export"));
-    auto* box = waitForBrowserWindow();
+    auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
     ASSERT_NE (box, nullptr);
     findComponent<juce::FileBrowserComponent> (*box)->setRoot (folder);
 
@@ -299,7 +277,7 @@ TEST (FileChoosers, ChoosersAndWhatTheyOpenedGoWithTheirWindow)
               saveUserPreset (view, "Song");
               presets.startExport();
               Input::click (*findButtonWithText (*presets.getExportDialog(), "Export"));
-              auto* box = waitForBrowserWindow();
+              auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
               auto* browser = box != nullptr ? findComponent<juce::FileBrowserComponent> (*box) : nullptr;
 
               if (browser == nullptr)
@@ -339,7 +317,7 @@ TEST (FileChoosers, ChoosersAndWhatTheyOpenedGoWithTheirWindow)
     window->toFront (true);
     ASSERT_TRUE (runMessageLoopUntil ([&window] { return window->isShowing(); }));
     Input::click (window->getContent().generalPage.importButton);
-    auto* box = waitForBrowserWindow();
+    auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (&box->getLookAndFeel(), &window->getLookAndFeel());
 

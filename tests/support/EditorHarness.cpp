@@ -379,4 +379,17 @@ namespace testsupport
         setCurrentTheme (previous);
         pumpMessages (20);
     }
+    bool saveUserPreset (MainView& view, const juce::String& name)
+    {
+        auto& presets = view.masterPresets;
+        Input::click (view.topBar.savePresetButton);
+
+        if (! runMessageLoopUntil ([&presets] { return presets.getSaveDialog() != nullptr; }))
+            return false;
+
+        presets.getSaveDialog()->getTextEditor ("name")->setText (name);
+        Input::click (*findButtonWithText (*presets.getSaveDialog(), "Save"));
+        return runMessageLoopUntil ([&presets] { return presets.getSaveDialog() == nullptr; });
+    }
+
 } // namespace testsupport

@@ -56,6 +56,20 @@ namespace testsupport
         return nullptr;
     }
 
+    /** Runs the message loop until a desktop window of type T is open: that window,
+        or null when none opened in time. */
+    template <typename T>
+    T* waitForDesktopWindow()
+    {
+        T* window = nullptr;
+        runMessageLoopUntil ([&window] { window = findDesktopWindow<T>(); return window != nullptr; });
+        return window;
+    }
+
+    /** Saves the current settings as a user preset through the "+" dialog, typing the
+        name as a user would; true once the dialog has closed. */
+    bool saveUserPreset (MainView& view, const juce::String& name);
+
     /** A snapshot of the component as it paints now (no display needed). */
     juce::Image snapshot (juce::Component& component);
 
