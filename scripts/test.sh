@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds both deliverables and runs the whole test suite.
-# Tests that open windows run under a virtual X display.
+# Tests that open windows run under virtual X displays: this one for the standalone
+# program's tests, and one of its own for every other test process (tests/own_display.sh).
 # ZORVIK_SANITIZER=address|thread|undefined (or a list such as address,undefined) runs the suite under that sanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

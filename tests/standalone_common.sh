@@ -1,8 +1,8 @@
 # Shared by the tests that drive the real standalone program through its window
 # (sourced, not run). It gives the test a fresh work folder ($work), ends the program
 # started as $pid and removes the folder however the test ends, checks for the X
-# display and xdotool, and takes the desktop lock the UI tests take, so the window
-# never steals the focus from one of their popups.
+# display and xdotool, and takes the desktop lock the UI tests take, so window tests
+# run one at a time.
 work="$(mktemp -d)"
 pid=""
 
@@ -21,5 +21,5 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -n "${DISPLAY:-}" ] || fail "no X display: run under xvfb-run"
 command -v xdotool >/dev/null || fail "xdotool is missing (scripts/install-dependencies.sh installs it)"
 
-exec 9>"/tmp/zorvik-desktop-$(printf '%s' "$DISPLAY" | tr -cd '0-9').lock"
+exec 9>"/tmp/zorvik-desktop.lock"
 flock 9

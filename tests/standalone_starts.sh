@@ -11,9 +11,8 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 
-# Its window shares the display with the UI tests; it takes the same lock they take,
-# so it never steals the focus from one of their popups.
-exec 9>"/tmp/zorvik-desktop-$(printf '%s' "$DISPLAY" | tr -cd '0-9').lock"
+# It takes the desktop lock the UI tests take, so window tests run one at a time.
+exec 9>"/tmp/zorvik-desktop.lock"
 flock 9
 
 HOME="$home" ZORVIK_UPDATE_URL="http://127.0.0.1:9" "$app" &

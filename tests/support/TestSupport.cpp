@@ -12,8 +12,7 @@ namespace testsupport
     {
         static const bool claimed = []
         {
-            auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none").retainCharacters ("0123456789");
-            const auto path = juce::File ("/tmp").getChildFile ("zorvik-desktop-" + display + ".lock").getFullPathName();
+            const auto path = juce::File ("/tmp").getChildFile ("zorvik-desktop.lock").getFullPathName();
             const int fd = ::open (path.toRawUTF8(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
 
             // Held until the process ends; the file descriptor is never closed.

@@ -9,10 +9,13 @@
 
 namespace testsupport
 {
-    /** Tests in other processes may share the X display (CTest runs them in parallel
-        under one xvfb-run), and windows of two processes would take the keyboard focus
-        from each other. Anything that puts a window on the desktop first calls this: it
-        waits for a lock on the display and holds it until the process ends. */
+    /** Windows of two test processes on one display would take the keyboard focus
+        from each other, and many windows at once make the window system's focus late.
+        Anything that puts a window on the desktop first calls this: it waits for the
+        one desktop lock of the machine and holds it until the process ends, so window
+        tests run one at a time. (Under CTest every test process also has an X display
+        of its own, own_display.sh, so a test that forgets this cannot take the focus
+        from another.) */
     void claimDesktop();
 
     /** The folder the system keeps its files in, under the test's temporary HOME. */
