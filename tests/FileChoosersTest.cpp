@@ -313,7 +313,7 @@ TEST (FileChoosers, ChoosersAndWhatTheyOpenedGoWithTheirWindow)
 
     // The settings window's chooser, drawn in that window's look-and-feel.
     ZorvikAudioProcessor processor;
-    auto window = std::make_unique<SettingsWindow> (processor.apvts, processor.soundboardEngine, processor);
+    auto window = std::make_unique<SettingsWindow> (processor);
     window->toFront (true);
     ASSERT_TRUE (runMessageLoopUntil ([&window] { return window->isShowing(); }));
     Input::click (window->getContent().generalPage.importButton);

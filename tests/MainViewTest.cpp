@@ -259,7 +259,7 @@ TEST (TopBar, TapTempoAveragesTheLastFiveTapsWithinTwoSeconds)
         EditorHarness harness;
         auto& processor = harness.processor();
         setPlain (processor, ParamIDs::atmosphere_bpm, 90.0f);
-        TopBar bar (processor.apvts, processor.soundboardEngine, processor);
+        TopBar bar (processor.apvts, processor);
 
         for (size_t i = 0; i < c.taps.size(); ++i)
         {
@@ -274,7 +274,7 @@ TEST (TopBar, TempoBoxFollowsAutomationWithoutWritingBack)
 {
     EditorHarness harness;
     auto& processor = harness.processor();
-    TopBar bar (processor.apvts, processor.soundboardEngine, processor);
+    TopBar bar (processor.apvts, processor);
     EXPECT_EQ (bar.bpmBox.getValue(), 120.0);
 
     ParameterChangeCounter counter (processor);
@@ -296,7 +296,7 @@ TEST (TopBar, ShowsTheUpdateHintWhenTheCheckReportsOne)
 {
     EditorHarness harness;
     auto& processor = harness.processor();
-    TopBar bar (processor.apvts, processor.soundboardEngine, processor);
+    TopBar bar (processor.apvts, processor);
     bar.setBounds (0, 0, 1176, 32);
     bar.timerCallback();
     EXPECT_FALSE (bar.isUpdateHintShown());

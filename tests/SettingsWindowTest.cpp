@@ -231,7 +231,7 @@ TEST (SettingsWindow, GeneralPageActsAtOnce)
     testsupport::clearSettingsFolder();
     ZorvikAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    SettingsWindow::Content content (processor.apvts, processor.soundboardEngine, processor);
+    SettingsWindow::Content content (processor);
     auto& page = content.generalPage;
 
     EXPECT_FALSE (page.micBox.isVisible()) << "input routing only in the standalone application";
@@ -260,7 +260,7 @@ TEST (SettingsWindow, BatchImportFillsPadsInOrder)
 {
     testsupport::clearSettingsFolder();
     ZorvikAudioProcessor processor;
-    GeneralSettingsPage page (processor.apvts, processor.soundboardEngine, processor);
+    GeneralSettingsPage page (processor);
 
     juce::Array<juce::File> files;
     for (int i = 0; i < 3; ++i)
@@ -303,7 +303,7 @@ TEST (SettingsWindow, PagesInEveryTheme)
         const auto& palette = getThemePalette (theme);
 
         // The window as it is opened, drawn with its own look-and-feel.
-        auto window = std::make_unique<SettingsWindow> (processor.apvts, processor.soundboardEngine, processor);
+        auto window = std::make_unique<SettingsWindow> (processor);
         auto& content = window->getContent();
 
         for (int tab = 0; tab < 2; ++tab)
@@ -396,7 +396,7 @@ TEST (SettingsWindow, ClosesWhenItsProcessorGoesOnAnotherThread)
     // message thread then, and its window closes once the message thread runs again.
     auto processor = std::make_unique<ZorvikAudioProcessor>();
     juce::Component::SafePointer<SettingsWindow> window;
-    SettingsWindow::showOrBringToFront (processor->apvts, processor->soundboardEngine, *processor, window);
+    SettingsWindow::showOrBringToFront (*processor, window);
     pumpMessages();
     ASSERT_NE (window, nullptr);
 

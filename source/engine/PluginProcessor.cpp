@@ -2,6 +2,7 @@
 #include "ui/PluginEditor.h"
 #include "ParamIDs.h"
 #include "PluginStateReader.h"
+#include "effects/SignalChecks.h"
 #include "effects/WideLoops.h"
 
 #include <algorithm>
@@ -15,9 +16,6 @@ namespace
     ZORVIK_WIDE_LOOPS
     float peakMagnitude (const juce::AudioBuffer<float>& block, int firstChannel = 0) noexcept
     {
-        // A finite float's magnitude orders like the integer of its bits without the
-        // sign, and an integer maximum runs several samples at a time where a float one
-        // would have to keep the order of its comparisons.
         std::int32_t peakBits = 0;
 
         for (int ch = firstChannel; ch < block.getNumChannels(); ++ch)
@@ -25,16 +23,10 @@ namespace
             const auto* samples = block.getReadPointer (ch);
 
             for (int i = 0; i < block.getNumSamples(); ++i)
-            {
-                std::int32_t bits;
-                std::memcpy (&bits, samples + i, sizeof (bits));
-                peakBits = std::max (peakBits, bits & 0x7fffffff);
-            }
+                peakBits = std::max (peakBits, signalChecks::magnitudeBits (samples[i]));
         }
 
-        float peak;
-        std::memcpy (&peak, &peakBits, sizeof (peak));
-        return peak;
+        return signalChecks::magnitudeFromBits (peakBits);
     }
 
     /** A peak magnitude in dBFS, floored at -100 (exactly -100 for silence). */
@@ -45,43 +37,21 @@ namespace
 
     /** Replaces every NaN or infinite sample by silence, so a single bad sample from
         the host or the device can never reach a filter's or a line's state. */
-    ZORVIK_WIDE_LOOPS
     void replaceNonFiniteSamples (juce::AudioBuffer<float>& block) noexcept
     {
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
-        {
-            auto* samples = block.getWritePointer (ch);
-
-            // A select rather than a branch, so the loop runs several samples at a time.
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
-        }
+            signalChecks::keepFinite (block.getReadPointer (ch), block.getWritePointer (ch), block.getNumSamples());
     }
 
     ZORVIK_WIDE_LOOPS
     bool allSamplesFinite (const juce::AudioBuffer<float>& block) noexcept
     {
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
-        {
-            const auto* samples = block.getReadPointer (ch);
-            std::uint32_t notFinite = 0;
-
-            // NaN and infinity are the floats whose exponent bits are all set. Testing
-            // the bits keeps every sample independent, so the loop runs several at a time.
-            for (int i = 0; i < block.getNumSamples(); ++i)
-            {
-                std::uint32_t bits;
-                std::memcpy (&bits, samples + i, sizeof (bits));
-                notFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
-            }
-
-            if (notFinite != 0)
+            if (! signalChecks::allFinite (block.getReadPointer (ch), block.getNumSamples()))
                 return false;
-        }
 
         return true;
     }
-
 
     /** Raises a published level to the block's peak unless the reader has not yet taken
         a higher one. Lock-free: a retry happens only when the reader took the value

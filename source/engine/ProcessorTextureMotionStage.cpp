@@ -101,10 +101,7 @@ void ZorvikAudioProcessor::glideTo (Ramp& ramp, float target) noexcept
 
 void ZorvikAudioProcessor::followSwitch (Ramp& fade, bool on) noexcept
 {
-    if (effectChangesStartSettled)
-        fade.reset (shareOf (on));
-    else
-        fade.setTarget (shareOf (on));
+    glideTo (fade, shareOf (on));
 }
 
 bool ZorvikAudioProcessor::followType (TypeSwitcher& types, int picked) noexcept
@@ -199,10 +196,7 @@ void ZorvikAudioProcessor::processTexture (bool textureIsOff, int textureType, f
     if (! textureAmountRamp.isSettled())
     {
         auto* moving = shareScratch.getWritePointer (0);
-
-        for (int i = 0; i < numSamples; ++i)
-            moving[i] = textureAmountRamp.getNext();
-
+        textureAmountRamp.fill (moving, numSamples);
         shares = moving;
     }
 
@@ -492,11 +486,8 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
     auto* switchShares = shareScratch.getWritePointer (0);
     auto* amountShares = shareScratch.getWritePointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        switchShares[i] = spookyFade.getNext();
-        amountShares[i] = spookyShareRamp.getNext();
-    }
+    spookyFade.fill (switchShares, numSamples);
+    spookyShareRamp.fill (amountShares, numSamples);
 
     for (int ch = 0; ch < send.getNumChannels(); ++ch)
         juce::FloatVectorOperations::multiply (send.getWritePointer (ch), lowerVoice.getReadPointer (ch),

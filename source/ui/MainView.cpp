@@ -42,7 +42,7 @@ MainView::MainView (juce::AudioProcessorValueTreeState& tree, LevelSource inputL
       processor (owner),
       presetTables { makeControlModulePresets(), makeCharacterModulePresets(), makeAtmosphereModulePresets(),
                      makeTextureModulePresets(), makeMotionModulePresets() },
-      topBar (tree, soundboard, owner),
+      topBar (tree, owner),
       bottomBar (topBar, tree, std::move (inputLevelDb), std::move (outputLevelDb),
                  owner.midiLearnEngine, owner.hotkeyLearnEngine),
       controlContent (topBar, tree),

@@ -16,10 +16,9 @@ namespace
     constexpr float resetBpmValue = 120.0f;
 }
 
-TopBar::TopBar (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard, ZorvikAudioProcessor& owner)
+TopBar::TopBar (juce::AudioProcessorValueTreeState& tree, ZorvikAudioProcessor& owner)
     : settingsButton (juce::String::fromUTF8 ("\xe2\x9a\x99")),
       apvts (tree),
-      soundboardEngine (soundboard),
       processor (owner)
 {
     presetNameButton.setTooltip ("Browse master presets");
@@ -114,7 +113,7 @@ void TopBar::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void TopBar::openSettingsWindow()
 {
-    SettingsWindow::showOrBringToFront (apvts, soundboardEngine, processor, settingsWindow);
+    SettingsWindow::showOrBringToFront (processor, settingsWindow);
 }
 
 void TopBar::showThemesMenu()

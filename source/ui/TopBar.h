@@ -9,7 +9,6 @@
 #include "widgets/DragValueBox.h"
 
 class ZorvikAudioProcessor;
-class SoundboardEngine;
 class SettingsWindow;
 
 /** The strip at the top of the editor: settings, THEMES, the master-preset controls
@@ -22,7 +21,7 @@ class TopBar : public juce::Component,
                private juce::ChangeListener
 {
 public:
-    TopBar (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard, ZorvikAudioProcessor& processor);
+    TopBar (juce::AudioProcessorValueTreeState& tree, ZorvikAudioProcessor& processor);
     ~TopBar() override;
 
     void showHoverInfo (const juce::String& text) override;
@@ -86,7 +85,6 @@ private:
     juce::RangedAudioParameter* bpmParameter = nullptr;
     std::vector<double> tapTimes;
     juce::AudioProcessorValueTreeState& apvts;
-    SoundboardEngine& soundboardEngine;
     ZorvikAudioProcessor& processor;
 
     // Declared after the controls they listen to, so they go first.

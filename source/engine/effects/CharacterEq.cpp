@@ -118,13 +118,19 @@ void CharacterEq::prepare (double sampleRate)
 
 void CharacterEq::reset() noexcept
 {
-    settle (lowCutSection, numSections);
-
-    for (auto& section : sections)
-        section.reset();
-
-    ringOutRemaining.fill (0);
+    restart (lowCutSection, numSections);
     heard = false;
+}
+
+void CharacterEq::restart (int firstSection, int endSection) noexcept
+{
+    settle (firstSection, endSection);
+
+    for (auto s = firstSection; s < endSection; ++s)
+    {
+        sections[(size_t) s].reset();
+        ringOutRemaining[(size_t) s] = 0;
+    }
 }
 
 void CharacterEq::settle (int firstSection, int endSection) noexcept
@@ -160,13 +166,7 @@ bool CharacterEq::isAtRest() const noexcept
 
 void CharacterEq::restartShaping() noexcept
 {
-    settle (highCutSection, numSections);
-
-    for (auto s = (size_t) highCutSection; s < sections.size(); ++s)
-    {
-        sections[s].reset();
-        ringOutRemaining[s] = 0;
-    }
+    restart (highCutSection, numSections);
 }
 
 void CharacterEq::warmShaping (const float* left, const float* right, int numSamples) noexcept

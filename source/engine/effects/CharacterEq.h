@@ -158,6 +158,8 @@ private:
     void processSections (int firstSection, int endSection, float* left, float* right, int numSamples) noexcept;
     /** Lands the settings of a range of sections, and the curve, on the target design. */
     void settle (int firstSection, int endSection) noexcept;
+    /** Settles a range of sections and clears their state. */
+    void restart (int firstSection, int endSection) noexcept;
     /** Whether nothing glides or fades: every filter is the target design's. */
     bool isAtRest() const noexcept;
 

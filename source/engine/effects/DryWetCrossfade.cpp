@@ -1,20 +1,8 @@
 #include "DryWetCrossfade.h"
-#include "WideLoops.h"
+#include "SignalChecks.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <utility>
-
-namespace
-{
-    ZORVIK_WIDE_LOOPS
-    void keepFinite (const float* input, float* output, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = std::abs (input[i]) <= std::numeric_limits<float>::max() ? input[i] : 0.0f;
-    }
-} // namespace
 
 void DryWetCrossfade::prepare (double sampleRate, int numChannels, int maximumBlockSize, int maximumLatency,
                                double latencyFadeSeconds)
@@ -77,7 +65,7 @@ void DryWetCrossfade::pushDrySamples (const juce::AudioBuffer<float>& block) noe
     if (direct)
     {
         for (int ch = 0; ch < dryScratch.getNumChannels(); ++ch)
-            keepFinite (block.getReadPointer (juce::jmin (ch, block.getNumChannels() - 1)),
+            signalChecks::keepFinite (block.getReadPointer (juce::jmin (ch, block.getNumChannels() - 1)),
                         dryScratch.getWritePointer (ch), blockLength);
 
         return;
@@ -90,8 +78,8 @@ void DryWetCrossfade::pushDrySamples (const juce::AudioBuffer<float>& block) noe
     {
         const auto* input = block.getReadPointer (juce::jmin (ch, block.getNumChannels() - 1));
         auto* samples = line.getWritePointer (ch);
-        keepFinite (input, samples + writePosition, first);
-        keepFinite (input + first, samples, blockLength - first);
+        signalChecks::keepFinite (input, samples + writePosition, first);
+        signalChecks::keepFinite (input + first, samples, blockLength - first);
     }
 
     writePosition = (writePosition + blockLength) % length;

@@ -1,30 +1,13 @@
 #include "OutputLimiter.h"
 #include "DynamicsMath.h"
+#include "SignalChecks.h"
 #include "WideLoops.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace
 {
-    /** The bits of a magnitude (a float without its sign bit). Magnitudes order like
-        these integers, and an integer maximum over a loop runs several samples at a
-        time where a float one would have to keep the order of its comparisons. */
-    inline std::int32_t bitsOf (float magnitude) noexcept
-    {
-        std::int32_t bits;
-        std::memcpy (&bits, &magnitude, sizeof (bits));
-        return bits;
-    }
-
-    inline float magnitudeOf (std::int32_t bits) noexcept
-    {
-        float magnitude;
-        std::memcpy (&magnitude, &bits, sizeof (magnitude));
-        return magnitude;
-    }
-
     // The two passes over a whole stretch run several samples at a time.
     struct StretchMeasure
     {
@@ -43,7 +26,7 @@ namespace
         {
             const auto magnitude = std::max (std::abs (left[i]), std::abs (right[i]));
             measure.notFinite += magnitude <= std::numeric_limits<float>::max() ? 0 : 1;
-            measure.loudestBits = std::max (measure.loudestBits, bitsOf (magnitude));
+            measure.loudestBits = std::max (measure.loudestBits, signalChecks::magnitudeBits (magnitude));
             magnitudes[i] = magnitude;
         }
 
@@ -145,7 +128,7 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         }
 
         // Every sample is finite here, so the largest bits are the largest magnitude.
-        const auto loudest = magnitudeOf (loudestBits);
+        const auto loudest = signalChecks::magnitudeFromBits (loudestBits);
 
         // The smoothers' state and coefficients in locals, so the chain stays in registers.
         auto envelope = envelopeDb, gain = gainDb;
@@ -205,10 +188,10 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
             const auto outRight = std::min (clipLevel, std::max (-clipLevel, r[i] * linearGain));
             l[i] = outLeft;
             r[i] = outRight;
-            outputBits = std::max (outputBits, bitsOf (std::max (std::abs (outLeft), std::abs (outRight))));
+            outputBits = std::max (outputBits, signalChecks::magnitudeBits (std::max (std::abs (outLeft), std::abs (outRight))));
         }
 
-        outputPeak = std::max (outputPeak, magnitudeOf (outputBits));
+        outputPeak = std::max (outputPeak, signalChecks::magnitudeFromBits (outputBits));
     }
 
     lastPeak = outputPeak;

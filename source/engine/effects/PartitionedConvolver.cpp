@@ -1,6 +1,7 @@
 #include "PartitionedConvolver.h"
 
 #include "SignalChecks.h"
+#include "WideLoops.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -84,26 +85,13 @@ namespace
         }
     }
 
-   #if (defined (__x86_64__) || defined (__i386__)) && (defined (__GNUC__) || defined (__clang__))
+   #if ZORVIK_WIDE_BUILDS
     /*  Processors with 256-bit registers run the two hot loops eight floats at a time.
         Every lane still multiplies and adds the same numbers in the same order (these
         loops are built without fused multiply-adds), so the samples are the same to the
         bit on every processor. */
-    #define ZORVIK_WIDE_CONVOLUTION 1
-
     using Wide = float __attribute__ ((vector_size (32)));
     constexpr int wideLanes = 8;
-
-    bool hasWideRegisters() noexcept
-    {
-        static const bool result = []
-        {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports ("avx") != 0;
-        }();
-
-        return result;
-    }
 
     /** runHeadTaps, from the one unshifted copy of the input. */
     __attribute__ ((target ("avx")))
@@ -206,20 +194,7 @@ namespace
             std::memcpy (outImag + bin + wideLanes, &imag1, sizeof (Wide));
         }
     }
-   #else
-    bool hasWideRegisters() noexcept   { return false; }
    #endif
-
-    bool allFinite (const float* samples, int numSamples) noexcept
-    {
-        int bad = 0;
-
-        // A count rather than an early exit, so the loop runs several samples at a time.
-        for (int i = 0; i < numSamples; ++i)
-            bad += std::abs (samples[i]) <= std::numeric_limits<float>::max() ? 0 : 1;
-
-        return bad == 0;
-    }
 } // namespace
 
 //==============================================================================
@@ -242,8 +217,7 @@ PartitionedConvolver::PartitionedConvolver()
 void PartitionedConvolver::prepare (double sampleRate, int maximumTaps)
 {
     numPartitions = juce::jlimit (1, maximumPartitions, (maximumTaps - 1) / partitionSize);
-    wide = hasWideRegisters();
-    numShiftedCopies = wide ? 1 : lanes;
+    wide = wideLoops::processorHasAvx();
     const auto rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? juce::jmin (sampleRate, 1.0e7) : 44100.0;
     fade.prepare (rate, crossfadeSeconds);
 
@@ -298,6 +272,11 @@ void PartitionedConvolver::reset() noexcept
     fill = 0;
     newestFrame = 0;
     silentRun = 0;
+}
+
+int PartitionedConvolver::numShiftedCopies() const noexcept
+{
+    return wide ? 1 : lanes;
 }
 
 float* PartitionedConvolver::inputCopy (int channel, int shift) const noexcept
@@ -373,7 +352,7 @@ void PartitionedConvolver::computeTail (Kernel& kernel) noexcept
         inputImag[(size_t) p] = framesImag.data + frame * fftSize;
     }
 
-   #if ZORVIK_WIDE_CONVOLUTION
+   #if ZORVIK_WIDE_BUILDS
     if (wide)
     {
         sumProductsWide (inputReal.data(), inputImag.data(), kernel.spectraReal.data, kernel.spectraImag.data,
@@ -418,7 +397,7 @@ void PartitionedConvolver::computeTail (Kernel& kernel) noexcept
 
 void PartitionedConvolver::writeInput (int channel, const float* samples, int numSamples) noexcept
 {
-    for (int shift = 0; shift < numShiftedCopies; ++shift)
+    for (int shift = 0; shift < numShiftedCopies(); ++shift)
         std::copy (samples, samples + numSamples, inputCopy (channel, shift) + partitionSize + fill - shift);
 }
 
@@ -444,7 +423,7 @@ void PartitionedConvolver::finishPartition() noexcept
     // The partition just filled becomes the previous one in every copy.
     for (int channel = 0; channel < 2; ++channel)
     {
-        for (int shift = 0; shift < numShiftedCopies; ++shift)
+        for (int shift = 0; shift < numShiftedCopies(); ++shift)
         {
             auto* copy = inputCopy (channel, shift);
             std::copy (copy + partitionSize, copy + fftSize, copy);
@@ -455,7 +434,7 @@ void PartitionedConvolver::finishPartition() noexcept
 
     // A NaN or an infinity that reached the input would stay in the history for the
     // length of the FIR: it is forgotten at once instead.
-    if (! (allFinite (real, fftSize) && allFinite (imag, fftSize)))
+    if (! (signalChecks::allFinite (real, fftSize) && signalChecks::allFinite (imag, fftSize)))
     {
         reset();
         return;
@@ -489,7 +468,7 @@ void PartitionedConvolver::runHead (const Kernel& kernel, int numSamples, float*
         return;
     }
 
-   #if ZORVIK_WIDE_CONVOLUTION
+   #if ZORVIK_WIDE_BUILDS
     if (wide)
     {
         runHeadTapsWide (kernel.headTaps.data, inputCopy (0, 0), fill + 1, left, numSamples);
@@ -501,7 +480,7 @@ void PartitionedConvolver::runHead (const Kernel& kernel, int numSamples, float*
         std::array<const float*, 2 * lanes> copies;
 
         for (int channel = 0; channel < 2; ++channel)
-        for (int shift = 0; shift < lanes; ++shift)
+            for (int shift = 0; shift < lanes; ++shift)
                 copies[(size_t) (channel * lanes + shift)] = inputCopy (channel, shift);
 
         runHeadTaps (kernel.headTaps.data, copies.data(), fill + 1, left, numSamples);

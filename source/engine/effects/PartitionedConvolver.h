@@ -96,6 +96,7 @@ private:
     void endChunk (int chunk) noexcept;
     void finishPartition() noexcept;
     float* inputCopy (int channel, int shift) const noexcept;
+    int numShiftedCopies() const noexcept;
 
     static constexpr int fftSize = 2 * partitionSize;
 
@@ -113,7 +114,6 @@ private:
     AlignedFloats inputCopies;
     int inputCopyLength = 0;
     bool wide = false;            // the processor runs eight floats at a time: one copy does
-    int numShiftedCopies = 1;
     int fill = 0;
 
     // How many input samples in a row, up to now, were silent on both channels.

@@ -6,8 +6,32 @@
 // Only for loops whose arithmetic rounds alike at every width: compares, selects,
 // maxima, and single multiplies, adds and divides (AVX2 alone brings no fused
 // multiply-add), so the samples are the same to the bit on every processor.
+//
+// A unit with wide code of its own (built with target ("avx") under ZORVIK_WIDE_BUILDS)
+// asks processorHasAvx() once, when it prepares; the same rule about rounding holds.
 #if defined (__x86_64__) && defined (__GNUC__) && defined (__linux__)
+ #define ZORVIK_WIDE_BUILDS 1
  #define ZORVIK_WIDE_LOOPS __attribute__ ((target_clones ("avx2", "default")))
 #else
+ #define ZORVIK_WIDE_BUILDS 0
  #define ZORVIK_WIDE_LOOPS
 #endif
+
+namespace wideLoops
+{
+    /** True when the processor has 256-bit float registers (AVX). */
+    inline bool processorHasAvx() noexcept
+    {
+       #if ZORVIK_WIDE_BUILDS
+        static const bool result = []
+        {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx") != 0;
+        }();
+
+        return result;
+       #else
+        return false;
+       #endif
+    }
+} // namespace wideLoops

@@ -3,8 +3,7 @@
 #include "engine/PluginProcessor.h"
 #include "ui/Themes.h"
 
-GeneralSettingsPage::GeneralSettingsPage (juce::AudioProcessorValueTreeState&, SoundboardEngine&,
-                                          ZorvikAudioProcessor& processorToUse)
+GeneralSettingsPage::GeneralSettingsPage (ZorvikAudioProcessor& processorToUse)
     : link (processorToUse.getLink())
 {
     startupBox.addItem ("Open last project", 1);

@@ -13,7 +13,6 @@
 #include <memory>
 
 class ZorvikAudioProcessor;
-class SoundboardEngine;
 
 /** The General page of the settings window: the standalone application's microphone
     and instrument inputs, the startup behaviour, a batch import of up to twelve pads
@@ -22,7 +21,7 @@ class SoundboardEngine;
 class GeneralSettingsPage : public juce::Component
 {
 public:
-    GeneralSettingsPage (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard, ZorvikAudioProcessor& processor);
+    explicit GeneralSettingsPage (ZorvikAudioProcessor& processor);
     ~GeneralSettingsPage() override;
 
     void paint (juce::Graphics&) override;

@@ -4,8 +4,7 @@
 #include "ui/Themes.h"
 #include "ui/widgets/FocusRules.h"
 
-void SettingsWindow::showOrBringToFront (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard,
-                                         ZorvikAudioProcessor& processor, juce::Component::SafePointer<SettingsWindow>& window)
+void SettingsWindow::showOrBringToFront (ZorvikAudioProcessor& processor, juce::Component::SafePointer<SettingsWindow>& window)
 {
     if (auto* open = window.getComponent())
     {
@@ -13,16 +12,16 @@ void SettingsWindow::showOrBringToFront (juce::AudioProcessorValueTreeState& tre
         return;
     }
 
-    auto* created = new SettingsWindow (tree, soundboard, processor);
+    auto* created = new SettingsWindow (processor);
     created->centreWithSize (created->getWidth(), created->getHeight());
     window = created;
 
-    // The window refers to the processor; the processor closes it when it goes.
+    // The window reaches the processor only through its link; the processor cuts the
+    // link and has the window closed when it goes.
     processor.keepWindowForLifetime (created);
 }
 
-SettingsWindow::SettingsWindow (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard,
-                                ZorvikAudioProcessor& processor)
+SettingsWindow::SettingsWindow (ZorvikAudioProcessor& processor)
     : juce::DocumentWindow ("ZORVIK Settings", getCurrentThemePalette().background, juce::DocumentWindow::closeButton, true)
 {
     setLookAndFeel (&lookAndFeel);
@@ -31,7 +30,7 @@ SettingsWindow::SettingsWindow (juce::AudioProcessorValueTreeState& tree, Soundb
 
     setUsingNativeTitleBar (true);
     setResizable (false, false);
-    setContentOwned (new Content (tree, soundboard, processor), true);
+    setContentOwned (new Content (processor), true);
     setVisible (true);
 }
 
@@ -75,9 +74,8 @@ void SettingsWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 }
 
 //==============================================================================
-SettingsWindow::Content::Content (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard,
-                                  ZorvikAudioProcessor& processor)
-    : generalPage (tree, soundboard, processor),
+SettingsWindow::Content::Content (ZorvikAudioProcessor& processor)
+    : generalPage (processor),
       aboutPage (processor)
 {
     addTab ("General", generalPage);

@@ -9,12 +9,12 @@
 #include "ui/widgets/ControlButton.h"
 
 class ZorvikAudioProcessor;
-class SoundboardEngine;
 
 /** The settings window: a top-level window of its own with the General and About
     pages behind a column of tabs. It deletes itself when closed and may outlive the
-    editor that opened it, but never its processor, which closes it first thing when
-    it goes. It follows theme changes. Message thread only. */
+    editor that opened it. It reaches its processor only through the processor's link,
+    which the processor cuts first thing when it goes; the window is then closed on the
+    message thread. It follows theme changes. Message thread only. */
 class SettingsWindow : public juce::DocumentWindow,
                        private juce::ChangeListener
 {
@@ -24,10 +24,9 @@ public:
 
     /** Brings the window the pointer holds to the front, or opens a new one and makes
         the pointer hold it. */
-    static void showOrBringToFront (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard,
-                                    ZorvikAudioProcessor& processor, juce::Component::SafePointer<SettingsWindow>& window);
+    static void showOrBringToFront (ZorvikAudioProcessor& processor, juce::Component::SafePointer<SettingsWindow>& window);
 
-    SettingsWindow (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard, ZorvikAudioProcessor& processor);
+    explicit SettingsWindow (ZorvikAudioProcessor& processor);
     ~SettingsWindow() override;
 
     void closeButtonPressed() override;
@@ -35,7 +34,7 @@ public:
     class Content : public juce::Component
     {
     public:
-        Content (juce::AudioProcessorValueTreeState& tree, SoundboardEngine& soundboard, ZorvikAudioProcessor& processor);
+        explicit Content (ZorvikAudioProcessor& processor);
 
         void selectTab (int index);
         int getSelectedTab() const noexcept    { return selectedTab; }
