@@ -73,7 +73,16 @@ TEST (HostedMidiBindings, BoundControllersAndNotesActInTheirOwnBlock)
 
         // With the voice muted, only the pad that the note plays is heard.
         EXPECT_EQ (run ({ juce::MidiMessage::noteOn (9, 36, (juce::uint8) 100) }), 0.0f) << "note on another channel";
-        EXPECT_GT (run ({ juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100) }), 0.01f);
+
+        // The pad's file loads in the background after the start, later on a busy
+        // machine: once it is there, the note is heard in its own block.
+        auto heard = run ({ juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100) });
+        for (int attempt = 0; heard <= 0.01f && attempt < 200; ++attempt)
+        {
+            juce::Thread::sleep (50);
+            heard = run ({ juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100) });
+        }
+        EXPECT_GT (heard, 0.01f);
 
         plugin->releaseResources();
     }
