@@ -297,8 +297,9 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     for (auto& blocker : textureDcBlockers)
         blocker.prepare (sampleRate);
 
-    for (auto& blocker : stageReverbDcBlockers)
-        blocker.prepare (sampleRate);
+    for (auto* blockers : { &stageReverbDcBlockers, &stageReverbOutputDcBlockers })
+        for (auto& blocker : *blockers)
+            blocker.prepare (sampleRate);
 
     // Motion.
     twinVoice.prepare (sampleRate, preparedBlockSize);
@@ -393,8 +394,9 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
     for (auto& blocker : textureDcBlockers)
         blocker.reset();
 
-    for (auto& blocker : stageReverbDcBlockers)
-        blocker.reset();
+    for (auto* blockers : { &stageReverbDcBlockers, &stageReverbOutputDcBlockers })
+        for (auto& blocker : *blockers)
+            blocker.reset();
 
     twinVoice.reset();
     wildMotion.reset();

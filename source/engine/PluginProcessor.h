@@ -380,9 +380,11 @@ private:
     BandVoiceFilter stageMegaphone;
     BandVoiceFilter stageTelephone;
     CombReverb superReverb;
-    // The Stage reverbs' sends (0 Super Reverb, 1 Spooky) lose any slow offset before
-    // their long feedback could pile it up.
-    std::array<DcBlocker, 2> stageReverbDcBlockers;
+    // The Super Reverb's send (0) and Spooky's lower voice (1), which its reverb hears,
+    // lose any slow offset before the reverbs' long feedback could pile it up; the
+    // reverbs' outputs (0 Super Reverb, 1 Spooky) lose what the feedback still made of
+    // the little left below a few hertz.
+    std::array<DcBlocker, 2> stageReverbDcBlockers, stageReverbOutputDcBlockers;
     StereoWidener stagePitchStereo;
     PitchShifter chipmunkShifter;
     PitchShifter spookyShifter;

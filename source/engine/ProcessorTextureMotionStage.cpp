@@ -366,6 +366,7 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
         stageReverbDcBlockers[0].process (send);
         const auto wasResting = superReverb.isIdle();
         superReverb.process (send);
+        stageReverbOutputDcBlockers[0].process (send);
 
         // A reverb that rested through the block gave silence: nothing to add.
         if (! (wasResting && superReverb.isIdle()))
@@ -417,6 +418,7 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
         // Back after a pause: the shifter starts from clear lines, and the lower voice
         // comes in once they have filled.
         spookyShifter.reset();
+        stageReverbDcBlockers[1].reset();
         spookyFade.setTarget (1.0f);
         spookyFade.wait (lineFillSamples);
     }
@@ -441,6 +443,7 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
             auto send = scratchFor (spookyReverbSend, block);
             send.clear();
             spookyReverb.process (send);
+            stageReverbOutputDcBlockers[1].process (send);
             addScaled (block, send, spookyShareRamp);
         }
 
@@ -454,6 +457,7 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
         lowerVoice.copyFrom (ch, 0, block, ch, 0, numSamples);
 
     spookyShifter.process (lowerVoice);
+    stageReverbDcBlockers[1].process (lowerVoice);
 
     // Settled: (1 - u) * voice + u * lower + u * reverb.
     if (spookyFade.isSettled() && spookyShareRamp.isSettled())
@@ -463,8 +467,8 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
         for (int ch = 0; ch < send.getNumChannels(); ++ch)
             send.copyFrom (ch, 0, lowerVoice, ch, 0, numSamples);
 
-        stageReverbDcBlockers[1].process (send);
         spookyReverb.process (send);
+        stageReverbOutputDcBlockers[1].process (send);
 
         for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)
         {
@@ -493,8 +497,8 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
         juce::FloatVectorOperations::multiply (send.getWritePointer (ch), lowerVoice.getReadPointer (ch),
                                                switchShares, numSamples);
 
-    stageReverbDcBlockers[1].process (send);
     spookyReverb.process (send);
+    stageReverbOutputDcBlockers[1].process (send);
 
     for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)
     {
