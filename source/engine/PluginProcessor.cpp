@@ -473,18 +473,12 @@ void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
     hostBypass.reset();
     settleToParameters();
     gridPosition = 0;
+    modulationPosition = timelineSample;
 
+    // The reverbs follow the timeline from here on; the other modulated units are
+    // moved to modulationPosition whenever they run.
     for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
         reverb->startModulationAt (timelineSample);
-
-    for (auto* widener : { &textureWidener, &stagePitchStereo })
-        widener->startModulationAt (timelineSample);
-
-    for (auto* detuner : { &twinVoice, &wildMotion })
-        detuner->startModulationAt (timelineSample);
-
-    shimmerChorus.startModulationAt (timelineSample);
-    sweepPhaser.startModulationAt (timelineSample);
 }
 
 //==============================================================================
@@ -612,6 +606,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // Every Texture, Motion, Atmosphere and Stage setting of the first block is taken.
     effectChangesStartSettled = false;
     gridPosition = (gridPosition + numSamples) % curveStepSamples;
+    modulationPosition += numSamples;
 
     // Instrument channel (standalone only).
     if (isStandalone() && instrumentInput.getNumChannels() >= 2)

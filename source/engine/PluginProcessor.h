@@ -371,6 +371,9 @@ private:
     Ramp reverbDampingGlide, reverbWidthGlide, reverbLowShelfGlide, reverbHighShelfGlide;
     static constexpr int curveStepSamples = 32;
     int gridPosition = 0;   // samples since prepare, modulo curveStepSamples
+    // Where the block's first sample stands on the timeline that the modulation follows:
+    // samples since prepare while playing live, the host's position from a render's start.
+    juce::int64 modulationPosition = 0;
     bool effectChangesStartSettled = true;
     int lineFillSamples = 0;   // how long a unit that starts from clear lines waits to be heard
     juce::AudioBuffer<float> textureDry;     // the waveshaper's input while its amount moves

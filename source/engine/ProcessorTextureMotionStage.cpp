@@ -89,6 +89,7 @@ void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumB
 
     effectChangesStartSettled = true;
     gridPosition = 0;
+    modulationPosition = 0;
 }
 
 void ZorvikAudioProcessor::glideTo (Ramp& ramp, float target) noexcept
@@ -232,6 +233,7 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
 
     if (type == stageWidthType)
     {
+        textureWidener.startModulationAt (modulationPosition);
         textureWidener.setEnabled (true);
         textureWidener.setAmount (amountPercent);
         textureWidener.process (block);
@@ -323,6 +325,14 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
 
 void ZorvikAudioProcessor::runMotionType (int type, float amountPercent, juce::AudioBuffer<float>& block)
 {
+    // A unit runs only while its type is heard; its modulation picks up the timeline
+    // wherever it comes in.
+    for (auto* detuner : { &twinVoice, &wildMotion })
+        detuner->startModulationAt (modulationPosition);
+
+    shimmerChorus.startModulationAt (modulationPosition);
+    sweepPhaser.startModulationAt (modulationPosition);
+
     switch (type)
     {
         case twinVoiceType:  twinVoice.setAmount (amountPercent);     twinVoice.process (block);     break;
@@ -376,6 +386,7 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     }
 
     // Pitch Stereo.
+    stagePitchStereo.startModulationAt (modulationPosition);
     stagePitchStereo.setEnabled (isOnAbove (params.stagePitchStereoOn));
     stagePitchStereo.setAmount (value (params.stagePitchStereoAmount));
     stagePitchStereo.process (block);
