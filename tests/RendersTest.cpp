@@ -8,6 +8,7 @@
 #include "engine/effects/SweepPhaser.h"
 #include "engine/effects/TimelinePhase.h"
 #include "support/AudioProbe.h"
+#include "support/HostTimeline.h"
 
 #include <functional>
 #include <utility>
@@ -22,20 +23,7 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
 
-    /** The host's timeline: where it stands and whether its transport rolls. */
-    struct Timeline : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setTimeInSamples (sample);
-            info.setIsPlaying (rolling);
-            return info;
-        }
-
-        juce::int64 sample = 0;
-        bool rolling = false;
-    };
+    using Timeline = testsupport::HostTimeline;
 
     juce::AudioBuffer<float> voice (int numSamples, int seed)
     {
@@ -251,8 +239,7 @@ TEST (Renders, ModulationStartsWhereTheTimelinePutsIt)
 {
     // A unit started at a sample of the timeline plays on as one started earlier that
     // ran through silence up to that sample: the sways follow the timeline, not the
-    // moment a render began. Only the lines' write positions differ, which round the
-    // chorus's and the widener's fractional reads a little differently.
+    // moment a render began.
     struct Case
     {
         const char* name;
@@ -280,9 +267,9 @@ TEST (Renders, ModulationStartsWhereTheTimelinePutsIt)
     const Case cases[]
     {
         { "reverb",  [&] (auto& b) { reverb.process (b); },  [&] { reverb.reset(); },  [&] (auto s) { reverb.startModulationAt (s); },  1.0e-6f },
-        { "chorus",  [&] (auto& b) { chorus.process (b); },  [&] { chorus.reset(); },  [&] (auto s) { chorus.startModulationAt (s); },  1.0e-5f },
+        { "chorus",  [&] (auto& b) { chorus.process (b); },  [&] { chorus.reset(); },  [&] (auto s) { chorus.startModulationAt (s); },  1.0e-6f },
         { "phaser",  [&] (auto& b) { phaser.process (b); },  [&] { phaser.reset(); },  [&] (auto s) { phaser.startModulationAt (s); },  1.0e-6f },
-        { "widener", [&] (auto& b) { widener.process (b); }, [&] { widener.reset(); }, [&] (auto s) { widener.startModulationAt (s); }, 1.0e-5f },
+        { "widener", [&] (auto& b) { widener.process (b); }, [&] { widener.reset(); }, [&] (auto s) { widener.startModulationAt (s); }, 1.0e-6f },
     };
 
     constexpr int lead = 1500;  // not a whole number of the reverb's stretches
@@ -432,19 +419,7 @@ TEST (Renders, FromAnyPointSoundLikeTheSameSpanOfALongerRender)
             const auto longer = render (c.settings, span.earlierStart, lead, blockSize);
             const auto fromT = render (c.settings, span.at, 0, 160);
 
-            double difference = 0.0, signal = 0.0;
-
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                for (int i = 0; i < fromT.getNumSamples(); ++i)
-                {
-                    const auto expected = (double) longer.getSample (ch, lead + i);
-                    difference += juce::square (fromT.getSample (ch, i) - expected);
-                    signal += juce::square (expected);
-                }
-            }
-
-            const auto relativeDb = 10.0 * std::log10 (juce::jmax (difference, 1.0e-30) / signal);
+            const auto relativeDb = audioprobe::differenceDb (fromT, longer, lead);
             std::cout << c.name << ", " << span.name << ": " << relativeDb << " dB\n";
             EXPECT_LE (relativeDb, -90.0);
         }

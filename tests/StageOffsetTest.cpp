@@ -18,39 +18,12 @@ namespace
 {
     constexpr double rate = 48000.0;
 
-    /** The speech-like voice, hot, with its glottal pulses leaning one way as real
-        voices' do: a narrow pulse on the positive side in every period of the voiced
-        stretches, less its own mean, so the voice itself has no offset. */
+    /** The speech-like voice, hot, with its glottal pulses leaning one way. */
     juce::AudioBuffer<float> lopsidedVoice (int numSamples)
     {
         auto voice = testsupport::speechLike (rate, numSamples);
         voice.applyGain (3.0f);
-
-        const auto period = rate / 140.0;
-        const auto syllable = (int) (0.26 * rate);
-        const auto voiced = (int) (0.16 * rate);
-        constexpr double width = 0.03;   // of a period
-        const auto pulseAt = [] (double phase) { return std::exp (-0.5 * std::pow ((phase - 0.5) / width, 2.0)); };
-        double pulseMean = 0.0;
-
-        for (int k = 0; k < 4096; ++k)
-            pulseMean += pulseAt ((k + 0.5) / 4096.0) / 4096.0;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto position = i % syllable;
-
-            if (position >= voiced)
-                continue;
-
-            const auto phase = std::fmod ((double) i, period) / period;
-            const auto pulse = pulseAt (phase) - pulseMean;
-            const auto envelope = std::sin (juce::MathConstants<double>::pi * position / voiced);
-
-            for (int ch = 0; ch < 2; ++ch)
-                voice.addSample (ch, i, (float) (0.5 * envelope * pulse));
-        }
-
+        testsupport::addLopsidedPulses (voice, rate, 0.5f);
         return voice;
     }
 } // namespace

@@ -4,8 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/PluginProcessor.h"
+#include "support/SignalMeasures.h"
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -87,34 +87,6 @@ namespace audioprobe
         const auto offset = 0.5 * (a - c) / (a - 2.0 * b + c);
 
         return (peak + offset) * binHz;
-    }
-
-    /** The largest mean over one-second windows, half a second apart from sample
-        `from` on, of any channel, Hann-weighted: the offset and the drift below a few
-        hertz, without the signal's own tones leaking in at the windows' edges. */
-    inline double largestSecondMean (const juce::AudioBuffer<float>& signal, double sampleRate, int from = 0)
-    {
-        const auto window = (int) sampleRate;
-        double worst = 0.0;
-
-        for (int start = from; start + window <= signal.getNumSamples(); start += window / 2)
-        {
-            for (int ch = 0; ch < signal.getNumChannels(); ++ch)
-            {
-                double sum = 0.0, weights = 0.0;
-
-                for (int i = 0; i < window; ++i)
-                {
-                    const auto weight = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / window);
-                    sum += weight * signal.getSample (ch, start + i);
-                    weights += weight;
-                }
-
-                worst = std::max (worst, std::abs (sum / weights));
-            }
-        }
-
-        return worst;
     }
 
     inline void setPlain (ZorvikAudioProcessor& processor, const char* id, float value)

@@ -9,7 +9,7 @@ namespace
     /** Linear read, delaySamples behind the write position. */
     float readDelayed (const std::vector<float>& line, int writePosition, float delaySamples) noexcept
     {
-        return DelayLineTap::at ((float) writePosition - delaySamples, (int) line.size()).read (line);
+        return DelayLineTap::behind (writePosition, delaySamples, (int) line.size()).read (line);
     }
 }
 

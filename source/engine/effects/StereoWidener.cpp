@@ -72,8 +72,8 @@ void StereoWidener::process (juce::AudioBuffer<float>& buffer) noexcept
             dry = 1.0f - wet;
         }
 
-        const auto tap = DelayLineTap::at ((float) position - (3.0f * std::sin (currentPhase.next()) + 7.0f) * samplesPerMs,
-                                           lineLength).read (line);
+        const auto tap = DelayLineTap::behind (position, (3.0f * std::sin (currentPhase.next()) + 7.0f) * samplesPerMs,
+                                               lineLength).read (line);
 
         line[(size_t) position] = x;
         right[i] = dry * x + wet * tap;
