@@ -354,7 +354,9 @@ TEST (Renders, FromAnyPointSoundLikeTheSameSpanOfALongerRender)
     using namespace ParamIDs;
     using Settings = std::vector<std::pair<const char*, float>>;
 
-    struct Case { const char* name; Settings settings; };
+    // A case's automation moves its settings half a second into the voice, at the
+    // same timeline position in both renders; the host starts a block there.
+    struct Case { const char* name; Settings settings; Settings automation = {}; };
     const Case cases[]
     {
         { "Motion Shimmer", { { motion_active, 1.0f }, { motion_preset_type, 2.0f }, { motion_amount, 100.0f } } },
@@ -362,6 +364,9 @@ TEST (Renders, FromAnyPointSoundLikeTheSameSpanOfALongerRender)
         { "Stage Pitch Stereo", { { stage_pitch_stereo_on, 1.0f }, { stage_pitch_stereo_amount, 100.0f } } },
         { "Texture Stage Width", { { power_active, 1.0f }, { power_preset_type, 2.0f }, { power_amount, 100.0f } } },
         { "Atmosphere reverb", { { atmosphere_reverb_on, 1.0f }, { atmosphere_reverb_amount, 100.0f } } },
+        { "Atmosphere reverb, its decay and curve gliding",
+          { { atmosphere_reverb_on, 1.0f }, { atmosphere_reverb_amount, 100.0f } },
+          { { atmosphere_reverb_decay, 8.0f }, { atmosphere_reverb_curve, 1.0f } } },
         { "Super Reverb", { { stage_super_reverb_on, 1.0f }, { stage_super_reverb_amount, 100.0f } } },
     };
 
@@ -371,18 +376,19 @@ TEST (Renders, FromAnyPointSoundLikeTheSameSpanOfALongerRender)
     {
         { "T = 0.5 s against a render from 0", 0, samplesFor (0.5) },
         { "T = 8 s against a render from 0",   0, samplesFor (8.0) },
+        { "T = 2 s and 13 samples against a render from 0", 0, samplesFor (2.0) + 13 },
         { "T = 1 hour against a render from a second before", hour - samplesFor (1.0), hour },
         { "T = 1 hour and 37.26 s against a render from 3 s before", hour + samplesFor (34.26), hour + samplesFor (37.26) },
     };
 
-    const auto render = [] (const Settings& settings, juce::int64 from, int silentSamples, int blockLength)
+    const auto render = [] (const Case& c, juce::int64 from, int silentSamples, int blockLength)
     {
         Timeline timeline;
         ZorvikAudioProcessor processor;
         processor.setPlayHead (&timeline);
         audioprobe::setPlain (processor, motion_active, 0.0f);
 
-        for (const auto& [id, value] : settings)
+        for (const auto& [id, value] : c.settings)
             audioprobe::setPlain (processor, id, value);
 
         processor.prepareToPlay (sampleRate, blockLength);
@@ -398,12 +404,20 @@ TEST (Renders, FromAnyPointSoundLikeTheSameSpanOfALongerRender)
         juce::MidiBuffer midi;
         timeline.rolling = true;
 
-        for (int start = 0; start < output.getNumSamples(); start += blockLength)
+        const auto automationAt = silentSamples + samplesFor (0.5);
+
+        for (int start = 0; start < output.getNumSamples();)
         {
+            if (start == automationAt)
+                for (const auto& [id, value] : c.automation)
+                    audioprobe::setPlain (processor, id, value);
+
             timeline.sample = from + start;
-            const auto length = juce::jmin (blockLength, output.getNumSamples() - start);
+            const auto end = start < automationAt ? automationAt : output.getNumSamples();
+            const auto length = juce::jmin (blockLength, end - start);
             juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
             processor.processBlock (block, midi);
+            start += length;
         }
 
         return output;
@@ -416,8 +430,8 @@ TEST (Renders, FromAnyPointSoundLikeTheSameSpanOfALongerRender)
             SCOPED_TRACE (juce::String (c.name) + ", " + span.name);
 
             const auto lead = (int) (span.at - span.earlierStart);
-            const auto longer = render (c.settings, span.earlierStart, lead, blockSize);
-            const auto fromT = render (c.settings, span.at, 0, 160);
+            const auto longer = render (c, span.earlierStart, lead, blockSize);
+            const auto fromT = render (c, span.at, 0, 160);
 
             const auto relativeDb = audioprobe::differenceDb (fromT, longer, lead);
             std::cout << c.name << ", " << span.name << ": " << relativeDb << " dB\n";

@@ -369,8 +369,8 @@ private:
     Ramp superReverbFeed;         // the share of the voice the Super Reverb hears
     Ramp reverbDecayGlide;        // the room size the decay sets
     Ramp reverbDampingGlide, reverbWidthGlide, reverbLowShelfGlide, reverbHighShelfGlide;
-    static constexpr int curveStepSamples = 32;
-    int gridPosition = 0;   // samples since prepare, modulo curveStepSamples
+    static constexpr int curveStepSamples = 32;   // a power of two
+    bool reverbGlideStepHeld = false;   // the reverb holds the values of a glide's step begun on the grid
     // Where the block's first sample stands on the timeline that the modulation follows:
     // samples since prepare while playing live, the host's position from a render's start.
     juce::int64 modulationPosition = 0;

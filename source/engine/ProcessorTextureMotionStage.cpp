@@ -88,8 +88,8 @@ void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumB
     lineFillSamples = juce::roundToInt (lineFillSeconds * sampleRate);
 
     effectChangesStartSettled = true;
-    gridPosition = 0;
     modulationPosition = 0;
+    reverbGlideStepHeld = false;
 }
 
 void ZorvikAudioProcessor::glideTo (Ramp& ramp, float target) noexcept
