@@ -326,21 +326,26 @@ TEST (Renders, ModulationPhaseDoesNotDriftOverDaysOfTimeline)
     TimelinePhase phase;
     phase.setFrequency (0.6, sampleRate, 0.25);
 
+    constexpr auto twoPi = juce::MathConstants<long double>::twoPi;
+    const auto exactPhase = [] (juce::int64 at)
+    {
+        const auto cycles = std::fmod ((long double) at * 0.6L / (long double) sampleRate + 0.25L, 1.0L);
+        return (cycles < 0 ? cycles + 1.0L : cycles) * twoPi;
+    };
+
     const auto day = (juce::int64) sampleRate * 86400;
 
     for (const auto at : { (juce::int64) 0, (juce::int64) 37, (juce::int64) 48000 * 3600 + 11, day * 3 + 5, (juce::int64) -700 })
     {
         SCOPED_TRACE (at);
-        const auto cycles = std::fmod ((long double) at * 0.6L / (long double) sampleRate + 0.25L, 1.0L);
-        const auto exact = (double) ((cycles < 0 ? cycles + 1.0L : cycles) * 2.0L * juce::MathConstants<long double>::pi);
-        EXPECT_NEAR (phase.phaseAt (at), exact, 2.0e-6);
+        EXPECT_NEAR (phase.phaseAt (at), (double) exactPhase (at), 2.0e-6);
 
         phase.moveTo (at - 45);
         for (int i = -45; i < 100; ++i)
         {
-            const auto walked = phase.next();
-            const auto step = at + i - ((at + i) & (TimelinePhase::stepSamples - 1));
-            ASSERT_EQ (walked, phase.phaseAt (step) + (float) (at + i - step) * (float) (juce::MathConstants<double>::twoPi * 0.6 / sampleRate));
+            // A walked phase may lie a little over 2 pi where the exact one wraps to 0.
+            const auto error = (long double) phase.next() - exactPhase (at + i);
+            ASSERT_NEAR ((double) (error - twoPi * std::round (error / twoPi)), 0.0, 4.0e-6) << i;
         }
     }
 }
