@@ -6,9 +6,13 @@
 #include "engine/effects/ShimmerChorus.h"
 #include "engine/effects/StereoWidener.h"
 #include "engine/effects/SweepPhaser.h"
+#include "engine/effects/TimelinePhase.h"
 #include "support/AudioProbe.h"
+#include "support/HostTimeline.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // A render (the host's offline processing) must come out the same every time: two
 // exports of one session, or two tracks with the same settings, whatever the plug-in
@@ -19,20 +23,7 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
 
-    /** The host's timeline: where it stands and whether its transport rolls. */
-    struct Timeline : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setTimeInSamples (sample);
-            info.setIsPlaying (rolling);
-            return info;
-        }
-
-        juce::int64 sample = 0;
-        bool rolling = false;
-    };
+    using Timeline = testsupport::HostTimeline;
 
     juce::AudioBuffer<float> voice (int numSamples, int seed)
     {
@@ -248,8 +239,7 @@ TEST (Renders, ModulationStartsWhereTheTimelinePutsIt)
 {
     // A unit started at a sample of the timeline plays on as one started earlier that
     // ran through silence up to that sample: the sways follow the timeline, not the
-    // moment a render began. The reverb keeps its phases in double precision; the other
-    // units step theirs in single precision, which drifts by a little over the lead.
+    // moment a render began.
     struct Case
     {
         const char* name;
@@ -277,9 +267,9 @@ TEST (Renders, ModulationStartsWhereTheTimelinePutsIt)
     const Case cases[]
     {
         { "reverb",  [&] (auto& b) { reverb.process (b); },  [&] { reverb.reset(); },  [&] (auto s) { reverb.startModulationAt (s); },  1.0e-6f },
-        { "chorus",  [&] (auto& b) { chorus.process (b); },  [&] { chorus.reset(); },  [&] (auto s) { chorus.startModulationAt (s); },  1.0e-3f },
-        { "phaser",  [&] (auto& b) { phaser.process (b); },  [&] { phaser.reset(); },  [&] (auto s) { phaser.startModulationAt (s); },  1.0e-3f },
-        { "widener", [&] (auto& b) { widener.process (b); }, [&] { widener.reset(); }, [&] (auto s) { widener.startModulationAt (s); }, 1.0e-3f },
+        { "chorus",  [&] (auto& b) { chorus.process (b); },  [&] { chorus.reset(); },  [&] (auto s) { chorus.startModulationAt (s); },  1.0e-6f },
+        { "phaser",  [&] (auto& b) { phaser.process (b); },  [&] { phaser.reset(); },  [&] (auto s) { phaser.startModulationAt (s); },  1.0e-6f },
+        { "widener", [&] (auto& b) { widener.process (b); }, [&] { widener.reset(); }, [&] (auto s) { widener.startModulationAt (s); }, 1.0e-6f },
     };
 
     constexpr int lead = 1500;  // not a whole number of the reverb's stretches
@@ -324,6 +314,133 @@ TEST (Renders, ModulationStartsWhereTheTimelinePutsIt)
                     worst = juce::jmax (worst, std::abs (fromThere.getSample (ch, i) - early.getSample (ch, lead + i)));
 
             EXPECT_LT (worst, c.tolerance);
+        }
+    }
+}
+
+TEST (Renders, ModulationPhaseDoesNotDriftOverDaysOfTimeline)
+{
+    // The phase at a position, however far along the timeline, is the modulator's
+    // exact phase there to single precision; walked sample by sample from anywhere, it
+    // gives every sample the phase worked out for that sample alone.
+    TimelinePhase phase;
+    phase.setFrequency (0.6, sampleRate, 0.25);
+
+    constexpr auto twoPi = juce::MathConstants<long double>::twoPi;
+    const auto exactPhase = [] (juce::int64 at)
+    {
+        const auto cycles = std::fmod ((long double) at * 0.6L / (long double) sampleRate + 0.25L, 1.0L);
+        return (cycles < 0 ? cycles + 1.0L : cycles) * twoPi;
+    };
+
+    const auto day = (juce::int64) sampleRate * 86400;
+
+    for (const auto at : { (juce::int64) 0, (juce::int64) 37, (juce::int64) 48000 * 3600 + 11, day * 3 + 5, (juce::int64) -700 })
+    {
+        SCOPED_TRACE (at);
+        EXPECT_NEAR (phase.phaseAt (at), (double) exactPhase (at), 2.0e-6);
+
+        phase.moveTo (at - 45);
+        for (int i = -45; i < 100; ++i)
+        {
+            // A walked phase may lie a little over 2 pi where the exact one wraps to 0.
+            const auto error = (long double) phase.next() - exactPhase (at + i);
+            ASSERT_NEAR ((double) (error - twoPi * std::round (error / twoPi)), 0.0, 4.0e-6) << i;
+        }
+    }
+}
+
+TEST (Renders, FromAnyPointSoundLikeTheSameSpanOfALongerRender)
+{
+    // A render that starts at T plays its span as a render that started earlier and
+    // ran on through silence up to T: every modulation that does not follow the audio
+    // is a function of the timeline's position, however far along, and whatever
+    // blocks the host cuts. The T render runs in other blocks than the earlier one.
+    using namespace ParamIDs;
+    using Settings = std::vector<std::pair<const char*, float>>;
+
+    // A case's automation moves its settings half a second into the voice, at the
+    // same timeline position in both renders; the host starts a block there.
+    struct Case { const char* name; Settings settings; Settings automation = {}; };
+    const Case cases[]
+    {
+        { "Motion Shimmer", { { motion_active, 1.0f }, { motion_preset_type, 2.0f }, { motion_amount, 100.0f } } },
+        { "Motion Sweep",   { { motion_active, 1.0f }, { motion_preset_type, 3.0f }, { motion_amount, 100.0f } } },
+        { "Stage Pitch Stereo", { { stage_pitch_stereo_on, 1.0f }, { stage_pitch_stereo_amount, 100.0f } } },
+        { "Texture Stage Width", { { power_active, 1.0f }, { power_preset_type, 2.0f }, { power_amount, 100.0f } } },
+        { "Atmosphere reverb", { { atmosphere_reverb_on, 1.0f }, { atmosphere_reverb_amount, 100.0f } } },
+        { "Atmosphere reverb, its decay and curve gliding",
+          { { atmosphere_reverb_on, 1.0f }, { atmosphere_reverb_amount, 100.0f } },
+          { { atmosphere_reverb_decay, 8.0f }, { atmosphere_reverb_curve, 1.0f } } },
+        { "Super Reverb", { { stage_super_reverb_on, 1.0f }, { stage_super_reverb_amount, 100.0f } } },
+    };
+
+    struct Span { const char* name; juce::int64 earlierStart, at; };
+    const auto hour = (juce::int64) sampleRate * 3600;
+    const Span spans[]
+    {
+        { "T = 0.5 s against a render from 0", 0, samplesFor (0.5) },
+        { "T = 8 s against a render from 0",   0, samplesFor (8.0) },
+        { "T = 2 s and 13 samples against a render from 0", 0, samplesFor (2.0) + 13 },
+        { "T = 1 hour against a render from a second before", hour - samplesFor (1.0), hour },
+        { "T = 1 hour and 37.26 s against a render from 3 s before", hour + samplesFor (34.26), hour + samplesFor (37.26) },
+    };
+
+    const auto render = [] (const Case& c, juce::int64 from, int silentSamples, int blockLength)
+    {
+        Timeline timeline;
+        ZorvikAudioProcessor processor;
+        processor.setPlayHead (&timeline);
+        audioprobe::setPlain (processor, motion_active, 0.0f);
+
+        for (const auto& [id, value] : c.settings)
+            audioprobe::setPlain (processor, id, value);
+
+        processor.prepareToPlay (sampleRate, blockLength);
+        processor.setNonRealtime (true);
+
+        const auto spoken = voice (samplesFor (1.5), 3);
+        juce::AudioBuffer<float> output (2, silentSamples + spoken.getNumSamples());
+        output.clear();
+
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, silentSamples, spoken, ch, 0, spoken.getNumSamples());
+
+        juce::MidiBuffer midi;
+        timeline.rolling = true;
+
+        const auto automationAt = silentSamples + samplesFor (0.5);
+
+        for (int start = 0; start < output.getNumSamples();)
+        {
+            if (start == automationAt)
+                for (const auto& [id, value] : c.automation)
+                    audioprobe::setPlain (processor, id, value);
+
+            timeline.sample = from + start;
+            const auto end = start < automationAt ? automationAt : output.getNumSamples();
+            const auto length = juce::jmin (blockLength, end - start);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
+            processor.processBlock (block, midi);
+            start += length;
+        }
+
+        return output;
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& span : spans)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + span.name);
+
+            const auto lead = (int) (span.at - span.earlierStart);
+            const auto longer = render (c, span.earlierStart, lead, blockSize);
+            const auto fromT = render (c, span.at, 0, 160);
+
+            const auto relativeDb = audioprobe::differenceDb (fromT, longer, lead);
+            std::cout << c.name << ", " << span.name << ": " << relativeDb << " dB\n";
+            EXPECT_LE (relativeDb, -90.0);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/effects/BandVoiceFilter.h"
+#include "engine/effects/DcBlocker.h"
 #include "engine/effects/Biquad.h"
 #include "engine/effects/PitchShifter.h"
 #include "engine/effects/StereoWidener.h"
@@ -106,15 +107,18 @@ TEST (BandVoiceFilter, MegaphoneSoftClipsAFullScaleSine)
     auto tone = audioprobe::sine (rate, 1000.0, 1.0f, 9600);
     filter.process (tone);
 
+    // What the drive adds loses its offset through a blocker far below the band,
+    // which turns that part by about a degree: the curve's ceiling holds to 2 %.
     const auto peak = tone.getMagnitude (0, 4800, 4800);
-    EXPECT_LE (tone.getMagnitude (0, tone.getNumSamples()), 1.0f / std::tanh (5.0f));
+    EXPECT_LE (tone.getMagnitude (0, tone.getNumSamples()), 1.02f / std::tanh (5.0f));
     EXPECT_GT (peak, 0.95f) << "driven hard into the tanh";
 }
 
 // Against the plain model: per channel a high-pass (twice when steep), a low-pass
-// (twice when steep), the peak and the drive, mixed with the dry input. Both channels
-// share the filter's instructions, yet each must get its own model's samples: exactly
-// without the drive, and to within the drive's fast tanh (about 1e-7) with it.
+// (twice when steep), the peak and the drive (what it adds taken without its offset),
+// mixed with the dry input. Both channels share the filter's instructions, yet each
+// must get its own model's samples: exactly without the drive, and to within the
+// drive's fast tanh (about 1e-7, which the offset blocker's state carries on) with it.
 TEST (BandVoiceFilter, GivesEachChannelWhatItsOwnSectionsGive)
 {
     using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
@@ -130,6 +134,10 @@ TEST (BandVoiceFilter, GivesEachChannelWhatItsOwnSectionsGive)
             filter.setMix (70.0f);
 
             std::array<std::array<Biquad, 5>, 2> model;
+            std::array<DcBlocker, 2> offsetBlockers;
+            for (auto& blocker : offsetBlockers)
+                blocker.prepare (rate, BandVoiceFilter::driveOffsetCornerHz);
+
             for (auto& sections : model)
             {
                 sections[0].setCoefficients (Designs::makeHighPass (rate, c.hp));
@@ -157,10 +165,17 @@ TEST (BandVoiceFilter, GivesEachChannelWhatItsOwnSectionsGive)
                         y = sections[2].processSample (y);
                         if (c.steep) y = sections[3].processSample (y);
                         y = sections[4].processSample (y);
-                        if (c.drive > 0.0f) y = std::tanh (c.drive * y) / std::tanh (c.drive);
+                        if (c.drive > 0.0f)
+                        {
+                            float added = std::tanh (c.drive * y) / std::tanh (c.drive) - y;
+                            float* addedChannel[] { &added };
+                            juce::AudioBuffer<float> addedSample (addedChannel, 1, 1);
+                            offsetBlockers[(size_t) ch].process (addedSample);
+                            y += added;
+                        }
 
                         if (c.drive > 0.0f)
-                            ASSERT_NEAR (buffer.getSample (ch, i), 0.3f * x + 0.7f * y, 1.0e-6f) << "block " << block << ", channel " << ch << ", sample " << i;
+                            ASSERT_NEAR (buffer.getSample (ch, i), 0.3f * x + 0.7f * y, 2.0e-6f) << "block " << block << ", channel " << ch << ", sample " << i;
                         else
                             ASSERT_EQ (buffer.getSample (ch, i), 0.3f * x + 0.7f * y) << "block " << block << ", channel " << ch << ", sample " << i;
                     }

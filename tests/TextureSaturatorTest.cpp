@@ -507,29 +507,8 @@ TEST (TextureSaturator, NoOffsetBuildsUpThroughTheReverbs)
 
         audioprobe::runThrough (processor, signal, 128);
 
-        // A Hann-weighted mean over each second, half a second apart: the offset and
-        // the drift below a few hertz, without the voice's own tones leaking in at the
-        // window's edges.
-        const auto window = (int) rate;
-        double worst = 0.0;
-
-        for (int start = window / 2; start + window <= signal.getNumSamples(); start += window / 2)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                double sum = 0.0, weights = 0.0;
-
-                for (int i = 0; i < window; ++i)
-                {
-                    const auto weight = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / window);
-                    sum += weight * signal.getSample (ch, start + i);
-                    weights += weight;
-                }
-
-                worst = std::max (worst, std::abs (sum / weights));
-            }
-        }
-
+        // Over each second, half a second apart, from the first half second on.
+        const auto worst = audioprobe::largestSecondMean (signal, rate, (int) rate / 2);
         std::cout << c.name << ": largest mean over a second " << worst << "\n";
         EXPECT_LT (worst, 1.0e-3);
     }

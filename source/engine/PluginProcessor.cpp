@@ -297,8 +297,9 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     for (auto& blocker : textureDcBlockers)
         blocker.prepare (sampleRate);
 
-    for (auto& blocker : stageReverbDcBlockers)
-        blocker.prepare (sampleRate);
+    for (auto* blockers : { &stageReverbDcBlockers, &stageReverbOutputDcBlockers })
+        for (auto& blocker : *blockers)
+            blocker.prepare (sampleRate);
 
     // Motion.
     twinVoice.prepare (sampleRate, preparedBlockSize);
@@ -393,8 +394,9 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
     for (auto& blocker : textureDcBlockers)
         blocker.reset();
 
-    for (auto& blocker : stageReverbDcBlockers)
-        blocker.reset();
+    for (auto* blockers : { &stageReverbDcBlockers, &stageReverbOutputDcBlockers })
+        for (auto& blocker : *blockers)
+            blocker.reset();
 
     twinVoice.reset();
     wildMotion.reset();
@@ -470,19 +472,13 @@ void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
     resetVoiceChainUnits();
     hostBypass.reset();
     settleToParameters();
-    gridPosition = 0;
+    modulationPosition = timelineSample;
+    reverbGlideStepHeld = false;
 
+    // The reverbs follow the timeline from here on; the other modulated units are
+    // moved to modulationPosition whenever they run.
     for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
         reverb->startModulationAt (timelineSample);
-
-    for (auto* widener : { &textureWidener, &stagePitchStereo })
-        widener->startModulationAt (timelineSample);
-
-    for (auto* detuner : { &twinVoice, &wildMotion })
-        detuner->startModulationAt (timelineSample);
-
-    shimmerChorus.startModulationAt (timelineSample);
-    sweepPhaser.startModulationAt (timelineSample);
 }
 
 //==============================================================================
@@ -609,7 +605,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
     // Every Texture, Motion, Atmosphere and Stage setting of the first block is taken.
     effectChangesStartSettled = false;
-    gridPosition = (gridPosition + numSamples) % curveStepSamples;
+    modulationPosition += numSamples;
 
     // Instrument channel (standalone only).
     if (isStandalone() && instrumentInput.getNumChannels() >= 2)
@@ -871,21 +867,29 @@ void ZorvikAudioProcessor::processAtmosphereReverb (juce::AudioBuffer<float>& bl
 void ZorvikAudioProcessor::runAtmosphereReverb (juce::AudioBuffer<float>& send)
 {
     // While the decay or the curve glides, the reverb takes it in steps of
-    // curveStepSamples laid on one grid from prepare on, so the steps never depend on
-    // the host's blocks; a feedback that jumped would splash the lines' ring.
+    // curveStepSamples laid on the timeline's grid: each step holds the values it began
+    // with, also across the end of a block, so the steps depend neither on the host's
+    // blocks nor on where a render starts; a feedback that jumped would splash the
+    // lines' ring.
     const auto numSamples = send.getNumSamples();
 
     for (int start = 0; start < numSamples;)
     {
-        const auto moving = ! reverbDecayGlide.isSettled() || ! reverbDampingGlide.isSettled() || ! reverbWidthGlide.isSettled()
-                         || ! reverbLowShelfGlide.isSettled() || ! reverbHighShelfGlide.isSettled();
-        const auto length = moving ? juce::jmin (numSamples - start, curveStepSamples - (gridPosition + start) % curveStepSamples)
-                                   : numSamples - start;
+        const auto intoStep = (int) ((modulationPosition + start) & (curveStepSamples - 1));   // also below 0
 
-        atmosphereReverb.setRoomSize (reverbDecayGlide.getCurrent());
-        atmosphereReverb.setDamping (reverbDampingGlide.getCurrent());
-        atmosphereReverb.setWidth (reverbWidthGlide.getCurrent());
-        atmosphereReverb.setTone (reverbLowShelfGlide.getCurrent(), reverbHighShelfGlide.getCurrent());
+        if (intoStep == 0 || ! reverbGlideStepHeld)
+        {
+            atmosphereReverb.setRoomSize (reverbDecayGlide.getCurrent());
+            atmosphereReverb.setDamping (reverbDampingGlide.getCurrent());
+            atmosphereReverb.setWidth (reverbWidthGlide.getCurrent());
+            atmosphereReverb.setTone (reverbLowShelfGlide.getCurrent(), reverbHighShelfGlide.getCurrent());
+
+            reverbGlideStepHeld = ! reverbDecayGlide.isSettled() || ! reverbDampingGlide.isSettled() || ! reverbWidthGlide.isSettled()
+                               || ! reverbLowShelfGlide.isSettled() || ! reverbHighShelfGlide.isSettled();
+        }
+
+        const auto length = reverbGlideStepHeld ? juce::jmin (numSamples - start, curveStepSamples - intoStep)
+                                                : numSamples - start;
 
         juce::AudioBuffer<float> step (send.getArrayOfWritePointers(), send.getNumChannels(), start, length);
         atmosphereReverb.process (step);

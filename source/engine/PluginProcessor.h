@@ -369,8 +369,11 @@ private:
     Ramp superReverbFeed;         // the share of the voice the Super Reverb hears
     Ramp reverbDecayGlide;        // the room size the decay sets
     Ramp reverbDampingGlide, reverbWidthGlide, reverbLowShelfGlide, reverbHighShelfGlide;
-    static constexpr int curveStepSamples = 32;
-    int gridPosition = 0;   // samples since prepare, modulo curveStepSamples
+    static constexpr int curveStepSamples = 32;   // a power of two
+    bool reverbGlideStepHeld = false;   // the reverb holds the values of a glide's step begun on the grid
+    // Where the block's first sample stands on the timeline that the modulation follows:
+    // samples since prepare while playing live, the host's position from a render's start.
+    juce::int64 modulationPosition = 0;
     bool effectChangesStartSettled = true;
     int lineFillSamples = 0;   // how long a unit that starts from clear lines waits to be heard
     juce::AudioBuffer<float> textureDry;     // the waveshaper's input while its amount moves
@@ -380,9 +383,11 @@ private:
     BandVoiceFilter stageMegaphone;
     BandVoiceFilter stageTelephone;
     CombReverb superReverb;
-    // The Stage reverbs' sends (0 Super Reverb, 1 Spooky) lose any slow offset before
-    // their long feedback could pile it up.
-    std::array<DcBlocker, 2> stageReverbDcBlockers;
+    // The Super Reverb's send (0) and Spooky's lower voice (1), which its reverb hears,
+    // lose any slow offset before the reverbs' long feedback could pile it up; the
+    // reverbs' outputs (0 Super Reverb, 1 Spooky) lose what the feedback still made of
+    // the little left below a few hertz.
+    std::array<DcBlocker, 2> stageReverbDcBlockers, stageReverbOutputDcBlockers;
     StereoWidener stagePitchStereo;
     PitchShifter chipmunkShifter;
     PitchShifter spookyShifter;

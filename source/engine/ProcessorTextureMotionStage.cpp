@@ -88,7 +88,8 @@ void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumB
     lineFillSamples = juce::roundToInt (lineFillSeconds * sampleRate);
 
     effectChangesStartSettled = true;
-    gridPosition = 0;
+    modulationPosition = 0;
+    reverbGlideStepHeld = false;
 }
 
 void ZorvikAudioProcessor::glideTo (Ramp& ramp, float target) noexcept
@@ -232,6 +233,7 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
 
     if (type == stageWidthType)
     {
+        textureWidener.startModulationAt (modulationPosition);
         textureWidener.setEnabled (true);
         textureWidener.setAmount (amountPercent);
         textureWidener.process (block);
@@ -323,6 +325,14 @@ void ZorvikAudioProcessor::processMotion (juce::AudioBuffer<float>& block)
 
 void ZorvikAudioProcessor::runMotionType (int type, float amountPercent, juce::AudioBuffer<float>& block)
 {
+    // A unit runs only while its type is heard; its modulation picks up the timeline
+    // wherever it comes in.
+    for (auto* detuner : { &twinVoice, &wildMotion })
+        detuner->startModulationAt (modulationPosition);
+
+    shimmerChorus.startModulationAt (modulationPosition);
+    sweepPhaser.startModulationAt (modulationPosition);
+
     switch (type)
     {
         case twinVoiceType:  twinVoice.setAmount (amountPercent);     twinVoice.process (block);     break;
@@ -366,6 +376,7 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
         stageReverbDcBlockers[0].process (send);
         const auto wasResting = superReverb.isIdle();
         superReverb.process (send);
+        stageReverbOutputDcBlockers[0].process (send);
 
         // A reverb that rested through the block gave silence: nothing to add.
         if (! (wasResting && superReverb.isIdle()))
@@ -375,6 +386,7 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     }
 
     // Pitch Stereo.
+    stagePitchStereo.startModulationAt (modulationPosition);
     stagePitchStereo.setEnabled (isOnAbove (params.stagePitchStereoOn));
     stagePitchStereo.setAmount (value (params.stagePitchStereoAmount));
     stagePitchStereo.process (block);
@@ -417,6 +429,7 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
         // Back after a pause: the shifter starts from clear lines, and the lower voice
         // comes in once they have filled.
         spookyShifter.reset();
+        stageReverbDcBlockers[1].reset();
         spookyFade.setTarget (1.0f);
         spookyFade.wait (lineFillSamples);
     }
@@ -441,6 +454,7 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
             auto send = scratchFor (spookyReverbSend, block);
             send.clear();
             spookyReverb.process (send);
+            stageReverbOutputDcBlockers[1].process (send);
             addScaled (block, send, spookyShareRamp);
         }
 
@@ -454,6 +468,7 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
         lowerVoice.copyFrom (ch, 0, block, ch, 0, numSamples);
 
     spookyShifter.process (lowerVoice);
+    stageReverbDcBlockers[1].process (lowerVoice);
 
     // Settled: (1 - u) * voice + u * lower + u * reverb.
     if (spookyFade.isSettled() && spookyShareRamp.isSettled())
@@ -463,8 +478,8 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
         for (int ch = 0; ch < send.getNumChannels(); ++ch)
             send.copyFrom (ch, 0, lowerVoice, ch, 0, numSamples);
 
-        stageReverbDcBlockers[1].process (send);
         spookyReverb.process (send);
+        stageReverbOutputDcBlockers[1].process (send);
 
         for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)
         {
@@ -493,8 +508,8 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
         juce::FloatVectorOperations::multiply (send.getWritePointer (ch), lowerVoice.getReadPointer (ch),
                                                switchShares, numSamples);
 
-    stageReverbDcBlockers[1].process (send);
     spookyReverb.process (send);
+    stageReverbOutputDcBlockers[1].process (send);
 
     for (int ch = 0; ch < lowerVoice.getNumChannels(); ++ch)
     {

@@ -13,6 +13,9 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include "engine/effects/TextureSaturator.h"
 #include "support/ExpectedParameters.h"
+#include "support/HostTimeline.h"
+#include "support/SignalMeasures.h"
+#include "support/SpeechLike.h"
 #include "support/TestSupport.h"
 
 // Loads the built ZORVIK.vst3 through JUCE's VST3 hosting and drives it as a host
@@ -557,4 +560,105 @@ TEST_F (HostedPlugin, OpeningTheEditorKeepsARestoredStateAndFollowsAutomation)
 
     EXPECT_EQ (ownValues(), valuesAutomated);
     editor.reset();
+}
+
+TEST_F (HostedPlugin, ARenderFromAnyPointPlaysTheSpanOfALongerRender)
+{
+    // Offline, with the host's timeline: a render that starts at T gives the span that
+    // a render started earlier gives there, after silence up to T, whatever its blocks.
+    using Settings = std::vector<std::pair<const char*, float>>;
+    struct Case { const char* name; Settings settings; };
+    const Case cases[]
+    {
+        { "Motion Shimmer", { { "motion_active", 1.0f }, { "motion_preset_type", 2.0f }, { "motion_amount", 100.0f } } },
+        { "Motion Sweep", { { "motion_active", 1.0f }, { "motion_preset_type", 3.0f }, { "motion_amount", 100.0f } } },
+        { "Stage Pitch Stereo", { { "stage_pitch_stereo_on", 1.0f }, { "stage_pitch_stereo_amount", 100.0f } } },
+        { "Texture Stage Width", { { "power_active", 1.0f }, { "power_preset_type", 2.0f }, { "power_amount", 100.0f } } },
+        { "Super Reverb", { { "stage_super_reverb_on", 1.0f }, { "stage_super_reverb_amount", 100.0f } } },
+    };
+
+    const auto hour = (juce::int64) sampleRate * 3600;
+    const std::pair<juce::int64, juce::int64> spans[] { { 0, (juce::int64) sampleRate * 8 }, { hour - (juce::int64) sampleRate, hour } };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& [earlierStart, at] : spans)
+        {
+            SCOPED_TRACE (juce::String (c.name) + " from sample " + juce::String (at));
+
+            const auto render = [&] (juce::int64 from, int silentSamples, int length)
+            {
+                plugin = loadPlugin();
+                testsupport::HostTimeline timeline;
+                timeline.rolling = true;
+                plugin->setPlayHead (&timeline);
+                setPlain ("motion_active", 0.0f);
+
+                for (const auto& [id, value] : c.settings)
+                    setPlain (id, value);
+
+                plugin->setNonRealtime (true);
+                prepare (length);
+
+                const auto voice = noise ((int) sampleRate, 0.3f, 5);
+                juce::AudioBuffer<float> signal (2, silentSamples + voice.getNumSamples());
+                signal.clear();
+
+                for (int ch = 0; ch < 2; ++ch)
+                    signal.copyFrom (ch, silentSamples, voice, ch, 0, voice.getNumSamples());
+
+                juce::MidiBuffer midi;
+
+                for (int start = 0; start < signal.getNumSamples(); start += length)
+                {
+                    timeline.sample = from + start;
+                    juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start,
+                                                    juce::jmin (length, signal.getNumSamples() - start));
+                    plugin->processBlock (block, midi);
+                }
+
+                plugin->setPlayHead (nullptr);
+                return signal;
+            };
+
+            const auto lead = (int) (at - earlierStart);
+            const auto longer = render (earlierStart, lead, blockSize);
+            const auto fromT = render (at, 0, 160);
+
+            const auto relativeDb = audioprobe::differenceDb (fromT, longer, lead);
+            std::cout << c.name << " from sample " << at << ": " << relativeDb << " dB\n";
+            EXPECT_LE (relativeDb, -90.0);
+        }
+    }
+}
+
+TEST_F (HostedPlugin, AHotLopsidedVoiceLeavesNoOffsetThroughTheStageEffects)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+    struct Case { const char* name; Settings settings; };
+    const Case cases[]
+    {
+        { "Megaphone", { { "stage_megaphone_on", 1.0f }, { "stage_megaphone_amount", 100.0f } } },
+        { "Grit Amp into Super Reverb and Spooky",
+          { { "power_active", 1.0f }, { "power_preset_type", 4.0f }, { "power_amount", 100.0f },
+            { "stage_super_reverb_on", 1.0f }, { "stage_super_reverb_amount", 100.0f },
+            { "stage_spooky_on", 1.0f }, { "stage_spooky_amount", 100.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        plugin = loadPlugin();
+
+        for (const auto& [id, value] : c.settings)
+            setPlain (id, value);
+
+        prepare();
+
+        auto voice = noise ((int) (12.0 * sampleRate), 0.05f, 9);
+        testsupport::addLopsidedPulses (voice, sampleRate, 0.8f);
+        const auto mean = audioprobe::largestSecondMean (run (voice, blockSize), sampleRate);
+        std::cout << c.name << ": largest mean over a second " << mean << "\n";
+        EXPECT_LE (mean, 1.0e-3);
+    }
 }

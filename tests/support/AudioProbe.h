@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/PluginProcessor.h"
+#include "support/SignalMeasures.h"
 
 #include <cmath>
 #include <vector>

@@ -58,4 +58,35 @@ namespace testsupport
 
         return signal;
     }
+
+    /** Adds to a voice glottal pulses that lean one way, as real voices' do: in the
+        voiced stretches of speechLike()'s syllables, a narrow pulse on the positive side
+        of every 140 Hz period, less its own mean, so it adds no offset of its own. A
+        curve that bends the two sides differently turns it into one. */
+    inline void addLopsidedPulses (juce::AudioBuffer<float>& voice, double sampleRate, float level)
+    {
+        const auto period = sampleRate / 140.0;
+        const auto syllable = (int) (0.26 * sampleRate);
+        const auto voiced = (int) (0.16 * sampleRate);
+        constexpr double width = 0.03;   // of a period
+        const auto pulseAt = [] (double phase) { return std::exp (-0.5 * std::pow ((phase - 0.5) / width, 2.0)); };
+        double pulseMean = 0.0;
+
+        for (int k = 0; k < 4096; ++k)
+            pulseMean += pulseAt ((k + 0.5) / 4096.0) / 4096.0;
+
+        for (int i = 0; i < voice.getNumSamples(); ++i)
+        {
+            const auto position = i % syllable;
+
+            if (position >= voiced)
+                continue;
+
+            const auto phase = std::fmod ((double) i, period) / period;
+            const auto envelope = std::sin (juce::MathConstants<double>::pi * position / voiced);
+
+            for (int ch = 0; ch < voice.getNumChannels(); ++ch)
+                voice.addSample (ch, i, (float) (level * envelope * (pulseAt (phase) - pulseMean)));
+        }
+    }
 } // namespace testsupport

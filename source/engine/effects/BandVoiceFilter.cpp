@@ -7,6 +7,7 @@ void BandVoiceFilter::prepare (double newSampleRate)
 {
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     share.prepare (sampleRate);
+    driveOffset.prepare (sampleRate, driveOffsetCornerHz);
     updateFilters();
     reset();
 }
@@ -65,6 +66,7 @@ void BandVoiceFilter::reset() noexcept
     for (auto& section : highPass)  section.reset();
     for (auto& section : lowPass)   section.reset();
     peak.reset();
+    driveOffset.reset();
 }
 
 float BandVoiceFilter::applyDrive (float x) const noexcept
@@ -115,6 +117,23 @@ void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
         StereoBiquad::processCascade (chain.data(), count, channels[0] + start,
                                       channels[1] != nullptr ? channels[1] + start : nullptr, numSamples);
 
+        // The band voice with what the drive adds to it, that part without its offset.
+        if (drive > 0.0f)
+        {
+            float added[2][piece];
+            float* addedChannels[2] { added[0], added[1] };
+
+            for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+                for (int i = 0; i < numSamples; ++i)
+                    added[ch][i] = applyDrive (channels[ch][start + i]) - channels[ch][start + i];
+
+            juce::AudioBuffer<float> addedBlock (addedChannels, numChannels, numSamples);
+            driveOffset.process (addedBlock);
+
+            for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+                juce::FloatVectorOperations::add (channels[ch] + start, added[ch], numSamples);
+        }
+
         for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
         {
             auto* wet = channels[ch] + start;
@@ -122,7 +141,7 @@ void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
             if (moving)
             {
                 for (int i = 0; i < numSamples; ++i)
-                    wet[i] = (1.0f - wetShares[i]) * input[ch][i] + wetShares[i] * applyDrive (wet[i]);
+                    wet[i] = (1.0f - wetShares[i]) * input[ch][i] + wetShares[i] * wet[i];
             }
             else
             {
@@ -130,7 +149,7 @@ void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
                 const auto dry = 1.0f - wetShare;
 
                 for (int i = 0; i < numSamples; ++i)
-                    wet[i] = dry * input[ch][i] + wetShare * applyDrive (wet[i]);
+                    wet[i] = dry * input[ch][i] + wetShare * wet[i];
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "DcBlocker.h"
 #include "WetShare.h"
 #include "StereoBiquad.h"
 
@@ -12,6 +13,9 @@
 /** Squeezes the voice into a narrow band: a high-pass and a low-pass (each doubled to
     fourth order when steep), a resonant peak, then an optional tanh drive. The
     megaphone and telephone voices are two settings of it.
+
+    The drive bends the two halves of a lopsided voice differently, which leaves an
+    offset; what the drive adds is taken without it.
 
     The filters are designed in prepare() and by the configure calls, never while
     processing. */
@@ -48,6 +52,11 @@ public:
     bool isEnabled() const noexcept   { return enabled; }
     float getMix() const noexcept     { return mix; }
 
+    /** The corner of the blocker that takes the offset out of what the drive adds:
+        below the band, that part holds only the offset and its swell with the
+        syllables, so the blocker may sit well above a plain one's few hertz. */
+    static constexpr double driveOffsetCornerHz = 10.0;
+
 private:
     void updateFilters();
 
@@ -67,6 +76,7 @@ private:
     // Both channels in each section; the second sections run only when steep.
     std::array<StereoBiquad, 2> highPass, lowPass;
     StereoBiquad peak;
+    DcBlocker driveOffset;   // takes the offset out of what the drive adds
 
     JUCE_LEAK_DETECTOR (BandVoiceFilter)
 };

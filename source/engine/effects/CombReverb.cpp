@@ -20,7 +20,6 @@ namespace
     constexpr float roomOffset = 0.7f;
     constexpr float dampScale = 0.9f;
     constexpr float modulationDepthSamples = 3.0f;
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
     constexpr double lowShelfHz = 200.0;
     constexpr double highShelfHz = 6000.0;
@@ -56,8 +55,6 @@ void CombReverb::prepare (double newSampleRate)
 
     for (int i = 0; i < numCombs; ++i)
     {
-        const auto increment = (0.13 + 0.06 * i) * juce::MathConstants<double>::twoPi / sampleRate;
-
         leftCombs[(size_t) i].delay  = scaledLength (combTunings[(size_t) i], ratio);
         rightCombs[(size_t) i].delay = scaledLength (combTunings[(size_t) i] + stereoSpread, ratio);
 
@@ -68,7 +65,7 @@ void CombReverb::prepare (double newSampleRate)
             comb->writePosition = 0;
         }
 
-        modulators[(size_t) i].phaseIncrement = increment;
+        modulators[(size_t) i].setFrequency (0.13 + 0.06 * i, sampleRate);
     }
 
     for (int i = 0; i < numAllPasses; ++i)
@@ -174,9 +171,7 @@ void CombReverb::reset()
         for (auto& comb : *combs)
             comb.writePosition = 0;
 
-    for (auto& modulator : modulators)
-        modulator.phase = 0.0;
-
+    stretchPosition = 0;
     samplesLeftInStretch = 0;
     swaysPending = false;
 
@@ -193,9 +188,7 @@ void CombReverb::startModulationAt (juce::int64 timelineSample) noexcept
     // worked out when something reads them.
     const auto intoStretch = (int) (((timelineSample % runLength) + runLength) % runLength);
 
-    for (auto& modulator : modulators)
-        modulator.phase = timelinePhase (timelineSample - intoStretch, modulator.phaseIncrement);
-
+    stretchPosition = timelineSample - intoStretch;
     swaysPending = intoStretch > 0;
     samplesLeftInStretch = intoStretch > 0 ? runLength - intoStretch : 0;
 }
@@ -239,11 +232,7 @@ bool CombReverb::stateHasDecayed() const noexcept
 
 void CombReverb::advanceModulationPhases (int numSamples) noexcept
 {
-    for (auto& modulator : modulators)
-    {
-        const auto phase = modulator.phase + numSamples * modulator.phaseIncrement;
-        modulator.phase = phase < twoPi ? phase : std::fmod (phase, twoPi);
-    }
+    stretchPosition += numSamples;
 }
 
 void CombReverb::passSilence (int numSamples) noexcept
@@ -299,11 +288,11 @@ void CombReverb::computeModulation (std::array<Sway, numCombs>& sways, int numSa
     for (int c = 0; c < numCombs; ++c)
     {
         const auto& modulator = modulators[(size_t) c];
-        phases[c] = (float) (modulator.phase + modulator.phaseIncrement);
-        phases[numCombs + c] = (float) (modulator.phase + numSamples * modulator.phaseIncrement);
+        phases[c] = modulator.phaseAt (stretchPosition + 1);
+        phases[numCombs + c] = modulator.phaseAt (stretchPosition + numSamples);
     }
 
-    // A phase lies in 0 .. 2 pi and a little over; sin (phase) = -sin (phase - pi),
+    // A phase lies in 0 .. 2 pi; sin (phase) = -sin (phase - pi),
     // folded into -pi/2 .. pi/2, where the series to the eleventh power is good to
     // better than 1e-7. All sixteen run side by side.
     constexpr auto pi = juce::MathConstants<float>::pi;

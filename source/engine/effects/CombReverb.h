@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "Biquad.h"
+#include "TimelinePhase.h"
 
 #include <array>
 #include <vector>
@@ -87,14 +88,6 @@ private:
         float filterStore = 0.0f;
     };
 
-    /** The slow sine that sways the delay of the left and the right comb of one index
-        (the two always move together). */
-    struct Modulator
-    {
-        double phase = 0.0;                            // radians, 0 .. 2 pi
-        double phaseIncrement = 0.0;                   // radians per sample
-    };
-
     struct AllPass
     {
         std::vector<float> buffer = std::vector<float> (1, 0.0f);
@@ -116,7 +109,7 @@ private:
         float step = 0.0f;
     };
 
-    /** Moves every modulator on by a stretch and gives the delay offsets over it. */
+    /** Gives the delay offsets over the stretch at stretchPosition and moves on past it. */
     void computeModulation (std::array<Sway, numCombs>& sways, int numSamples) noexcept;
     /** Reads the delayed output of the left and the right comb of one index (which
         sway alike) for each sample of a piece of a stretch (from sample `from` of the
@@ -139,8 +132,8 @@ private:
     bool stateHasDecayed() const noexcept;
     /** Clears the delay lines and filter stores but keeps the modulation phases. */
     void clearState() noexcept;
-    /** Moves the modulators' phases on by a stretch in one step, so resting costs the
-        same however long the stretch. */
+    /** Moves the modulation on by a stretch in one step, so resting costs the same
+        however long the stretch. */
     void advanceModulationPhases (int numSamples) noexcept;
     /** Moves on by a number of samples of silence: the stretches begun on the way
         take their sways, as if the reverb had run. */
@@ -151,7 +144,10 @@ private:
     void takePendingSways() noexcept;
 
     std::array<Comb, numCombs> leftCombs, rightCombs;
-    std::array<Modulator, numCombs> modulators;
+    // The slow sines that sway the delay of the left and the right comb of one index
+    // (the two always move together), read at the timeline's positions alone.
+    std::array<TimelinePhase, numCombs> modulators;
+    juce::int64 stretchPosition = 0;   // the timeline position of the next stretch to take its sways
 
     // The stretches follow one another through the running audio whatever the host's
     // blocks: a stretch cut by the end of a block goes on in the next one with the

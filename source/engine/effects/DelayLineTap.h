@@ -12,23 +12,19 @@ struct DelayLineTap
     int next = 0;
     float fraction = 0.0f;
 
-    /** Splits a read position for a line of lineLength samples. The position may be
-        negative by up to a few line lengths; it is wrapped with comparisons rather
-        than an integer division per sample. */
-    static DelayLineTap at (float readPosition, int lineLength) noexcept
+    /** The read `delay` samples behind a write position (delay from 0 up to the line's
+        length less one), split by the delay alone: the fraction comes out the same
+        wherever in the line the write position stands, so two runs that hold the same
+        audio at different places in their lines read the same samples. */
+    static DelayLineTap behind (int writePosition, float delay, int lineLength) noexcept
     {
-        while (readPosition < 0.0f)
-            readPosition += (float) lineLength;
-
-        // The position now lies in [0, lineLength] (the sum can round up onto the
-        // length itself), so one comparison wraps it.
-        const auto whole = std::floor (readPosition);
+        const auto whole = std::ceil (delay);
 
         DelayLineTap tap;
-        tap.fraction = readPosition - whole;
-        tap.index = (int) whole;
-        if (tap.index >= lineLength)
-            tap.index -= lineLength;
+        tap.fraction = whole - delay;
+        tap.index = writePosition - (int) whole;
+        if (tap.index < 0)
+            tap.index += lineLength;
         tap.next = tap.index + 1 < lineLength ? tap.index + 1 : 0;
         return tap;
     }

@@ -1,11 +1,9 @@
 #include "DetuneVoices.h"
-#include "TimelinePhase.h"
 
 #include <cmath>
 
 namespace
 {
-    constexpr float twoPi = 6.2831855f;
     constexpr float vibratoDepthCents = 8.0f;
 }
 
@@ -21,8 +19,7 @@ void DetuneVoices::prepare (double newSampleRate, int maximumBlockSize)
         voice.setKeepsRunningAtUnity (true);
     }
 
-    // A quarter turn per second: 0.25 Hz.
-    vibratoIncrement = (float) (juce::MathConstants<double>::halfPi / sampleRate);
+    vibratoPhase.setFrequency (0.25, sampleRate);
     share.prepare (sampleRate, 0.02, 0.03);
 
     const auto capacity = juce::jmax (1, maximumBlockSize);
@@ -34,33 +31,26 @@ void DetuneVoices::prepare (double newSampleRate, int maximumBlockSize)
 
 void DetuneVoices::reset() noexcept
 {
+    clearVoices();
+    position = 0;
+}
+
+void DetuneVoices::clearVoices() noexcept
+{
     for (auto& voice : voices)
         voice.reset();
-
-    vibratoPhase = 0.0f;
-    vibratoCents = 0.0f;
-    samplesToVibratoStep = 0;
 }
 
 void DetuneVoices::startModulationAt (juce::int64 timelineSample) noexcept
 {
-    // The vibrato steps at every vibratoStepSamples-th sample of the timeline, to the
-    // phase of the step after it.
-    const auto intoStep = (int) (((timelineSample % vibratoStepSamples) + vibratoStepSamples) % vibratoStepSamples);
-    const auto stepStart = timelineSample - intoStep;
-    const auto stepPhase = (double) vibratoStepSamples * vibratoIncrement;
+    position = timelineSample;
+}
 
-    if (intoStep == 0)
-    {
-        vibratoPhase = (float) timelinePhase (stepStart / vibratoStepSamples, stepPhase);
-        samplesToVibratoStep = 0;
-    }
-    else
-    {
-        vibratoPhase = (float) timelinePhase (stepStart / vibratoStepSamples + 1, stepPhase);
-        vibratoCents = vibratoDepthCents * std::sin (vibratoPhase);
-        samplesToVibratoStep = vibratoStepSamples - intoStep;
-    }
+float DetuneVoices::vibratoAt (juce::int64 at) const noexcept
+{
+    // The phase of the step's end: the vibrato moves there at the step's first sample.
+    const auto stepStart = at - (at & (vibratoStepSamples - 1));
+    return vibratoDepthCents * std::sin (vibratoPhase.phaseAt (stepStart + vibratoStepSamples));
 }
 
 void DetuneVoices::setAmount (float percent) noexcept
@@ -95,10 +85,14 @@ void DetuneVoices::process (juce::AudioBuffer<float>& buffer) noexcept
     share.setTarget (amount);
 
     if (numChannels == 0 || capacity == 0 || ! share.beginBlock())
+    {
+        // Sitting out, the vibrato still keeps its place on the timeline.
+        position += buffer.getNumSamples();
         return;
+    }
 
     if (share.takeRestart())
-        reset();
+        clearVoices();
 
     for (int start = 0; start < buffer.getNumSamples(); start += capacity)
         processPiece (buffer, start, juce::jmin (capacity, buffer.getNumSamples() - start), numChannels);
@@ -115,26 +109,18 @@ void DetuneVoices::processPiece (juce::AudioBuffer<float>& buffer, int start, in
     }
     else
     {
-        // The vibrato moves in steps of a fixed number of samples of the running audio,
-        // so where a block starts or ends makes no difference.
+        // The vibrato moves at fixed samples of the timeline, so where a block starts
+        // or ends makes no difference.
         for (int done = 0; done < numSamples;)
         {
-            if (samplesToVibratoStep == 0)
-            {
-                vibratoPhase += (float) vibratoStepSamples * vibratoIncrement;
-                if (vibratoPhase > twoPi)
-                    vibratoPhase -= twoPi;
-
-                vibratoCents = vibratoDepthCents * std::sin (vibratoPhase);
-                samplesToVibratoStep = vibratoStepSamples;
-            }
-
-            const auto length = juce::jmin (numSamples - done, samplesToVibratoStep);
-            processVoices (buffer, start, done, length, numChannels, vibratoCents);
-            samplesToVibratoStep -= length;
+            const auto intoStep = (int) ((position + done) & (vibratoStepSamples - 1));
+            const auto length = juce::jmin (numSamples - done, vibratoStepSamples - intoStep);
+            processVoices (buffer, start, done, length, numChannels, vibratoAt (position + done));
             done += length;
         }
     }
+
+    position += numSamples;
 
     const auto moving = share.isMoving();
     const auto voiceShare = 1.0f / (float) voiceCount;

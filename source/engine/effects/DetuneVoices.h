@@ -2,6 +2,7 @@
 
 #include "WetShare.h"
 #include "PitchShifter.h"
+#include "TimelinePhase.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -10,8 +11,9 @@
 /** Layers two or three slightly detuned copies of the voice, each made by its own
     pitch shifter, optionally with a slow shared vibrato. "Twin Voice" is two copies
     at +7 and -7 cents; "Wild Motion" three at +15, -15 and 0 cents with a vibrato of
-    8 cents at 0.25 Hz. The vibrato moves every 32 samples of the running audio,
-    however the host cuts it into blocks.
+    8 cents at 0.25 Hz. The vibrato moves at every 32nd sample of the timeline, to a
+    setting that is a function of the position alone, however the host cuts the audio
+    into blocks.
 
     Its working buffers are sized to the block size given to prepare(); longer blocks
     are worked through in pieces of that size. */
@@ -24,10 +26,11 @@ public:
         up to maximumBlockSize samples. */
     void prepare (double sampleRate, int maximumBlockSize);
 
-    /** Clears the voices' lines and restarts the vibrato. */
+    /** Clears the voices' lines and restarts the vibrato at position 0. */
     void reset() noexcept;
 
-    /** Moves the modulation to where it stands at a sample of the host's timeline. */
+    /** Moves the modulation to where it stands at a sample of the host's timeline:
+        the next sample's position. */
     void startModulationAt (juce::int64 timelineSample) noexcept;
 
     /** Wet share in percent (clamped to 0..100), reached in 20 ms. Faded out to 0,
@@ -55,16 +58,19 @@ private:
     void processVoices (const juce::AudioBuffer<float>& buffer, int start, int offset, int numSamples,
                         int numChannels, float vibratoCents) noexcept;
 
-    static constexpr int vibratoStepSamples = 32;
+    /** Clears the voices' lines; the vibrato goes on. */
+    void clearVoices() noexcept;
+    /** The vibrato in cents over the step of the timeline that holds a position. */
+    float vibratoAt (juce::int64 at) const noexcept;
+
+    static constexpr int vibratoStepSamples = TimelinePhase::stepSamples;
 
     std::array<PitchShifter, maxVoices> voices;
     int voiceCount = 2;
     std::array<float, maxVoices> detuneCents { 7.0f, -7.0f, 0.0f };
     bool vibratoOn = false;
-    float vibratoPhase = 0.0f;
-    float vibratoIncrement = 0.0f;
-    float vibratoCents = 0.0f;
-    int samplesToVibratoStep = 0;   // samples left before the vibrato moves again
+    TimelinePhase vibratoPhase;
+    juce::int64 position = 0;   // the next sample's on the timeline
     double sampleRate = 44100.0;
     float amount = 0.0f;
     WetShare share;

@@ -1,5 +1,4 @@
 #include "ShimmerChorus.h"
-#include "TimelinePhase.h"
 #include "DelayLineTap.h"
 
 #include <algorithm>
@@ -7,19 +6,10 @@
 
 namespace
 {
-    constexpr float twoPi = 6.2831855f;
-
-    void advance (float& phase, float increment) noexcept
-    {
-        phase += increment;
-        if (phase > twoPi)
-            phase -= twoPi;
-    }
-
     /** Linear read, delaySamples behind the write position. */
     float readDelayed (const std::vector<float>& line, int writePosition, float delaySamples) noexcept
     {
-        return DelayLineTap::at ((float) writePosition - delaySamples, (int) line.size()).read (line);
+        return DelayLineTap::behind (writePosition, delaySamples, (int) line.size()).read (line);
     }
 }
 
@@ -30,7 +20,8 @@ void ShimmerChorus::prepare (double newSampleRate)
     const auto lineLength = (size_t) (4 + (int) (0.019 * sampleRate));
     leftLine.assign (lineLength, 0.0f);
     rightLine.assign (lineLength, 0.0f);
-    phaseIncrement = (float) (juce::MathConstants<double>::twoPi * 0.6 / sampleRate);
+    leftPhase.setFrequency (0.6, sampleRate);
+    rightPhase.setFrequency (0.6, sampleRate, 0.25);
     share.prepare (sampleRate, 0.02, 0.02);
 
     reset();
@@ -38,18 +29,22 @@ void ShimmerChorus::prepare (double newSampleRate)
 
 void ShimmerChorus::reset() noexcept
 {
+    clearLines();
+    startModulationAt (0);
+}
+
+void ShimmerChorus::clearLines() noexcept
+{
     std::fill (leftLine.begin(), leftLine.end(), 0.0f);
     std::fill (rightLine.begin(), rightLine.end(), 0.0f);
     leftWritePosition = 0;
     rightWritePosition = 0;
-    leftPhase = 0.0f;
-    rightPhase = juce::MathConstants<float>::halfPi;
 }
 
 void ShimmerChorus::startModulationAt (juce::int64 timelineSample) noexcept
 {
-    leftPhase = (float) timelinePhase (timelineSample, phaseIncrement);
-    rightPhase = (float) timelinePhase (timelineSample, phaseIncrement, juce::MathConstants<double>::halfPi);
+    leftPhase.moveTo (timelineSample);
+    rightPhase.moveTo (timelineSample);
 }
 
 void ShimmerChorus::setAmount (float percent) noexcept
@@ -64,10 +59,15 @@ void ShimmerChorus::process (juce::AudioBuffer<float>& buffer) noexcept
     share.setTarget (amount);
 
     if (numChannels == 0 || leftLine.empty() || rightLine.empty() || ! share.beginBlock())
+    {
+        // Sitting out, the sweep still keeps its place on the timeline.
+        leftPhase.skip (buffer.getNumSamples());
+        rightPhase.skip (buffer.getNumSamples());
         return;
+    }
 
     if (share.takeRestart())
-        reset();
+        clearLines();
 
     const auto leftLength  = (int) leftLine.size();
     const auto rightLength = (int) rightLine.size();
@@ -88,11 +88,8 @@ void ShimmerChorus::process (juce::AudioBuffer<float>& buffer) noexcept
         const auto inLeft  = left[i];
         const auto inRight = right != nullptr ? right[i] : inLeft;
 
-        advance (phaseLeft, phaseIncrement);
-        advance (phaseRight, phaseIncrement);
-
-        const auto leftDelayMs  = 5.0f * std::sin (phaseLeft) + 12.0f;
-        const auto rightDelayMs = 5.0f * std::sin (phaseRight) + 12.0f;
+        const auto leftDelayMs  = 5.0f * std::sin (phaseLeft.next()) + 12.0f;
+        const auto rightDelayMs = 5.0f * std::sin (phaseRight.next()) + 12.0f;
 
         const auto leftTap  = readDelayed (leftLine, writeLeft, leftDelayMs * samplesPerMs);
         const auto rightTap = readDelayed (rightLine, writeRight, rightDelayMs * samplesPerMs);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "TimelinePhase.h"
 #include "WetShare.h"
 
 #include <vector>
@@ -18,10 +19,12 @@ public:
     /** Stores the rate, sizes both lines to 19 ms plus a little and clears them. */
     void prepare (double sampleRate);
 
-    /** Clears both lines; positions to 0, left phase 0, right phase a quarter cycle. */
+    /** Clears both lines; positions to 0, modulation to position 0 (left phase 0,
+        right phase a quarter cycle). */
     void reset() noexcept;
 
-    /** Moves the modulation to where it stands at a sample of the host's timeline. */
+    /** Moves the modulation to where it stands at a sample of the host's timeline:
+        the next sample's position. The sweep is a function of the position alone. */
     void startModulationAt (juce::int64 timelineSample) noexcept;
 
     /** Wet share in percent (clamped to 0..100), reached in 20 ms. Faded out to 0,
@@ -35,14 +38,15 @@ public:
     int getLineLength() const noexcept   { return (int) leftLine.size(); }
 
 private:
+    /** Clears both lines and puts the write positions back to 0; the modulation goes on. */
+    void clearLines() noexcept;
+
     double sampleRate = 44100.0;
     float amount = 0.0f;
     WetShare share;
     std::vector<float> leftLine, rightLine;
     int leftWritePosition = 0, rightWritePosition = 0;
-    float leftPhase = 0.0f;
-    float rightPhase = juce::MathConstants<float>::halfPi;
-    float phaseIncrement = 0.0f;
+    TimelinePhase leftPhase, rightPhase;
 
     JUCE_LEAK_DETECTOR (ShimmerChorus)
 };

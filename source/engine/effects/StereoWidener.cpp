@@ -1,34 +1,33 @@
 #include "StereoWidener.h"
-#include "TimelinePhase.h"
 #include "DelayLineTap.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-    constexpr float twoPi = 6.2831855f;
-}
-
 void StereoWidener::prepare (double newSampleRate)
 {
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     line.assign ((size_t) (4 + (int) (0.012 * sampleRate)), 0.0f);
-    phaseIncrement = (float) (juce::MathConstants<double>::twoPi * 0.3 / sampleRate);
+    phase.setFrequency (0.3, sampleRate);
     share.prepare (sampleRate, 0.02, 0.015);
     reset();
 }
 
 void StereoWidener::reset() noexcept
 {
+    clearLine();
+    startModulationAt (0);
+}
+
+void StereoWidener::clearLine() noexcept
+{
     std::fill (line.begin(), line.end(), 0.0f);
     writePosition = 0;
-    phase = 0.0f;
 }
 
 void StereoWidener::startModulationAt (juce::int64 timelineSample) noexcept
 {
-    phase = (float) timelinePhase (timelineSample, phaseIncrement);
+    phase.moveTo (timelineSample);
 }
 
 void StereoWidener::setAmount (float percent) noexcept
@@ -41,10 +40,14 @@ void StereoWidener::process (juce::AudioBuffer<float>& buffer) noexcept
     share.setTarget (enabled ? amount : 0.0f);
 
     if (buffer.getNumChannels() < 2 || line.empty() || ! share.beginBlock())
+    {
+        // Sitting out, the swing still keeps its place on the timeline.
+        phase.skip (buffer.getNumSamples());
         return;
+    }
 
     if (share.takeRestart())
-        reset();
+        clearLine();
 
     const auto lineLength = (int) line.size();
     const auto moving = share.isMoving();
@@ -69,12 +72,8 @@ void StereoWidener::process (juce::AudioBuffer<float>& buffer) noexcept
             dry = 1.0f - wet;
         }
 
-        currentPhase += phaseIncrement;
-        if (currentPhase > twoPi)
-            currentPhase -= twoPi;
-
-        const auto tap = DelayLineTap::at ((float) position - (3.0f * std::sin (currentPhase) + 7.0f) * samplesPerMs,
-                                           lineLength).read (line);
+        const auto tap = DelayLineTap::behind (position, (3.0f * std::sin (currentPhase.next()) + 7.0f) * samplesPerMs,
+                                               lineLength).read (line);
 
         line[(size_t) position] = x;
         right[i] = dry * x + wet * tap;

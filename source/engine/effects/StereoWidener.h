@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "TimelinePhase.h"
 #include "WetShare.h"
 
 #include <vector>
@@ -18,7 +19,7 @@ public:
     /** Stores the rate, sizes the line to 12 ms plus a little and clears it. */
     void prepare (double sampleRate);
 
-    /** Clears the line; write position and modulation start again at 0. */
+    /** Clears the line; write position and modulation position start again at 0. */
     void reset() noexcept;
 
     /** Switching fades the copy in or out over 20 ms. Switched on again after it has
@@ -29,7 +30,8 @@ public:
         channel is half dry, half delayed. */
     void setAmount (float percent) noexcept;
 
-    /** Moves the modulation to where it stands at a sample of the host's timeline. */
+    /** Moves the modulation to where it stands at a sample of the host's timeline:
+        the next sample's position. The swing is a function of the position alone. */
     void startModulationAt (juce::int64 timelineSample) noexcept;
 
     /** Channel 1 in place; nothing when disabled or with fewer than two channels. */
@@ -40,14 +42,16 @@ public:
     int getLineLength() const noexcept   { return (int) line.size(); }
 
 private:
+    /** Clears the line and puts the write position back to 0; the swing goes on. */
+    void clearLine() noexcept;
+
     double sampleRate = 44100.0;
     bool enabled = false;
     float amount = 0.0f;
     WetShare share;   // the amount while enabled, 0 while not
     std::vector<float> line;
     int writePosition = 0;
-    float phase = 0.0f;
-    float phaseIncrement = 0.0f;
+    TimelinePhase phase;
 
     JUCE_LEAK_DETECTOR (StereoWidener)
 };

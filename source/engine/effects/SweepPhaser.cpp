@@ -1,34 +1,37 @@
 #include "SweepPhaser.h"
-#include "TimelinePhase.h"
 
 #include <cmath>
 
 namespace
 {
-    constexpr float twoPi = 6.2831855f;
     constexpr float pi = 3.1415927f;
 }
 
 void SweepPhaser::prepare (double newSampleRate)
 {
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
-    phaseIncrement = (float) (juce::MathConstants<double>::twoPi * 0.3 / sampleRate);
+    phase.setFrequency (0.3, sampleRate);
     share.prepare (sampleRate);
     reset();
 }
 
 void SweepPhaser::reset() noexcept
 {
+    clearStates();
+    startModulationAt (0);
+}
+
+void SweepPhaser::clearStates() noexcept
+{
     leftStates.fill (0.0f);
     rightStates.fill (0.0f);
     leftFeedback = 0.0f;
     rightFeedback = 0.0f;
-    phase = 0.0f;
 }
 
 void SweepPhaser::startModulationAt (juce::int64 timelineSample) noexcept
 {
-    phase = (float) timelinePhase (timelineSample, phaseIncrement);
+    phase.moveTo (timelineSample);
 }
 
 void SweepPhaser::setMix (float percent) noexcept
@@ -62,10 +65,14 @@ void SweepPhaser::process (juce::AudioBuffer<float>& buffer) noexcept
     share.setTarget (mix);
 
     if (numChannels == 0 || buffer.getNumSamples() == 0 || ! share.beginBlock())
+    {
+        // Sitting out, the sweep still keeps its place on the timeline.
+        phase.skip (buffer.getNumSamples());
         return;
+    }
 
     if (share.takeRestart())
-        reset();
+        clearStates();
 
     const auto moving = share.isMoving();
     auto wetShare = share.getCurrent();
@@ -78,11 +85,7 @@ void SweepPhaser::process (juce::AudioBuffer<float>& buffer) noexcept
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        phase += phaseIncrement;
-        if (phase > twoPi)
-            phase -= twoPi;
-
-        const auto cornerHz = juce::jmin (highestHz, (std::sin (phase) + 1.0f) * 0.5f * 2700.0f + 300.0f);
+        const auto cornerHz = juce::jmin (highestHz, (std::sin (phase.next()) + 1.0f) * 0.5f * 2700.0f + 300.0f);
         const auto t = std::tan (pi * cornerHz / (float) sampleRate);
         const auto coefficient = (t - 1.0f) / (t + 1.0f);
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "TimelinePhase.h"
 #include "WetShare.h"
 
 #include <array>
@@ -16,10 +17,11 @@ public:
     /** Stores the rate and clears every state. */
     void prepare (double sampleRate);
 
-    /** Clears the twelve stage states, both feedback samples and the sweep phase. */
+    /** Clears the twelve stage states and both feedback samples; the sweep to position 0. */
     void reset() noexcept;
 
-    /** Moves the modulation to where it stands at a sample of the host's timeline. */
+    /** Moves the modulation to where it stands at a sample of the host's timeline:
+        the next sample's position. The sweep is a function of the position alone. */
     void startModulationAt (juce::int64 timelineSample) noexcept;
 
     /** Wet share in percent (clamped to 0..100), reached in 20 ms. Faded out to 0,
@@ -37,14 +39,16 @@ public:
     static constexpr int numStages = 6;
 
 private:
+    /** Clears the stage states and feedback samples; the sweep goes on. */
+    void clearStates() noexcept;
+
     static float processSide (float input, std::array<float, numStages>& states, float& feedback,
                               float coefficient, float wetShare) noexcept;
 
     std::array<float, numStages> leftStates {}, rightStates {};
     float leftFeedback = 0.0f, rightFeedback = 0.0f;
     double sampleRate = 44100.0;
-    float phase = 0.0f;
-    float phaseIncrement = 0.0f;
+    TimelinePhase phase;
     float mix = 0.0f;
     WetShare share;
 };

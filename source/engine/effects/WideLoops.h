@@ -9,11 +9,27 @@
 //
 // A unit with wide code of its own (built with target ("avx") under ZORVIK_WIDE_BUILDS)
 // asks processorHasAvx() once, when it prepares; the same rule about rounding holds.
+//
+// Under the thread sanitizer the loops stay plain: the loader runs a clone's resolver
+// before the sanitizer's runtime is set up, and the instrumented resolver crashes.
+#if defined (__has_feature)
+ #if __has_feature (thread_sanitizer)
+  #define ZORVIK_PLAIN_LOOPS 1
+ #endif
+#endif
+#if defined (__SANITIZE_THREAD__)
+ #define ZORVIK_PLAIN_LOOPS 1
+#endif
+
 #if defined (__x86_64__) && defined (__GNUC__) && defined (__linux__)
  #define ZORVIK_WIDE_BUILDS 1
- #define ZORVIK_WIDE_LOOPS __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define ZORVIK_WIDE_BUILDS 0
+#endif
+
+#if ZORVIK_WIDE_BUILDS && ! defined (ZORVIK_PLAIN_LOOPS)
+ #define ZORVIK_WIDE_LOOPS __attribute__ ((target_clones ("avx2", "default")))
+#else
  #define ZORVIK_WIDE_LOOPS
 #endif
 
