@@ -5,34 +5,42 @@
 #include "engine/soundboard/PadLoadMarks.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "support/ChildRun.h"
+#include "support/PadFileBytes.h"
 #include "support/PadLoads.h"
 #include "support/TestSupport.h"
 
 #include <condition_variable>
 #include <csignal>
+#include <dirent.h>
 #include <memory>
 #include <mutex>
 #include <thread>
 
-// Decoders that never return, and programs that die while one works: a pad whose
-// reader hangs is given up while every other pad plays on and the engine can still
-// be prepared, changed and closed; a load that never finished is not tried again at
-// the next start until the user asks for it; and damaged files built here load, play,
-// restart and close within a deadline in a process of their own.
+// Decoders that never return, slow reads, and programs that die while one works: a
+// pad whose open hangs is given up while every other pad plays on and the engine can
+// still be prepared, changed and closed; a late read-ahead leaves its pad silent and
+// playing on once the read comes back; no reader thread outlives its engine, and a
+// reader given up stops at its next read; a load that never finished is not tried
+// again at the next start until the user asks for it; and damaged files built here
+// load, play, restart and close within a deadline in a process of their own.
 
 namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 64;
 
-    /** Holds every reader call that reaches it until released. Shared with the reader
-        threads, so a thread still waiting outlives the test's own objects. */
+    /** Holds every reader call that reaches it until released or until its reader's
+        input is cancelled, as a decoder waiting for a read of a device that does not
+        answer. Shared with the reader threads, so a thread still waiting outlives the
+        test's own objects. */
     struct Gate
     {
-        void pass()
+        void pass (const PadInput& input)
         {
             std::unique_lock<std::mutex> lock (mutex);
-            opened.wait (lock, [this] { return isOpen; });
+
+            while (! isOpen && ! input.isCancelled())
+                opened.wait_for (lock, std::chrono::milliseconds (1));
         }
 
         void release()
@@ -55,8 +63,8 @@ namespace
     class ReaderThatHangs : public juce::AudioFormatReader
     {
     public:
-        explicit ReaderThatHangs (std::shared_ptr<Gate> g)
-            : juce::AudioFormatReader (nullptr, "Hanging"), gate (std::move (g))
+        ReaderThatHangs (std::shared_ptr<Gate> g, const PadInput& in)
+            : juce::AudioFormatReader (nullptr, "Hanging"), gate (std::move (g)), input (in)
         {
             sampleRate = rate;
             numChannels = 1;
@@ -69,7 +77,7 @@ namespace
                           juce::int64 startSampleInFile, int numSamples) override
         {
             if (startSampleInFile + numSamples > (juce::int64) rate)
-                gate->pass();
+                gate->pass (input);
 
             for (int ch = 0; ch < numDestChannels; ++ch)
                 if (destChannels[ch] != nullptr)
@@ -81,6 +89,7 @@ namespace
 
     private:
         std::shared_ptr<Gate> gate;
+        const PadInput& input;
     };
 
     /** The basic formats, except that a file named "hangs-opening..." never gets its
@@ -90,18 +99,20 @@ namespace
         auto formats = std::make_shared<juce::AudioFormatManager>();
         formats->registerBasicFormats();
 
-        return [gate, formats] (const juce::File& file) -> std::unique_ptr<juce::AudioFormatReader>
+        return [gate, formats] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
         {
+            const auto& file = input.getFile();
+
             if (file.getFileName().startsWith ("hangs-opening"))
             {
-                gate->pass();
+                gate->pass (input);
                 return {};
             }
 
             if (file.getFileName().startsWith ("hangs-reading"))
-                return std::make_unique<ReaderThatHangs> (gate);
+                return std::make_unique<ReaderThatHangs> (gate, input);
 
-            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (file));
+            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (input.open()));
         };
     }
 
@@ -194,6 +205,82 @@ namespace
         return starvedBlocks;
     }
 
+    /** The reader threads of this process that are still running. */
+    int countReaderThreads()
+    {
+        int count = 0;
+
+        if (auto* tasks = ::opendir ("/proc/self/task"))
+        {
+            while (auto* entry = ::readdir (tasks))
+                if (entry->d_name[0] != '.'
+                    && juce::File ("/proc/self/task/" + juce::String (entry->d_name) + "/comm").loadFileAsString().trim() == "Pad reader")
+                    ++count;
+
+            ::closedir (tasks);
+        }
+
+        return count;
+    }
+
+    bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if ((juce::int32) (juce::Time::getMillisecondCounter() - giveUpAt) > 0)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return true;
+    }
+
+    bool marksHold (const juce::File& file)
+    {
+        return PadLoadMarks::getFile().loadFileAsString().contains (file.getFullPathName().replace ("/", "\\/"))
+            || PadLoadMarks::getFile().loadFileAsString().contains (file.getFullPathName());
+    }
+
+    /** A file's own reader whose first read past the first second (the first read-ahead)
+        waits stallMs before it reads, as a disk spinning up would. */
+    class ReaderThatStallsOnce : public juce::AudioFormatReader
+    {
+    public:
+        ReaderThatStallsOnce (std::unique_ptr<juce::AudioFormatReader> readerToUse, int stall, const PadInput& in)
+            : juce::AudioFormatReader (nullptr, readerToUse->getFormatName()), reader (std::move (readerToUse)),
+              stallMs (stall), input (in)
+        {
+            sampleRate = reader->sampleRate;
+            numChannels = reader->numChannels;
+            bitsPerSample = reader->bitsPerSample;
+            usesFloatingPointData = reader->usesFloatingPointData;
+            lengthInSamples = reader->lengthInSamples;
+        }
+
+        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                          juce::int64 startSampleInFile, int numSamples) override
+        {
+            if (startSampleInFile >= (juce::int64) sampleRate && ! stalled)
+            {
+                stalled = true;
+
+                for (int waited = 0; waited < stallMs && ! input.isCancelled(); waited += 5)
+                    juce::Thread::sleep (5);
+            }
+
+            return reader->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+        }
+
+    private:
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        const int stallMs;
+        const PadInput& input;
+        bool stalled = false;
+    };
+
     class PadContainment : public ::testing::Test
     {
     protected:
@@ -206,7 +293,7 @@ namespace
 } // namespace
 
 //==============================================================================
-TEST_F (PadContainment, AReaderThatNeverReturnsIsGivenUpWhileTheOtherPadsPlayOn)
+TEST_F (PadContainment, AReaderThatStopsAnsweringCostsOnlyItsOwnPad)
 {
     struct Case
     {
@@ -223,6 +310,7 @@ TEST_F (PadContainment, AReaderThatNeverReturnsIsGivenUpWhileTheOtherPadsPlayOn)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        PadLoadMarks::getFile().deleteFile();
         auto gate = std::make_shared<Gate>();
         auto engine = std::make_unique<SoundboardEngine> (factoryWithHangingFiles (gate));
         engine->prepareToPlay (rate, blockSize);
@@ -237,36 +325,141 @@ TEST_F (PadContainment, AReaderThatNeverReturnsIsGivenUpWhileTheOtherPadsPlayOn)
 
         // The steady pad streams for all of its four seconds, well past the second its
         // head holds; preparing again half-way through does not wait for the reader.
+        // The pad whose read-ahead hangs plays its head, then silence.
         const auto starved = playSteadyPad (*engine, 4 * (int) rate - blockSize,
                                             [&engine] { engine->prepareToPlay (rate, blockSize); });
         EXPECT_EQ (starved, 0);
-        EXPECT_FALSE (engine->isPadPlaying (1));
 
-        // The hanging pad has been given up (a second after its reader stopped
-        // answering, for the one that loaded) and says why.
-        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&engine] { return ! engine->padHasSample (1); }, 5000));
-        EXPECT_EQ (engine->getPadProblem (1), juce::String (SoundboardEngine::stuckReaderProblem));
-        EXPECT_EQ (engine->getPadUnloadedPath (1), hanging.getFullPathName());
-        EXPECT_TRUE (engine->getPadPath (1).isEmpty());
+        if (c.loads)
+        {
+            // A late read is no bad file: the pad keeps its sample, and the file is
+            // noted as not finished loading while the read has not come back.
+            EXPECT_TRUE (engine->padHasSample (1));
+            EXPECT_TRUE (engine->getPadProblem (1).isEmpty());
+            EXPECT_TRUE (waitFor ([&hanging] { return marksHold (hanging); }, 5000));
+        }
+        else
+        {
+            // The open was given up and says why.
+            EXPECT_FALSE (engine->padHasSample (1));
+            EXPECT_EQ (engine->getPadProblem (1), juce::String (SoundboardEngine::stuckReaderProblem));
+            EXPECT_EQ (engine->getPadUnloadedPath (1), hanging.getFullPathName());
+            EXPECT_TRUE (engine->getPadPath (1).isEmpty());
+        }
 
-        // The pad takes another file at once, and the engine goes without waiting for
-        // the reader still inside its call.
+        // The pad takes another file at once, which cancels the hanging reader; its
+        // thread ends at its next read and clears what it noted.
         ASSERT_TRUE (engine->loadPad (1, steady));
         EXPECT_TRUE (engine->getPadProblem (1).isEmpty());
+        EXPECT_TRUE (waitFor ([] { return countReaderThreads() == 2; }, 2000)) << countReaderThreads();
+        EXPECT_TRUE (waitFor ([&hanging] { return ! marksHold (hanging); }, 2000));
         engine.reset();
+        EXPECT_EQ (countReaderThreads(), 0);
 
         gate->release();
     }
 }
 
-TEST_F (PadContainment, ClosingNeverWaitsForAReader)
+TEST_F (PadContainment, ALateReadAheadPlaysOnOnceItsReadComesBack)
 {
-    // One pad's reader hangs while it is opened, another's while it reads ahead, as
-    // the window's loader and the soundboard close: everything closes at once.
+    // Four seconds of a constant 0.25 whose first read-ahead waits a second and a half.
+    const auto stalling = testsupport::writeConstantToneWav ("stalls.wav", rate, 4 * (int) rate, 0.25f);
+    listPads ({ stalling.getFullPathName() });
+
+    auto formats = std::make_shared<juce::AudioFormatManager>();
+    formats->registerBasicFormats();
+    const auto stallsOnce = [formats] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (input.open()));
+        return reader != nullptr ? std::make_unique<ReaderThatStallsOnce> (std::move (reader), 1500, input) : nullptr;
+    };
+
+    {
+        SoundboardEngine engine (stallsOnce);
+        ASSERT_TRUE (testsupport::waitForPadLoads (engine));
+        ASSERT_TRUE (engine.padHasSample (0));
+        engine.prepareToPlay (rate, blockSize);
+        engine.triggerPad (0);
+
+        // Played in real time: the head, silence while the read waits, then every
+        // other frame of the sample, none skipped. No block waits for the reader.
+        juce::AudioBuffer<float> block (2, blockSize);
+        int framesPlayed = 0;
+        bool notedWhileLate = false;
+        auto slowestBlockMs = 0.0;
+
+        for (int done = 0; done < 7 * (int) rate && engine.isPadPlaying (0); done += blockSize)
+        {
+            block.clear();
+            const auto before = juce::Time::getMillisecondCounterHiRes();
+            engine.mixInto (block);
+            slowestBlockMs = juce::jmax (slowestBlockMs, juce::Time::getMillisecondCounterHiRes() - before);
+
+            for (int i = 0; i < blockSize; ++i)
+                if (juce::approximatelyEqual (block.getSample (0, i), 0.25f))
+                    ++framesPlayed;
+
+            if (done < 2 * (int) rate && (done / blockSize) % 16 == 0)
+                notedWhileLate = notedWhileLate || marksHold (stalling);
+
+            std::this_thread::sleep_for (std::chrono::microseconds (1333));
+        }
+
+        EXPECT_EQ (framesPlayed, 4 * (int) rate);
+        EXPECT_FALSE (engine.isPadPlaying (0));
+        EXPECT_TRUE (engine.padHasSample (0));
+        EXPECT_TRUE (engine.getPadProblem (0).isEmpty());
+        EXPECT_LT (slowestBlockMs, 100.0);
+
+        // Noted while it was late, and no longer once it came back.
+        EXPECT_TRUE (notedWhileLate);
+        EXPECT_TRUE (waitFor ([&stalling] { return ! marksHold (stalling); }, 2000));
+    }
+
+    // The next start loads it as ever.
+    SoundboardEngine engine;
+    ASSERT_TRUE (testsupport::waitForPadLoads (engine));
+    EXPECT_TRUE (engine.padHasSample (0));
+    EXPECT_TRUE (engine.getPadProblem (0).isEmpty());
+}
+
+TEST_F (PadContainment, NoReaderThreadOutlivesItsEngine)
+{
+    // A long file still opening (a FLAC whose length is not in its header), as a host
+    // builds and destroys a processor at once; then readers hanging in an open and in
+    // a read-ahead, and a load under way, as the window's loader and the soundboard
+    // close. Every reader thread has ended by the time the engine is gone.
+    const auto longFlac = writeBytes ("long.flac", testsupport::padfiles::flacOfConstantFrames (200000));
     const auto opening = writeBytes ("hangs-opening.raw", juce::MemoryBlock (100, true));
     const auto reading = writeBytes ("hangs-reading.raw", juce::MemoryBlock (100, true));
 
-    const auto outcome = testsupport::runInChildProcess ([&opening, &reading]
+    listPads ({ longFlac.getFullPathName() });
+
+    const auto processorOutcome = testsupport::runInChildProcess ([]
+    {
+        for (int round = 0; round < 5; ++round)
+        {
+            auto processor = std::make_unique<ZorvikAudioProcessor>();
+
+            while (countReaderThreads() == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            processor.reset();
+
+            if (countReaderThreads() != 0)
+                return 20 + round;
+        }
+
+        return 0;
+    }, std::chrono::seconds (10));
+
+    EXPECT_TRUE (processorOutcome.finished) << "still closing at the deadline";
+    EXPECT_EQ (processorOutcome.signal, 0);
+    EXPECT_EQ (processorOutcome.exitCode, 0);
+
+    listPads ({ "", "", opening.getFullPathName() });
+
+    const auto engineOutcome = testsupport::runInChildProcess ([&opening, &reading]
     {
         auto gate = std::make_shared<Gate>();
         auto engine = std::make_unique<SoundboardEngine> (factoryWithHangingFiles (gate));
@@ -286,10 +479,52 @@ TEST_F (PadContainment, ClosingNeverWaitsForAReader)
 
         loader.reset();
         engine.reset();
-        return 0;
-    }, std::chrono::seconds (2));
+        return countReaderThreads() == 0 ? 0 : 12;
+    }, std::chrono::seconds (4));
 
-    EXPECT_TRUE (outcome.finished) << "still closing at the deadline";
+    EXPECT_TRUE (engineOutcome.finished) << "still closing at the deadline";
+    EXPECT_EQ (engineOutcome.signal, 0);
+    EXPECT_EQ (engineOutcome.exitCode, 0);
+}
+
+TEST_F (PadContainment, AGivenUpReaderStopsAtItsNextRead)
+{
+    // A decoder that reads its file over and over, as one counting the frames of a
+    // huge file would. The window's loader closes while it opens, which gives it up.
+    const auto endless = writeBytes ("endless.raw", juce::MemoryBlock (1 << 16, true));
+
+    const auto outcome = testsupport::runInChildProcess ([&endless]
+    {
+        SoundboardEngine engine ([] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
+        {
+            auto in = input.open();
+            char bytes[4096];
+
+            while (in != nullptr && (in->read (bytes, sizeof (bytes)) > 0 || in->setPosition (0)))
+            {
+            }
+
+            return {};
+        });
+
+        auto loader = std::make_unique<PadFileLoader> (engine);
+
+        if (! loader->loadFirstReadable (0, { endless }))
+            return 10;
+
+        while (countReaderThreads() == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        loader.reset();
+        const auto givenUp = juce::Time::getMillisecondCounterHiRes();
+
+        while (countReaderThreads() != 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        return juce::Time::getMillisecondCounterHiRes() - givenUp < 100.0 ? 0 : 11;
+    }, std::chrono::seconds (4));
+
+    EXPECT_TRUE (outcome.finished) << "the reader went on at the deadline";
     EXPECT_EQ (outcome.signal, 0);
     EXPECT_EQ (outcome.exitCode, 0);
 }
@@ -307,12 +542,12 @@ TEST_F (PadContainment, ALoadThatNeverFinishedIsLeftAloneUntilTheUserLoadsItAgai
         auto formats = std::make_shared<juce::AudioFormatManager>();
         formats->registerBasicFormats();
 
-        SoundboardEngine engine ([gate, formats, horn] (const juce::File& file) -> std::unique_ptr<juce::AudioFormatReader>
+        SoundboardEngine engine ([gate, formats, horn] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
         {
-            if (file == horn)
-                gate->pass();
+            if (input.getFile() == horn)
+                gate->pass (input);
 
-            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (file));
+            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (input.open()));
         });
 
         // Killed once the other pad has loaded, while horn.wav is still being read.

@@ -248,9 +248,9 @@ TEST (SoundboardPadTile, TheStageShowsWhyAPadIsNotLoadedAndItsOptionsSayItToo)
     // A reader that never answers stands in for a damaged file.
     auto released = std::make_shared<std::atomic<bool>> (false);
     {
-        SoundboardEngine hanging ([released] (const juce::File&) -> std::unique_ptr<juce::AudioFormatReader>
+        SoundboardEngine hanging ([released] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
         {
-            while (! released->load())
+            while (! released->load() && ! input.isCancelled())
                 juce::Thread::sleep (5);
 
             return {};

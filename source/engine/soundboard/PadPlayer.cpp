@@ -31,7 +31,7 @@ namespace
 //==============================================================================
 PadPlayer::PadPlayer() = default;
 
-// The reader is let go, never waited for.
+// The reader is cancelled, never waited for: its owner's PadReader::Threads join it.
 PadPlayer::~PadPlayer() = default;
 
 void PadPlayer::setReader (std::unique_ptr<PadReader> newReader)
@@ -52,34 +52,9 @@ void PadPlayer::setReader (std::unique_ptr<PadReader> newReader)
         loaded.store (stream != nullptr, std::memory_order_release);
     }
 
-    // The previous reader is let go here, after the renderer has: its thread frees the
-    // stream once it has finished with it.
+    // The previous reader is cancelled here, after the renderer has let go of its
+    // stream: the stream is freed once its thread has finished with it too.
     newReader.reset();
-}
-
-bool PadPlayer::dropReaderIfStuck (int limitMs)
-{
-    std::unique_ptr<PadReader> stuck;
-
-    {
-        const std::lock_guard<std::mutex> guard (streamMutex);
-
-        if (reader == nullptr || ! reader->isStuck (limitMs))
-            return false;
-
-        {
-            const juce::SpinLock::ScopedLockType lock (renderLock);
-            stop();
-            std::swap (reader, stuck);
-            stream = nullptr;
-            configureConversion();
-        }
-
-        loaded.store (false, std::memory_order_release);
-    }
-
-    stuck->letGo();
-    return true;
 }
 
 void PadPlayer::prepare (double newProcessingRate)
