@@ -41,6 +41,12 @@ TEST (Mpg123AudioFormat, DecodesFramesToFloatSamplesAndSeeks)
     EXPECT_EQ (reader->sampleRate, 44100.0);
     EXPECT_EQ (reader->numChannels, 1u);
     EXPECT_TRUE (reader->usesFloatingPointData);
+
+    // The length is found by decoding: opening reads only the start of the stream,
+    // and the read that meets the end sets it.
+    EXPECT_GT (reader->lengthInSamples, 20 * samplesPerFrame);
+    juce::AudioBuffer<float> whole (1, 30 * samplesPerFrame);
+    ASSERT_TRUE (reader->read (&whole, 0, whole.getNumSamples(), 0, true, true));
     EXPECT_GT (reader->lengthInSamples, 15 * samplesPerFrame);
     EXPECT_LE (reader->lengthInSamples, 20 * samplesPerFrame);
 
@@ -87,7 +93,11 @@ TEST (Mpg123AudioFormat, StreamsThatAreNotMpegAudioGiveNoReader)
 
     // A stream that ends inside its second frame still reads the frames before it.
     if (const auto reader = readerFor (cutShort))
+    {
+        juce::AudioBuffer<float> buffer (1, 4 * samplesPerFrame);
+        EXPECT_TRUE (reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true));
         EXPECT_LE (reader->lengthInSamples, 2 * samplesPerFrame);
+    }
 }
 
 TEST (Mpg123AudioFormat, PadsLoadMp3FilesThroughIt)

@@ -423,6 +423,37 @@ TEST_F (PadContainment, ALateReadAheadPlaysOnOnceItsReadComesBack)
     EXPECT_TRUE (engine.getPadProblem (0).isEmpty());
 }
 
+TEST_F (PadContainment, AFileThatDoesNotGiveItsLengthLoadsAtOnceAndPlaysOn)
+{
+    // A FLAC file of 300,000 frames of eight seconds each whose header gives no total:
+    // counting its frames would decode for longer than any open may take.
+    const auto file = writeBytes ("no total.flac", testsupport::padfiles::flacOfConstantFrames (300000));
+
+    SoundboardEngine engine;
+    ASSERT_TRUE (engine.loadPad (0, file));
+    engine.prepareToPlay (8000.0, blockSize);
+    engine.triggerPad (0);
+
+    // Three seconds of the constant the frames hold, well past the second in memory.
+    juce::AudioBuffer<float> block (2, blockSize);
+    int framesPlayed = 0;
+
+    for (int done = 0; done < 3 * 8000; done += blockSize)
+    {
+        block.clear();
+        engine.mixInto (block);
+
+        for (int i = 0; i < blockSize; ++i)
+            if (juce::approximatelyEqual (block.getSample (0, i), 1000.0f / 32768.0f))
+                ++framesPlayed;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (8));
+    }
+
+    EXPECT_EQ (framesPlayed, 3 * 8000);
+    EXPECT_TRUE (engine.isPadPlaying (0));
+}
+
 TEST_F (PadContainment, NoReaderThreadOutlivesItsEngine)
 {
     // A long file still opening (a FLAC whose length is not in its header), as a host

@@ -3,6 +3,7 @@
 #include <mpg123.h>
 
 #include <climits>
+#include <limits>
 #include <vector>
 
 namespace
@@ -96,19 +97,11 @@ namespace
             mpg123_format_none (handle);
             mpg123_format (handle, rate, channels, encoding);
 
-            if (mpg123_scan (handle) != MPG123_OK)
-                return false;
-
-            const auto length = mpg123_length (handle);
-
-            if (length <= 0)
-                return false;
-
             sampleRate = (double) rate;
             numChannels = (unsigned int) channels;
             bitsPerSample = 32;
             usesFloatingPointData = true;
-            lengthInSamples = (juce::int64) length;
+            lengthInSamples = std::numeric_limits<juce::int64>::max();
 
             if (mpg123_seek (handle, 0, SEEK_SET) < 0)
                 return false;
@@ -151,11 +144,18 @@ namespace
                 startSampleInFile += frames;
                 position += frames;
 
+                // The end of the stream, or as far as it decodes: the length is known.
                 if ((result != MPG123_OK && result != MPG123_NEW_FORMAT) || (frames == 0 && result == MPG123_OK))
+                {
+                    lengthInSamples = juce::jmin (lengthInSamples, position);
                     break;
+                }
 
                 if (result == MPG123_NEW_FORMAT && frames == 0 && ++formatChanges > 16)
+                {
+                    lengthInSamples = juce::jmin (lengthInSamples, position);
                     break;
+                }
             }
 
             // Past the end, after a decoding error or a failed seek the rest is silence.

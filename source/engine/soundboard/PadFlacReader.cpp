@@ -3,6 +3,7 @@
 #include <FLAC/stream_decoder.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 /** libFLAC's decoder, its callbacks, and the last frame it decoded. */
@@ -103,7 +104,9 @@ struct PadFlacReader::Decoder
         self.owner.sampleRate = info.sample_rate;
         self.owner.bitsPerSample = info.bits_per_sample;
         self.owner.numChannels = info.channels;
-        self.owner.lengthInSamples = (juce::int64) info.total_samples;
+        self.lengthKnown = info.total_samples > 0;
+        self.owner.lengthInSamples = self.lengthKnown ? (juce::int64) info.total_samples
+                                                      : std::numeric_limits<juce::int64>::max();
         self.owner.usesFloatingPointData = false;
     }
 
@@ -113,12 +116,6 @@ struct PadFlacReader::Decoder
         auto& self = *static_cast<Decoder*> (data);
         const auto channels = (int) self.owner.numChannels;
         const auto samples = (int) frame->header.blocksize;
-
-        if (self.counting)
-        {
-            self.counted += samples;
-            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-        }
 
         if ((int) self.frame.size() < channels * samples)
             self.frame.resize ((size_t) (channels * samples));
@@ -155,8 +152,7 @@ struct PadFlacReader::Decoder
     bool hasNewFrame = false;
 
     bool hasStreamInfo = false;
-    bool counting = false;
-    juce::int64 counted = 0;
+    bool lengthKnown = false;
 };
 
 //==============================================================================
@@ -167,22 +163,7 @@ PadFlacReader::PadFlacReader (juce::InputStream* stream)
     numChannels = 0;
 
     if (! decoder->start() || ! isOpen())
-    {
         sampleRate = 0;
-        return;
-    }
-
-    // The stream does not say how long it is: its frames are counted.
-    if (lengthInSamples <= 0)
-    {
-        decoder->counting = true;
-        FLAC__stream_decoder_process_until_end_of_stream (decoder->handle);
-        decoder->counting = false;
-        lengthInSamples = decoder->counted;
-
-        if (! decoder->startOver())
-            sampleRate = 0;
-    }
 }
 
 PadFlacReader::~PadFlacReader() = default;
@@ -216,7 +197,14 @@ bool PadFlacReader::readSamples (int* const* destSamples, int numDestChannels, i
             if (d.decodeNextFrame())
                 continue;
 
-            // Past the last frame: silence.
+            // Past the last frame: silence. A stream that did not say how long it is
+            // ends here.
+            if (! d.lengthKnown)
+            {
+                d.lengthKnown = true;
+                lengthInSamples = frameEnd;
+            }
+
             for (int ch = 0; ch < numDestChannels; ++ch)
                 if (destSamples[ch] != nullptr)
                     std::fill (destSamples[ch] + offset, destSamples[ch] + offset + remaining, 0);

@@ -218,8 +218,9 @@ int PadPlayer::renderDirect (float* const* channels, int numChannels, int numSam
 
         const auto count = stream->read (destination, numChannels, numSamples - done);
 
-        if (count == 0)
-            break;   // the reader is behind
+        // Nothing came: the reader is behind, or has just found the sample's end.
+        if (count == 0 && ! stream->isAtEnd())
+            break;
 
         done += count;
     }
@@ -267,19 +268,23 @@ PadPlayer::Push PadPlayer::pushNextFrame (bool loops) noexcept
         stagingRead = 0;
         stagingCount = 0;
 
-        if (framesPastEnd == 0)
+        // A read may find the end of a sample whose length was not known, and a loop
+        // then goes on from its start.
+        for (int attempt = 0; attempt < 2 && framesPastEnd == 0 && stagingCount == 0; ++attempt)
         {
-            if (stream->isAtEnd() && loops && stream->getLength() > 0)
-                stream->wrapAround();
-
-            if (! stream->isAtEnd())
+            if (stream->isAtEnd())
             {
-                float* destination[2] { staging[0].data(), staging[1].data() };
-                stagingCount = stream->read (destination, numStreamChannels, stagingSize);
+                if (! (loops && stream->getLength() > 0))
+                    break;
 
-                if (stagingCount == 0)
-                    return Push::starved;
+                stream->wrapAround();
             }
+
+            float* destination[2] { staging[0].data(), staging[1].data() };
+            stagingCount = stream->read (destination, numStreamChannels, stagingSize);
+
+            if (stagingCount == 0 && ! stream->isAtEnd())
+                return Push::starved;
         }
 
         if (stagingCount == 0)
