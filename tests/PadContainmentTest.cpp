@@ -654,6 +654,77 @@ TEST_F (PadContainment, OnlyMarksOfRunsThatEndedAreLeftOver)
     }
 }
 
+TEST_F (PadContainment, TwoProcessesKeepEachOthersMarks)
+{
+    // Two processes start at the same moment, as two instances of the plug-in in a
+    // host's separate processes or the standalone beside a DAW, the first time either
+    // runs (no settings folder yet).
+    const auto inTwoProcesses = [] (const std::function<int (int)>& work)
+    {
+        const auto startAt = juce::Time::getMillisecondCounter() + 300;
+        testsupport::ChildOutcome outcomes[2];
+        std::thread second ([&]
+        {
+            outcomes[1] = testsupport::runInChildProcess ([&] { while (juce::Time::getMillisecondCounter() < startAt) {} return work (1); },
+                                                           std::chrono::seconds (60));
+        });
+
+        outcomes[0] = testsupport::runInChildProcess ([&] { while (juce::Time::getMillisecondCounter() < startAt) {} return work (0); },
+                                                       std::chrono::seconds (60));
+        second.join();
+
+        for (const auto& outcome : outcomes)
+        {
+            EXPECT_TRUE (outcome.finished);
+            EXPECT_EQ (outcome.signal, 0);
+            EXPECT_EQ (outcome.exitCode, 0);
+        }
+    };
+
+    // Marks set one at a time by both are all there afterwards (left over, since both
+    // processes have ended).
+    inTwoProcesses ([] (int process)
+    {
+        for (int i = 0; i < 200; ++i)
+            PadLoadMarks::begin (juce::StringArray ("/pads/" + juce::String (process) + "/" + juce::String (i) + ".wav"));
+
+        return 0;
+    });
+
+    EXPECT_EQ (PadLoadMarks::findLeftOver().size(), 400);
+    PadLoadMarks::getFile().deleteFile();
+
+    // Twelve pads loading in each, forty times: every load finishes, no mark is left
+    // behind, and the next start skips nothing.
+    juce::StringArray paths;
+
+    for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
+        paths.add (testsupport::writeConstantToneWav ("pad" + juce::String (pad) + ".wav", rate, 4800, 0.25f).getFullPathName());
+
+    listPads (paths);
+
+    inTwoProcesses ([] (int)
+    {
+        for (int round = 0; round < 40; ++round)
+        {
+            SoundboardEngine engine;
+
+            if (! testsupport::waitForPadLoads (engine))
+                return 10;
+        }
+
+        return 0;
+    });
+
+    EXPECT_FALSE (PadLoadMarks::getFile().existsAsFile()) << PadLoadMarks::getFile().loadFileAsString();
+
+    SoundboardEngine engine;
+    ASSERT_TRUE (testsupport::waitForPadLoads (engine));
+
+    for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
+        EXPECT_TRUE (engine.padHasSample (pad)) << pad;
+}
+
 TEST_F (PadContainment, DamagedFilesLoadPlayRestartAndCloseWithinADeadline)
 {
     struct Case

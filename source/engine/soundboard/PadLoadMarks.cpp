@@ -2,8 +2,10 @@
 #include "../DataFiles.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace
@@ -17,6 +19,46 @@ namespace
         static std::mutex lock;
         return lock;
     }
+
+    /** Holds "padLoading.json.lock" beside the marks, so that every process reads,
+        changes and writes the marks in turn: a change is never lost to another
+        process's write. Without a settings folder there is nothing to share. */
+    class OtherProcessesWait
+    {
+    public:
+        OtherProcessesWait()
+        {
+            const auto marks = PadLoadMarks::getFile();
+
+            if (marks == juce::File())
+                return;
+
+            // Another process may be making the same folders: a folder it made first
+            // fails this one's attempt, which then goes on from there.
+            const auto folder = marks.getParentDirectory();
+
+            for (int attempt = 0; attempt < 8 && ! folder.isDirectory(); ++attempt)
+                folder.createDirectory();
+
+            descriptor = ::open (marks.getSiblingFile (marks.getFileName() + ".lock").getFullPathName().toRawUTF8(),
+                                 O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+            if (descriptor >= 0)
+                while (::flock (descriptor, LOCK_EX) != 0 && errno == EINTR) {}
+        }
+
+        // Closing lets the lock go.
+        ~OtherProcessesWait()
+        {
+            if (descriptor >= 0)
+                ::close (descriptor);
+        }
+
+    private:
+        int descriptor = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (OtherProcessesWait)
+    };
 
     const juce::String& thisRun()
     {
@@ -94,6 +136,7 @@ juce::File PadLoadMarks::getFile()
 juce::StringArray PadLoadMarks::findLeftOver()
 {
     const std::lock_guard<std::mutex> lock (fileLock());
+    const OtherProcessesWait others;
     juce::StringArray paths;
 
     for (const auto& mark : readMarks())
@@ -109,6 +152,7 @@ void PadLoadMarks::begin (const juce::StringArray& paths)
         return;
 
     const std::lock_guard<std::mutex> lock (fileLock());
+    const OtherProcessesWait others;
     auto marks = readMarks();
 
     for (const auto& path : paths)
@@ -123,6 +167,7 @@ void PadLoadMarks::finish (const juce::StringArray& paths)
         return;
 
     const std::lock_guard<std::mutex> lock (fileLock());
+    const OtherProcessesWait others;
     auto marks = readMarks();
     const auto before = marks.size();
 
