@@ -423,6 +423,39 @@ TEST_F (PadContainment, ALateReadAheadPlaysOnOnceItsReadComesBack)
     EXPECT_TRUE (engine.getPadProblem (0).isEmpty());
 }
 
+TEST_F (PadContainment, APadWhoseFileStoppedAnsweringLoadsOnceItAnswersAgain)
+{
+    // The first open of the file waits three seconds for its device, and no read comes
+    // back meanwhile (the wait cannot be cancelled); later opens find it spun up.
+    const auto horn = testsupport::writeConstantToneWav ("horn.wav", rate, 4800, 0.25f);
+    listPads ({ horn.getFullPathName() });
+
+    auto opens = std::make_shared<std::atomic<int>>(0);
+    auto formats = std::make_shared<juce::AudioFormatManager>();
+    formats->registerBasicFormats();
+
+    SoundboardEngine engine ([opens, formats] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
+    {
+        if (opens->fetch_add (1) == 0)
+            juce::Thread::sleep (3000);
+
+        return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (input.open()));
+    });
+
+    // Given up after two seconds without an answer, and said so...
+    ASSERT_TRUE (waitFor ([&engine] { return engine.getPadProblem (0).isNotEmpty(); }, 5000));
+    EXPECT_EQ (engine.getPadProblem (0), juce::String (SoundboardEngine::stuckReaderProblem));
+    EXPECT_FALSE (engine.padHasSample (0));
+
+    // ...then loaded by itself once the device has answered, leaving no mark.
+    ASSERT_TRUE (waitFor ([&engine] { return engine.padHasSample (0); }, 5000));
+    EXPECT_TRUE (testsupport::waitForPadLoads (engine));
+    EXPECT_TRUE (engine.getPadProblem (0).isEmpty());
+    EXPECT_EQ (engine.getPadPath (0), horn.getFullPathName());
+    EXPECT_EQ (opens->load(), 2);
+    EXPECT_FALSE (PadLoadMarks::getFile().existsAsFile());
+}
+
 TEST_F (PadContainment, AFileThatDoesNotGiveItsLengthLoadsAtOnceAndPlaysOn)
 {
     // A FLAC file of 300,000 frames of eight seconds each whose header gives no total:

@@ -474,6 +474,16 @@ namespace testsupport::padfiles
         return { 3, out.getMemoryBlock() };
     }
 
+    /** The FLAC file with its STREAMINFO's total set to 0, "unknown", as a writer that
+        cannot go back to the header (one writing to a pipe) leaves it. */
+    inline juce::MemoryBlock flacWithoutTotal (juce::MemoryBlock flac)
+    {
+        auto* info = static_cast<juce::uint8*> (flac.getData()) + 8;
+        info[13] &= 0xf0;
+        std::memset (info + 14, 0, 4);
+        return flac;
+    }
+
     /** A mono 16-bit FLAC file at 8 kHz whose STREAMINFO gives `total` samples (0:
         "unknown"), then `frames` identical 15-byte frames, each a constant subframe of
         65,535 samples: 15 bytes hold eight seconds, so a reader that counts the frames

@@ -51,4 +51,8 @@ struct PadSlot
     /** Why the pad's file is not loaded, in one line; empty when there is nothing to
         tell (the pad is loaded, empty, or its file was simply missing). */
     juce::String problem;
+
+    /** The path loaded again by itself after its reader stopped answering (see
+        SoundboardEngine): it is offered again once, until the pad's sample changes. */
+    juce::String offeredAgainPath;
 };

@@ -4,8 +4,10 @@
 #include "PadFileCheck.h"
 #include "PadLoadMarks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace
@@ -63,8 +65,9 @@ namespace
 } // namespace
 
 //==============================================================================
-/** Loads the pads listed at start-up, and watches every reader thread throughout. It
-    never calls a reader itself, so it always stops when asked. */
+/** Loads the pads listed at start-up (and pads offered again, see watchReaders), and
+    watches every reader thread throughout. It never calls a reader itself, so it always
+    stops when asked. */
 class SoundboardEngine::BackgroundThread : public juce::Thread
 {
 public:
@@ -72,10 +75,9 @@ public:
 
     void run() override
     {
-        engine.loadListedPads();
-
         while (! threadShouldExit())
         {
+            engine.loadListedPads();
             engine.watchReaders();
             wait (watchIntervalMs);
         }
@@ -222,6 +224,7 @@ bool SoundboardEngine::install (PadSlot& slot, std::unique_ptr<PadReader> reader
     slot.path = path;
     slot.unavailablePath.clear();
     slot.problem.clear();
+    slot.offeredAgainPath.clear();
     return true;
 }
 
@@ -246,6 +249,7 @@ void SoundboardEngine::clearPad (int pad)
             slot->path.clear();
             slot->unavailablePath.clear();
             slot->problem.clear();
+            slot->offeredAgainPath.clear();
         }
 
         slot->mode.store (PlaybackMode::oneShot);
@@ -421,7 +425,7 @@ void SoundboardEngine::loadSettings()
 
         if (juce::File::isAbsolutePath (path))
         {
-            listedPaths[(size_t) i] = path;
+            listed[(size_t) i] = { path, 0 };
             slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel);
         }
     }
@@ -433,8 +437,12 @@ void SoundboardEngine::loadListedPads()
     {
         PadSlot* slot = nullptr;
         juce::String path;
+        int generation = 0;
         std::unique_ptr<PadReader> reader;
     };
+
+    if (std::all_of (listed.begin(), listed.end(), [] (const Listed& l) { return l.path.isEmpty(); }))
+        return;
 
     std::vector<Load> loads;
     juce::StringArray begun;
@@ -442,7 +450,7 @@ void SoundboardEngine::loadListedPads()
 
     for (size_t i = 0; i < pads.size(); ++i)
     {
-        const auto& path = listedPaths[i];
+        const auto [path, generation] = std::exchange (listed[i], {});
 
         if (path.isEmpty())
             continue;
@@ -466,7 +474,7 @@ void SoundboardEngine::loadListedPads()
         }
 
         begun.add (path);
-        loads.push_back ({ &slot, path, nullptr });
+        loads.push_back ({ &slot, path, generation, nullptr });
     }
 
     // Every file is opened at once, each on its reader's thread, for as long as its
@@ -508,8 +516,14 @@ void SoundboardEngine::loadListedPads()
                 // Its mark passes to the reader, which clears it once it comes back.
                 load->reader->giveUp();
 
+                // A pad the user has loaded or cleared meanwhile keeps what the user chose.
                 if (stuck)
-                    markNotLoaded (slot, load->path, stuckReaderProblem);
+                {
+                    const std::lock_guard<std::mutex> change (slot.changeLock);
+
+                    if (load->generation == slot.generation && ! slot.player.hasSample())
+                        markNotLoaded (slot, load->path, stuckReaderProblem);
+                }
             }
             else
             {
@@ -532,7 +546,7 @@ void SoundboardEngine::loadListedPads()
         // A pad the user has loaded or cleared meanwhile keeps what the user chose.
         for (auto& load : opened)
         {
-            install (*load.slot, std::move (load.reader), load.path, 0);
+            install (*load.slot, std::move (load.reader), load.path, load.generation);
             load.slot->loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
         }
 
@@ -560,6 +574,30 @@ void SoundboardEngine::watchReaders()
     const auto changes = readerThreads.watch (readTimeoutMs);
     PadLoadMarks::begin (changes.late);
     PadLoadMarks::finish (changes.back);
+
+    // A pad whose open was given up because its file stopped answering (a disk spinning
+    // up, a network share with a hiccup) is loaded again, once, when that reader comes
+    // back: the file answers again, and the performer need not look for it.
+    if (changes.back.isEmpty() || closing.load (std::memory_order_acquire))
+        return;
+
+    for (size_t i = 0; i < pads.size(); ++i)
+    {
+        auto& slot = *pads[i];
+        const std::lock_guard<std::mutex> change (slot.changeLock);
+        const std::lock_guard<std::mutex> info (slot.infoLock);
+
+        if (slot.player.hasSample() || slot.loadsInFlight.load (std::memory_order_acquire) > 0
+            || slot.problem != stuckReaderProblem || ! changes.back.contains (slot.unavailablePath)
+            || slot.offeredAgainPath == slot.unavailablePath)
+            continue;
+
+        // Once: a file that stops answering again waits for the user. Installed only if
+        // the pad has not changed since.
+        slot.offeredAgainPath = slot.unavailablePath;
+        listed[i] = { slot.unavailablePath, slot.generation };
+        slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel);
+    }
 }
 
 void SoundboardEngine::saveSettings() const

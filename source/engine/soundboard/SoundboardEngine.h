@@ -56,7 +56,8 @@ inline constexpr std::array<const char*, PlaybackMode::count + RetriggerBehavior
 
     The same thread watches every reader. An open whose reads stop coming back for
     openTimeoutMs is given up (cancelled): its pad is not loaded, and everything else
-    goes on. A playing pad whose read-ahead is late plays silence where its frames are
+    goes on; once that reader comes back (its read returned: the file answers again),
+    the pad is loaded again by itself. A playing pad whose read-ahead is late plays silence where its frames are
     missing and goes on once they come; while the read is more than readTimeoutMs late,
     the file is marked as a load that has not finished, so it is left alone at the next
     start only if the program ends before the read comes back.
@@ -186,7 +187,15 @@ private:
     ReaderFactory readerFactory;
     PadReader::Threads readerThreads;
     std::array<std::unique_ptr<PadSlot>, numPads> pads;
-    std::array<juce::String, numPads> listedPaths;     // pads to load at start, for the background thread
+    // Pads for the background thread to load: those listed at start, and those offered
+    // again; each installed only while the pad's generation is still the one given.
+    struct Listed
+    {
+        juce::String path;
+        int generation = 0;
+    };
+
+    std::array<Listed, numPads> listed;
     std::atomic<bool> closing { false };
     double sampleRate = 44100.0;
     int blockSize = 512;
