@@ -695,18 +695,16 @@ TEST_F (PadContainment, TwoProcessesKeepEachOthersMarks)
     const auto inTwoProcesses = [] (const std::function<int (int)>& work)
     {
         const auto startAt = juce::Time::getMillisecondCounter() + 300;
-        testsupport::ChildOutcome outcomes[2];
-        std::thread second ([&]
+        const auto atTheStart = [startAt, &work] (int process)
         {
-            outcomes[1] = testsupport::runInChildProcess ([&] { while (juce::Time::getMillisecondCounter() < startAt) {} return work (1); },
-                                                           std::chrono::seconds (60));
-        });
+            return [startAt, &work, process]
+            {
+                while (juce::Time::getMillisecondCounter() < startAt) {}
+                return work (process);
+            };
+        };
 
-        outcomes[0] = testsupport::runInChildProcess ([&] { while (juce::Time::getMillisecondCounter() < startAt) {} return work (0); },
-                                                       std::chrono::seconds (60));
-        second.join();
-
-        for (const auto& outcome : outcomes)
+        for (const auto& outcome : testsupport::runInChildProcesses ({ atTheStart (0), atTheStart (1) }, std::chrono::seconds (60)))
         {
             EXPECT_TRUE (outcome.finished);
             EXPECT_EQ (outcome.signal, 0);
