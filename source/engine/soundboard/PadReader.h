@@ -20,8 +20,8 @@
     from then on every read fails at once, so the decoder unwinds at its next read and
     the thread ends.
 
-    Every thread is started through its owner's Threads, which joins it once it has
-    ended, and whose destruction cancels and joins all of them. No thread started here
+    Every thread (named "Pad reader") is started through its owner's Threads, which
+    joins it once it has ended, and whose destruction cancels and joins all of them. No thread started here
     runs on after its owner has gone, so a host may unload the plug-in's code at once.
 
     Opening: start() makes the thread, which builds the reader through the factory and
