@@ -9,7 +9,10 @@
 //
 // A unit with wide code of its own (built with target ("avx") under ZORVIK_WIDE_BUILDS)
 // asks processorHasAvx() once, when it prepares; the same rule about rounding holds.
-#if defined (__x86_64__) && defined (__GNUC__) && defined (__linux__)
+//
+// A ThreadSanitizer build has no clones: the loader picks a clone before the
+// sanitizer's runtime is up, and the picking crashes every program at its start.
+#if defined (__x86_64__) && defined (__GNUC__) && defined (__linux__) && ! defined (__SANITIZE_THREAD__)
  #define ZORVIK_WIDE_BUILDS 1
  #define ZORVIK_WIDE_LOOPS __attribute__ ((target_clones ("avx2", "default")))
 #else
