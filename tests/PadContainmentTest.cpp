@@ -551,6 +551,42 @@ TEST_F (PadContainment, NoReaderThreadOutlivesItsEngine)
     EXPECT_EQ (engineOutcome.exitCode, 0);
 }
 
+TEST_F (PadContainment, AReaderLetGoInsideAReadComesBackSafelyAfterItsEngine)
+{
+    // The open waits a second and a half in a read that no cancel can end, longer than
+    // the engine waits for it as it closes: the thread is let go, comes back after the
+    // engine has gone and ends with nothing freed under it.
+    const auto horn = testsupport::writeConstantToneWav ("horn.wav", rate, 4800, 0.25f);
+    listPads ({ horn.getFullPathName() });
+
+    const auto outcome = testsupport::runInChildProcess ([]
+    {
+        auto formats = std::make_shared<juce::AudioFormatManager>();
+        formats->registerBasicFormats();
+
+        auto engine = std::make_unique<SoundboardEngine> ([formats] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
+        {
+            juce::Thread::sleep (1500);
+            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (input.open()));
+        });
+
+        while (countReaderThreads() == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        engine.reset();
+
+        if (! waitFor ([] { return countReaderThreads() == 0; }, 5000))
+            return 10;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        return 0;
+    }, std::chrono::seconds (10));
+
+    EXPECT_TRUE (outcome.finished) << "still closing at the deadline";
+    EXPECT_EQ (outcome.signal, 0);
+    EXPECT_EQ (outcome.exitCode, 0);
+}
+
 TEST_F (PadContainment, AGivenUpReaderStopsAtItsNextRead)
 {
     // A decoder that reads its file over and over, as one counting the frames of a

@@ -4,9 +4,7 @@
 #include <condition_variable>
 #include <thread>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <dlfcn.h>
 
 namespace
 {
@@ -20,6 +18,23 @@ namespace
     constexpr int waitSliceMs = 10;
 
     enum Status : int { opening = 0, ready, refused };
+
+    /** Keeps the code of this program or plug-in mapped until the process ends, so that
+        a reader thread let go inside a system call has code to come back to after a
+        host closes the plug-in's library. Done once per process: the extra reference
+        the loader keeps is never dropped. */
+    void keepOurCodeLoaded() noexcept
+    {
+        static std::once_flag once;
+
+        std::call_once (once, []
+        {
+            Dl_info info {};
+
+            if (::dladdr (reinterpret_cast<const void*> (&keepOurCodeLoaded), &info) != 0 && info.dli_fname != nullptr)
+                ::dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        });
+    }
 } // namespace
 
 struct PadReader::Shared
@@ -39,7 +54,6 @@ struct PadReader::Shared
 
     std::atomic<bool> stopRequested { false };
     std::atomic<juce::uint32> callStartedMs { 0 };   // 0 while no reader call runs
-    std::atomic<long> threadId { 0 };
 
     // Held only to sleep and to wake: never while the reader is called.
     std::mutex mutex;
@@ -112,7 +126,6 @@ struct PadReader::Shared
 
         const Ended atTheEnd { *self };
         juce::Thread::setCurrentThreadName ("Pad reader");
-        self->threadId.store ((long) ::syscall (SYS_gettid), std::memory_order_release);
         self->readUntilStopped();
     }
 
@@ -271,7 +284,9 @@ PadReader::Threads::Changes PadReader::Threads::stopAll (int boundMs)
         else
         {
             // Inside a call the system does not return from: the thread keeps what it
-            // uses and ends by itself if the call ever returns.
+            // uses (all of it held by its Shared) and ends by itself if the call ever
+            // returns, into code that stays loaded.
+            keepOurCodeLoaded();
             shared->thread.detach();
 
             if (! shared->noted.load())
@@ -360,9 +375,8 @@ bool PadReader::isLate (int limitMs) const noexcept
 
 void PadReader::giveUp() noexcept
 {
+    // The thread keeps its priority: cancelled, it ends at its next read, and whoever
+    // waits for it at the end must not wait on a thread the system seldom runs.
     shared->noted.store (true);
     shared->requestStop();
-
-    if (const auto tid = shared->threadId.load (std::memory_order_acquire); tid > 0)
-        ::setpriority (PRIO_PROCESS, (id_t) tid, 19);
 }

@@ -84,7 +84,8 @@ public:
         /** Cancels every reader and waits up to boundMs for every thread to end, then
             joins them. `back` holds the noted readers that ended; `late` the readers
             that have not ended by then and were not noted yet, whose threads are let go
-            as they are, since nothing can stop a call the system does not return from. */
+            as they are, since nothing can stop a call the system does not return from;
+            the code they run is then kept loaded until the process ends. */
         Changes stopAll (int boundMs);
 
     private:
@@ -124,8 +125,7 @@ public:
         of its file coming back. Any thread; never blocks. */
     bool isLate (int limitMs) const noexcept;
 
-    /** Gives the reader up: cancels its input and lowers its thread's priority as far
-        as it goes. The owner's note of its load (see PadLoadMarks) passes to the
+    /** Gives the reader up: cancels its input, so it ends at its next read. The owner's note of its load (see PadLoadMarks) passes to the
         Threads, which report the path back once the reader has come back. */
     void giveUp() noexcept;
 
