@@ -1,5 +1,7 @@
 #include "PadFlacReader.h"
 
+#include "PadInput.h"
+
 #include <FLAC/stream_decoder.h>
 
 #include <cstring>
@@ -29,6 +31,7 @@ struct PadFlacReader::Decoder
     bool startOver()
     {
         frameStart = frameLength = 0;
+        mustStartOver = false;
         return FLAC__stream_decoder_reset (handle) && FLAC__stream_decoder_process_until_end_of_metadata (handle);
     }
 
@@ -63,7 +66,14 @@ struct PadFlacReader::Decoder
         auto& in = *static_cast<Decoder*> (data)->owner.input;
         const auto got = in.read (buffer, (int) juce::jmin (*bytes, (size_t) (1 << 20)));
         *bytes = (size_t) juce::jmax (0, got);
-        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+
+        // A read that fails before the end stops the decoder where it is, instead of
+        // letting it skip to the next frame it finds.
+        if (got > 0)
+            return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+
+        return PadInput::isAtItsEnd (in) ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
+                                         : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
     }
 
     static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
@@ -151,6 +161,11 @@ struct PadFlacReader::Decoder
     int frameLength = 0;
     bool hasNewFrame = false;
 
+    // Reads in a row that failed before the end of the file, and whether the next read
+    // must start the decoder over because the last one failed.
+    int failedReads = 0;
+    bool mustStartOver = false;
+
     bool hasStreamInfo = false;
     bool lengthKnown = false;
 };
@@ -181,8 +196,10 @@ bool PadFlacReader::readSamples (int* const* destSamples, int numDestChannels, i
 
     auto& d = *decoder;
 
-    if (startSampleInFile < d.frameStart && ! d.startOver())
+    if ((startSampleInFile < d.frameStart || d.mustStartOver) && ! d.startOver())
         return false;
+
+    bool retried = false;
 
     auto position = startSampleInFile;
     auto offset = startOffsetInDestBuffer;
@@ -195,11 +212,29 @@ bool PadFlacReader::readSamples (int* const* destSamples, int numDestChannels, i
         if (position >= frameEnd)
         {
             if (d.decodeNextFrame())
+            {
+                d.failedReads = 0;
                 continue;
+            }
+
+            // A read that failed before the end of the file: the decoder starts over
+            // and decodes its way back, at once and once more at the next read; the
+            // stretch between is silent.
+            const auto atEnd = PadInput::isAtItsEnd (*input) || ++d.failedReads >= PadInput::failedReadsBeforeEnd;
+
+            if (! atEnd && ! retried)
+            {
+                retried = true;
+
+                if (d.startOver())
+                    continue;
+            }
+
+            d.mustStartOver = ! atEnd;
 
             // Past the last frame: silence. A stream that did not say how long it is
             // ends here.
-            if (! d.lengthKnown)
+            if (atEnd && ! d.lengthKnown)
             {
                 d.lengthKnown = true;
                 lengthInSamples = frameEnd;

@@ -66,6 +66,12 @@ void PadInput::cancel() noexcept
     cancelled.store (true, std::memory_order_release);
 }
 
+bool PadInput::isAtItsEnd (juce::InputStream& stream)
+{
+    const auto total = stream.getTotalLength();
+    return total >= 0 && stream.getPosition() >= total;
+}
+
 juce::uint32 PadInput::nowMs() noexcept
 {
     const auto now = juce::Time::getMillisecondCounter();

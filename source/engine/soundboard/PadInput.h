@@ -40,6 +40,17 @@ public:
         while no read waits. */
     juce::uint32 getReadWaitingSinceMs() const noexcept  { return readSinceMs.load (std::memory_order_acquire); }
 
+    /** True when the stream stands at the end of bytes of a known length: a decoder
+        that stops there has met the end of the file, while one that stops before it
+        met a read that failed on the way (a read error comes back as a read of
+        nothing), and the rest of the file is still to be read. */
+    static bool isAtItsEnd (juce::InputStream& stream);
+
+    /** How many reads in a row may fail before the end of the file before a reader
+        takes where they failed as its end: a read error that passes costs a stretch
+        of silence, one that stays cannot hold a pad open for ever. */
+    static constexpr int failedReadsBeforeEnd = 8;
+
     /** The millisecond counter, never 0 (0 stands for "not yet" and "none"). */
     static juce::uint32 nowMs() noexcept;
 
