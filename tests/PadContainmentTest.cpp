@@ -12,9 +12,12 @@
 #include <condition_variable>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 // Decoders that never return, slow reads, and programs that die while one works: a
 // pad whose open hangs is given up while every other pad plays on and the engine can
@@ -790,6 +793,44 @@ TEST_F (PadContainment, TwoProcessesKeepEachOthersMarks)
 
     for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
         EXPECT_TRUE (engine.padHasSample (pad)) << pad;
+}
+
+TEST_F (PadContainment, AProcessThatHoldsTheMarksLockDelaysAMarkOnlyBriefly)
+{
+    // One process takes the lock and keeps it for six seconds, as one stopped in a
+    // debugger would; the other's marks wait for it about a second, then go without.
+    const auto lockFile = PadLoadMarks::getFile().getSiblingFile (PadLoadMarks::getFile().getFileName() + ".lock");
+    lockFile.getParentDirectory().createDirectory();
+    ASSERT_TRUE (lockFile.replaceWithText ({}));
+
+    const auto holdsTheLock = [&lockFile]
+    {
+        const auto descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR);
+
+        if (descriptor < 0 || ::flock (descriptor, LOCK_EX) != 0)
+            return 1;
+
+        std::this_thread::sleep_for (std::chrono::seconds (6));
+        return 0;
+    };
+
+    const auto marks = []
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        PadLoadMarks::begin (juce::StringArray ("/pads/held.wav"));
+        PadLoadMarks::finish (juce::StringArray ("/pads/held.wav"));
+        return juce::Time::getMillisecondCounterHiRes() - start < 4000.0 ? 0 : 10;
+    };
+
+    for (const auto& outcome : testsupport::runInChildProcesses ({ holdsTheLock, marks }, std::chrono::seconds (30)))
+    {
+        EXPECT_TRUE (outcome.finished);
+        EXPECT_EQ (outcome.signal, 0);
+        EXPECT_EQ (outcome.exitCode, 0);
+    }
+
+    EXPECT_FALSE (PadLoadMarks::getFile().existsAsFile());
 }
 
 TEST_F (PadContainment, DamagedFilesLoadPlayRestartAndCloseWithinADeadline)
