@@ -1,5 +1,6 @@
 #include "PadReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -298,8 +299,8 @@ PadReader::Threads::Changes PadReader::Threads::stopAll (int boundMs)
 }
 
 //==============================================================================
-PadReader::PadReader (std::shared_ptr<Shared> s)
-    : shared (std::move (s))
+PadReader::PadReader (Threads& t, std::shared_ptr<Shared> s)
+    : threads (t), shared (std::move (s))
 {
 }
 
@@ -321,7 +322,7 @@ std::unique_ptr<PadReader> PadReader::start (Threads& threads, ReaderFactory fac
     }
 
     threads.add (shared);
-    return std::unique_ptr<PadReader> (new PadReader (std::move (shared)));
+    return std::unique_ptr<PadReader> (new PadReader (threads, std::move (shared)));
 }
 
 PadReader::~PadReader()
@@ -373,10 +374,18 @@ bool PadReader::isLate (int limitMs) const noexcept
     return shared->isLate (limitMs);
 }
 
-void PadReader::giveUp() noexcept
+bool PadReader::giveUp() noexcept
 {
     // The thread keeps its priority: cancelled, it ends at its next read, and whoever
     // waits for it at the end must not wait on a thread the system seldom runs.
-    shared->noted.store (true);
+    // watch() lets ended threads go under the same lock, so a thread still kept is
+    // sure to be seen with its note.
+    const std::lock_guard<std::mutex> guard (threads.lock);
+    const auto kept = std::find (threads.running.begin(), threads.running.end(), shared) != threads.running.end();
+
+    if (kept)
+        shared->noted.store (true);
+
     shared->requestStop();
+    return kept;
 }

@@ -125,13 +125,16 @@ public:
         of its file coming back. Any thread; never blocks. */
     bool isLate (int limitMs) const noexcept;
 
-    /** Gives the reader up: cancels its input, so it ends at its next read. The owner's note of its load (see PadLoadMarks) passes to the
-        Threads, which report the path back once the reader has come back. */
-    void giveUp() noexcept;
+    /** Gives the reader up: cancels its input, so it ends at its next read. The owner's
+        note of its load (see PadLoadMarks) passes to the Threads, which report the path
+        back once the reader has come back. False when the thread had ended and been
+        joined already, so nothing will report it: the owner clears its note itself. */
+    bool giveUp() noexcept;
 
 private:
-    explicit PadReader (std::shared_ptr<Shared>);
+    PadReader (Threads&, std::shared_ptr<Shared>);
 
+    Threads& threads;
     std::shared_ptr<Shared> shared;
 
     JUCE_DECLARE_NON_COPYABLE (PadReader)

@@ -195,7 +195,9 @@ bool SoundboardEngine::loadPad (int pad, const juce::File& file, const std::atom
     {
         // The mark passes to the reader: it goes once the reader comes back, and stays
         // if it never does, so the next start does not try the file again by itself.
-        reader->giveUp();
+        // A reader that ended just now has come back already.
+        if (! reader->giveUp())
+            PadLoadMarks::finish (juce::StringArray (path));
         const std::lock_guard<std::mutex> change (slot->changeLock);
 
         if (! slot->player.hasSample())
@@ -513,8 +515,10 @@ void SoundboardEngine::loadListedPads()
                     continue;
                 }
 
-                // Its mark passes to the reader, which clears it once it comes back.
-                load->reader->giveUp();
+                // Its mark passes to the reader, which clears it once it comes back
+                // (or has, when it ended just now).
+                if (! load->reader->giveUp())
+                    finished.add (load->path);
 
                 // A pad the user has loaded or cleared meanwhile keeps what the user chose.
                 if (stuck)
