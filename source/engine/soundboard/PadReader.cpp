@@ -290,7 +290,14 @@ PadReader::Threads::Changes PadReader::Threads::stopAll (int boundMs)
             keepOurCodeLoaded();
             shared->thread.detach();
 
-            if (! shared->noted.load())
+            // A read that waits on its device is a slow device, not a bad file: the
+            // next start tries the file as ever, and gives it up again if it must.
+            // A decoder busy without reading is noted.
+            const auto waitsOnDevice = shared->input.getReadWaitingSinceMs() != 0;
+
+            if (waitsOnDevice && shared->noted.load())
+                changes.back.add (path);
+            else if (! waitsOnDevice && ! shared->noted.load())
                 changes.late.add (path);
         }
     }

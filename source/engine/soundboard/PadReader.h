@@ -82,10 +82,11 @@ public:
         void cancelAll() noexcept;
 
         /** Cancels every reader and waits up to boundMs for every thread to end, then
-            joins them. `back` holds the noted readers that ended; `late` the readers
-            that have not ended by then and were not noted yet, whose threads are let go
-            as they are, since nothing can stop a call the system does not return from;
-            the code they run is then kept loaded until the process ends. */
+            joins them. Threads that have not ended by then are let go as they are,
+            since nothing can stop a call the system does not return from; the code
+            they run is then kept loaded until the process ends. `back` holds the noted
+            readers that ended or whose thread waits in a read of its file (a slow
+            device); `late` the readers not noted yet whose thread is busy elsewhere. */
         Changes stopAll (int boundMs);
 
     private:

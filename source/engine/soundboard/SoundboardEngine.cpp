@@ -113,8 +113,9 @@ SoundboardEngine::~SoundboardEngine()
     readerThreads.cancelAll();
     backgroundThread->stopThread (5000);
 
-    // A reader that ends now clears its note; one still inside a call the system does
-    // not return from keeps it, so the next start leaves that file alone.
+    // A reader that ends now clears its note, and so does one still waiting for a read
+    // of its device; one still busy in its decoder keeps it, so the next start leaves
+    // that file alone.
     const auto stopped = readerThreads.stopAll (readTimeoutMs);
     PadLoadMarks::finish (stopped.back);
     PadLoadMarks::begin (stopped.late);
