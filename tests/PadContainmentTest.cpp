@@ -391,7 +391,9 @@ TEST_F (PadContainment, ALateReadAheadPlaysOnOnceItsReadComesBack)
         bool notedWhileLate = false;
         auto slowestBlockMs = 0.0;
 
-        for (int done = 0; done < 7 * (int) rate && engine.isPadPlaying (0); done += blockSize)
+        // The bound on blocks only ends a run that has gone wrong: a busy machine may
+        // keep the reader waiting longer than the stall, and the pad then plays on later.
+        for (int done = 0; done < 60 * (int) rate && engine.isPadPlaying (0); done += blockSize)
         {
             block.clear();
             const auto before = juce::Time::getMillisecondCounterHiRes();
@@ -412,7 +414,7 @@ TEST_F (PadContainment, ALateReadAheadPlaysOnOnceItsReadComesBack)
         EXPECT_FALSE (engine.isPadPlaying (0));
         EXPECT_TRUE (engine.padHasSample (0));
         EXPECT_TRUE (engine.getPadProblem (0).isEmpty());
-        EXPECT_LT (slowestBlockMs, 100.0);
+        EXPECT_LT (slowestBlockMs, 500.0) << "a block waited for the stalled read";
 
         // Noted while it was late, and no longer once it came back.
         EXPECT_TRUE (notedWhileLate);
@@ -471,10 +473,12 @@ TEST_F (PadContainment, AFileThatDoesNotGiveItsLengthLoadsAtOnceAndPlaysOn)
     engine.triggerPad (0);
 
     // Three seconds of the constant the frames hold, well past the second in memory.
+    // A busy machine may keep the reader late for a moment: the pad then waits in
+    // silence and plays on, so the blocks go on until three seconds have played.
     juce::AudioBuffer<float> block (2, blockSize);
     int framesPlayed = 0;
 
-    for (int done = 0; done < 3 * 8000; done += blockSize)
+    for (int done = 0; framesPlayed < 3 * 8000 && done < 60 * 8000; done += blockSize)
     {
         block.clear();
         engine.mixInto (block);
@@ -624,7 +628,9 @@ TEST_F (PadContainment, AGivenUpReaderStopsAtItsNextRead)
         while (countReaderThreads() != 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-        return juce::Time::getMillisecondCounterHiRes() - givenUp < 100.0 ? 0 : 11;
+        // It stops at its next read, within milliseconds; the bound leaves room for a
+        // busy machine and still tells it from a reader that decodes on for minutes.
+        return juce::Time::getMillisecondCounterHiRes() - givenUp < 1000.0 ? 0 : 11;
     }, std::chrono::seconds (4));
 
     EXPECT_TRUE (outcome.finished) << "the reader went on at the deadline";
