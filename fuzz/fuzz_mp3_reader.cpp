@@ -10,11 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (reader == nullptr)
         return 0;
 
-    const auto length = (int) juce::jmin (reader->lengthInSamples, (juce::int64) 1 << 20);
+    // The length is found as the stream is decoded: it ends at the read that meets it.
+    constexpr juce::int64 maxLength = 1 << 20;
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, 4096);
 
-    for (int start = 0; start < length; start += buffer.getNumSamples())
-        reader->read (&buffer, 0, juce::jmin (buffer.getNumSamples(), length - start), start, true, true);
+    for (juce::int64 start = 0; start < juce::jmin (reader->lengthInSamples, maxLength); start += buffer.getNumSamples())
+        reader->read (&buffer, 0, (int) juce::jmin ((juce::int64) buffer.getNumSamples(), reader->lengthInSamples - start), start, true, true);
 
     // A jump back, as a looping pad makes.
     reader->read (&buffer, 0, 64, 0, true, true);

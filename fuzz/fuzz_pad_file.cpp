@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto file = folder.getChildFile ("pad" + padfileinput::extensionFor (data[0]));
     file.replaceWithData (data + 1, size - 1);
 
-    auto stream = PadStream::open (PadFileCheck::createReaderFor (padfileinput::formats(), file), file.getSize());
+    PadInput input (file);
+    auto stream = PadStream::open (PadFileCheck::createReaderFor (padfileinput::formats(), input), file.getSize());
     file.deleteFile();
 
     if (stream == nullptr)

@@ -152,6 +152,13 @@ int main (int argc, char** argv)
         writePadSeed (padFolder, "chained.ogg", pf::oggChain (monoOgg, pf::oggFile (1, 8000, 1000)));
         writePadSeed (padFolder, "vorbis.wav", pf::vorbisInWav (monoOgg));
         writePadSeed (padFolder, "silence.mp3", silentMp3 (8));
+
+        // Files that do not say how long they are, as long as a seed may be: a FLAC file
+        // as a pipe writes it, frames of eight seconds each in 13 bytes, and an MP3 file
+        // without a length header, each longer than the second a pad keeps in memory.
+        writePadSeed (padFolder, "no-total.flac", pf::flacWithoutTotal (pf::flacFile (1, 16, 8000, 9000)));
+        writePadSeed (padFolder, "constant-frames.flac", pf::flacOfConstantFrames (4000));
+        writePadSeed (padFolder, "long.mp3", silentMp3 (100));
     }
 
     return 0;

@@ -5,34 +5,45 @@
 #include "engine/soundboard/PadLoadMarks.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "support/ChildRun.h"
+#include "support/PadFileBytes.h"
 #include "support/PadLoads.h"
 #include "support/TestSupport.h"
 
 #include <condition_variable>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
-// Decoders that never return, and programs that die while one works: a pad whose
-// reader hangs is given up while every other pad plays on and the engine can still
-// be prepared, changed and closed; a load that never finished is not tried again at
-// the next start until the user asks for it; and damaged files built here load, play,
-// restart and close within a deadline in a process of their own.
+// Decoders that never return, slow reads, and programs that die while one works: a
+// pad whose open hangs is given up while every other pad plays on and the engine can
+// still be prepared, changed and closed; a late read-ahead leaves its pad silent and
+// playing on once the read comes back; no reader thread outlives its engine, and a
+// reader given up stops at its next read; a load that never finished is not tried
+// again at the next start until the user asks for it; and damaged files built here
+// load, play, restart and close within a deadline in a process of their own.
 
 namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 64;
 
-    /** Holds every reader call that reaches it until released. Shared with the reader
-        threads, so a thread still waiting outlives the test's own objects. */
+    /** Holds every reader call that reaches it until released or until its reader's
+        input is cancelled, as a decoder waiting for a read of a device that does not
+        answer. Shared with the reader threads, so a thread still waiting outlives the
+        test's own objects. */
     struct Gate
     {
-        void pass()
+        void pass (const PadInput& input)
         {
             std::unique_lock<std::mutex> lock (mutex);
-            opened.wait (lock, [this] { return isOpen; });
+
+            while (! isOpen && ! input.isCancelled())
+                opened.wait_for (lock, std::chrono::milliseconds (1));
         }
 
         void release()
@@ -55,8 +66,8 @@ namespace
     class ReaderThatHangs : public juce::AudioFormatReader
     {
     public:
-        explicit ReaderThatHangs (std::shared_ptr<Gate> g)
-            : juce::AudioFormatReader (nullptr, "Hanging"), gate (std::move (g))
+        ReaderThatHangs (std::shared_ptr<Gate> g, const PadInput& in)
+            : juce::AudioFormatReader (nullptr, "Hanging"), gate (std::move (g)), input (in)
         {
             sampleRate = rate;
             numChannels = 1;
@@ -69,7 +80,7 @@ namespace
                           juce::int64 startSampleInFile, int numSamples) override
         {
             if (startSampleInFile + numSamples > (juce::int64) rate)
-                gate->pass();
+                gate->pass (input);
 
             for (int ch = 0; ch < numDestChannels; ++ch)
                 if (destChannels[ch] != nullptr)
@@ -81,6 +92,7 @@ namespace
 
     private:
         std::shared_ptr<Gate> gate;
+        const PadInput& input;
     };
 
     /** The basic formats, except that a file named "hangs-opening..." never gets its
@@ -90,18 +102,20 @@ namespace
         auto formats = std::make_shared<juce::AudioFormatManager>();
         formats->registerBasicFormats();
 
-        return [gate, formats] (const juce::File& file) -> std::unique_ptr<juce::AudioFormatReader>
+        return [gate, formats] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
         {
+            const auto& file = input.getFile();
+
             if (file.getFileName().startsWith ("hangs-opening"))
             {
-                gate->pass();
+                gate->pass (input);
                 return {};
             }
 
             if (file.getFileName().startsWith ("hangs-reading"))
-                return std::make_unique<ReaderThatHangs> (gate);
+                return std::make_unique<ReaderThatHangs> (gate, input);
 
-            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (file));
+            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (input.open()));
         };
     }
 
@@ -194,6 +208,82 @@ namespace
         return starvedBlocks;
     }
 
+    /** The reader threads of this process that are still running. */
+    int countReaderThreads()
+    {
+        int count = 0;
+
+        if (auto* tasks = ::opendir ("/proc/self/task"))
+        {
+            while (auto* entry = ::readdir (tasks))
+                if (entry->d_name[0] != '.'
+                    && juce::File ("/proc/self/task/" + juce::String (entry->d_name) + "/comm").loadFileAsString().trim() == "Pad reader")
+                    ++count;
+
+            ::closedir (tasks);
+        }
+
+        return count;
+    }
+
+    bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if ((juce::int32) (juce::Time::getMillisecondCounter() - giveUpAt) > 0)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return true;
+    }
+
+    bool marksHold (const juce::File& file)
+    {
+        return PadLoadMarks::getFile().loadFileAsString().contains (file.getFullPathName().replace ("/", "\\/"))
+            || PadLoadMarks::getFile().loadFileAsString().contains (file.getFullPathName());
+    }
+
+    /** A file's own reader whose first read past the first second (the first read-ahead)
+        waits stallMs before it reads, as a disk spinning up would. */
+    class ReaderThatStallsOnce : public juce::AudioFormatReader
+    {
+    public:
+        ReaderThatStallsOnce (std::unique_ptr<juce::AudioFormatReader> readerToUse, int stall, const PadInput& in)
+            : juce::AudioFormatReader (nullptr, readerToUse->getFormatName()), reader (std::move (readerToUse)),
+              stallMs (stall), input (in)
+        {
+            sampleRate = reader->sampleRate;
+            numChannels = reader->numChannels;
+            bitsPerSample = reader->bitsPerSample;
+            usesFloatingPointData = reader->usesFloatingPointData;
+            lengthInSamples = reader->lengthInSamples;
+        }
+
+        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                          juce::int64 startSampleInFile, int numSamples) override
+        {
+            if (startSampleInFile >= (juce::int64) sampleRate && ! stalled)
+            {
+                stalled = true;
+
+                for (int waited = 0; waited < stallMs && ! input.isCancelled(); waited += 5)
+                    juce::Thread::sleep (5);
+            }
+
+            return reader->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+        }
+
+    private:
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        const int stallMs;
+        const PadInput& input;
+        bool stalled = false;
+    };
+
     class PadContainment : public ::testing::Test
     {
     protected:
@@ -206,7 +296,7 @@ namespace
 } // namespace
 
 //==============================================================================
-TEST_F (PadContainment, AReaderThatNeverReturnsIsGivenUpWhileTheOtherPadsPlayOn)
+TEST_F (PadContainment, AReaderThatStopsAnsweringCostsOnlyItsOwnPad)
 {
     struct Case
     {
@@ -223,6 +313,7 @@ TEST_F (PadContainment, AReaderThatNeverReturnsIsGivenUpWhileTheOtherPadsPlayOn)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        PadLoadMarks::getFile().deleteFile();
         auto gate = std::make_shared<Gate>();
         auto engine = std::make_unique<SoundboardEngine> (factoryWithHangingFiles (gate));
         engine->prepareToPlay (rate, blockSize);
@@ -237,36 +328,209 @@ TEST_F (PadContainment, AReaderThatNeverReturnsIsGivenUpWhileTheOtherPadsPlayOn)
 
         // The steady pad streams for all of its four seconds, well past the second its
         // head holds; preparing again half-way through does not wait for the reader.
+        // The pad whose read-ahead hangs plays its head, then silence.
         const auto starved = playSteadyPad (*engine, 4 * (int) rate - blockSize,
                                             [&engine] { engine->prepareToPlay (rate, blockSize); });
         EXPECT_EQ (starved, 0);
-        EXPECT_FALSE (engine->isPadPlaying (1));
 
-        // The hanging pad has been given up (a second after its reader stopped
-        // answering, for the one that loaded) and says why.
-        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&engine] { return ! engine->padHasSample (1); }, 5000));
-        EXPECT_EQ (engine->getPadProblem (1), juce::String (SoundboardEngine::stuckReaderProblem));
-        EXPECT_EQ (engine->getPadUnloadedPath (1), hanging.getFullPathName());
-        EXPECT_TRUE (engine->getPadPath (1).isEmpty());
+        if (c.loads)
+        {
+            // A late read is no bad file: the pad keeps its sample, and the file is
+            // noted as not finished loading while the read has not come back.
+            EXPECT_TRUE (engine->padHasSample (1));
+            EXPECT_TRUE (engine->getPadProblem (1).isEmpty());
+            EXPECT_TRUE (waitFor ([&hanging] { return marksHold (hanging); }, 5000));
+        }
+        else
+        {
+            // The open was given up and says why.
+            EXPECT_FALSE (engine->padHasSample (1));
+            EXPECT_EQ (engine->getPadProblem (1), juce::String (SoundboardEngine::stuckReaderProblem));
+            EXPECT_EQ (engine->getPadUnloadedPath (1), hanging.getFullPathName());
+            EXPECT_TRUE (engine->getPadPath (1).isEmpty());
+        }
 
-        // The pad takes another file at once, and the engine goes without waiting for
-        // the reader still inside its call.
+        // The pad takes another file at once, which cancels the hanging reader; its
+        // thread ends at its next read and clears what it noted.
         ASSERT_TRUE (engine->loadPad (1, steady));
         EXPECT_TRUE (engine->getPadProblem (1).isEmpty());
+        EXPECT_TRUE (waitFor ([] { return countReaderThreads() == 2; }, 2000)) << countReaderThreads();
+        EXPECT_TRUE (waitFor ([&hanging] { return ! marksHold (hanging); }, 2000));
         engine.reset();
+        EXPECT_EQ (countReaderThreads(), 0);
 
         gate->release();
     }
 }
 
-TEST_F (PadContainment, ClosingNeverWaitsForAReader)
+TEST_F (PadContainment, ALateReadAheadPlaysOnOnceItsReadComesBack)
 {
-    // One pad's reader hangs while it is opened, another's while it reads ahead, as
-    // the window's loader and the soundboard close: everything closes at once.
+    // Four seconds of a constant 0.25 whose first read-ahead waits a second and a half.
+    const auto stalling = testsupport::writeConstantToneWav ("stalls.wav", rate, 4 * (int) rate, 0.25f);
+    listPads ({ stalling.getFullPathName() });
+
+    auto formats = std::make_shared<juce::AudioFormatManager>();
+    formats->registerBasicFormats();
+    const auto stallsOnce = [formats] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (input.open()));
+        return reader != nullptr ? std::make_unique<ReaderThatStallsOnce> (std::move (reader), 1500, input) : nullptr;
+    };
+
+    {
+        SoundboardEngine engine (stallsOnce);
+        ASSERT_TRUE (testsupport::waitForPadLoads (engine));
+        ASSERT_TRUE (engine.padHasSample (0));
+        engine.prepareToPlay (rate, blockSize);
+        engine.triggerPad (0);
+
+        // Played in real time: the head, silence while the read waits, then every
+        // other frame of the sample, none skipped. No block waits for the reader.
+        juce::AudioBuffer<float> block (2, blockSize);
+        int framesPlayed = 0;
+        bool notedWhileLate = false;
+        auto slowestBlockMs = 0.0;
+
+        // The bound on blocks only ends a run that has gone wrong: a busy machine may
+        // keep the reader waiting longer than the stall, and the pad then plays on later.
+        for (int done = 0; done < 60 * (int) rate && engine.isPadPlaying (0); done += blockSize)
+        {
+            block.clear();
+            const auto before = juce::Time::getMillisecondCounterHiRes();
+            engine.mixInto (block);
+            slowestBlockMs = juce::jmax (slowestBlockMs, juce::Time::getMillisecondCounterHiRes() - before);
+
+            for (int i = 0; i < blockSize; ++i)
+                if (juce::approximatelyEqual (block.getSample (0, i), 0.25f))
+                    ++framesPlayed;
+
+            if (done < 2 * (int) rate && (done / blockSize) % 16 == 0)
+                notedWhileLate = notedWhileLate || marksHold (stalling);
+
+            std::this_thread::sleep_for (std::chrono::microseconds (1333));
+        }
+
+        EXPECT_EQ (framesPlayed, 4 * (int) rate);
+        EXPECT_FALSE (engine.isPadPlaying (0));
+        EXPECT_TRUE (engine.padHasSample (0));
+        EXPECT_TRUE (engine.getPadProblem (0).isEmpty());
+        EXPECT_LT (slowestBlockMs, 500.0) << "a block waited for the stalled read";
+
+        // Noted while it was late, and no longer once it came back.
+        EXPECT_TRUE (notedWhileLate);
+        EXPECT_TRUE (waitFor ([&stalling] { return ! marksHold (stalling); }, 2000));
+    }
+
+    // The next start loads it as ever.
+    SoundboardEngine engine;
+    ASSERT_TRUE (testsupport::waitForPadLoads (engine));
+    EXPECT_TRUE (engine.padHasSample (0));
+    EXPECT_TRUE (engine.getPadProblem (0).isEmpty());
+}
+
+TEST_F (PadContainment, APadWhoseFileStoppedAnsweringLoadsOnceItAnswersAgain)
+{
+    // The first open of the file waits three seconds for its device, and no read comes
+    // back meanwhile (the wait cannot be cancelled); later opens find it spun up.
+    const auto horn = testsupport::writeConstantToneWav ("horn.wav", rate, 4800, 0.25f);
+    listPads ({ horn.getFullPathName() });
+
+    auto opens = std::make_shared<std::atomic<int>>(0);
+    auto formats = std::make_shared<juce::AudioFormatManager>();
+    formats->registerBasicFormats();
+
+    SoundboardEngine engine ([opens, formats] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
+    {
+        if (opens->fetch_add (1) == 0)
+            juce::Thread::sleep (3000);
+
+        return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (input.open()));
+    });
+
+    // Given up after two seconds without an answer, and said so...
+    ASSERT_TRUE (waitFor ([&engine] { return engine.getPadProblem (0).isNotEmpty(); }, 5000));
+    EXPECT_EQ (engine.getPadProblem (0), juce::String (SoundboardEngine::stuckReaderProblem));
+    EXPECT_FALSE (engine.padHasSample (0));
+
+    // ...then loaded by itself once the device has answered, leaving no mark.
+    ASSERT_TRUE (waitFor ([&engine] { return engine.padHasSample (0); }, 5000));
+    EXPECT_TRUE (testsupport::waitForPadLoads (engine));
+    EXPECT_TRUE (engine.getPadProblem (0).isEmpty());
+    EXPECT_EQ (engine.getPadPath (0), horn.getFullPathName());
+    EXPECT_EQ (opens->load(), 2);
+    EXPECT_FALSE (PadLoadMarks::getFile().existsAsFile());
+}
+
+TEST_F (PadContainment, AFileThatDoesNotGiveItsLengthLoadsAtOnceAndPlaysOn)
+{
+    // A FLAC file of 300,000 frames of eight seconds each whose header gives no total:
+    // counting its frames would decode for longer than any open may take.
+    const auto file = writeBytes ("no total.flac", testsupport::padfiles::flacOfConstantFrames (300000));
+
+    SoundboardEngine engine;
+    ASSERT_TRUE (engine.loadPad (0, file));
+    engine.prepareToPlay (8000.0, blockSize);
+    engine.triggerPad (0);
+
+    // Three seconds of the constant the frames hold, well past the second in memory.
+    // A busy machine may keep the reader late for a moment: the pad then waits in
+    // silence and plays on, so the blocks go on until three seconds have played.
+    juce::AudioBuffer<float> block (2, blockSize);
+    int framesPlayed = 0;
+
+    for (int done = 0; framesPlayed < 3 * 8000 && done < 60 * 8000; done += blockSize)
+    {
+        block.clear();
+        engine.mixInto (block);
+
+        for (int i = 0; i < blockSize; ++i)
+            if (juce::approximatelyEqual (block.getSample (0, i), 1000.0f / 32768.0f))
+                ++framesPlayed;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (8));
+    }
+
+    EXPECT_EQ (framesPlayed, 3 * 8000);
+    EXPECT_TRUE (engine.isPadPlaying (0));
+}
+
+TEST_F (PadContainment, NoReaderThreadOutlivesItsEngine)
+{
+    // A long file still opening (a FLAC whose length is not in its header), as a host
+    // builds and destroys a processor at once; then readers hanging in an open and in
+    // a read-ahead, and a load under way, as the window's loader and the soundboard
+    // close. Every reader thread has ended by the time the engine is gone.
+    const auto longFlac = writeBytes ("long.flac", testsupport::padfiles::flacOfConstantFrames (200000));
     const auto opening = writeBytes ("hangs-opening.raw", juce::MemoryBlock (100, true));
     const auto reading = writeBytes ("hangs-reading.raw", juce::MemoryBlock (100, true));
 
-    const auto outcome = testsupport::runInChildProcess ([&opening, &reading]
+    listPads ({ longFlac.getFullPathName() });
+
+    const auto processorOutcome = testsupport::runInChildProcess ([]
+    {
+        for (int round = 0; round < 5; ++round)
+        {
+            auto processor = std::make_unique<ZorvikAudioProcessor>();
+
+            while (countReaderThreads() == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            processor.reset();
+
+            if (countReaderThreads() != 0)
+                return 20 + round;
+        }
+
+        return 0;
+    }, std::chrono::seconds (10));
+
+    EXPECT_TRUE (processorOutcome.finished) << "still closing at the deadline";
+    EXPECT_EQ (processorOutcome.signal, 0);
+    EXPECT_EQ (processorOutcome.exitCode, 0);
+
+    listPads ({ "", "", opening.getFullPathName() });
+
+    const auto engineOutcome = testsupport::runInChildProcess ([&opening, &reading]
     {
         auto gate = std::make_shared<Gate>();
         auto engine = std::make_unique<SoundboardEngine> (factoryWithHangingFiles (gate));
@@ -286,10 +550,90 @@ TEST_F (PadContainment, ClosingNeverWaitsForAReader)
 
         loader.reset();
         engine.reset();
+        return countReaderThreads() == 0 ? 0 : 12;
+    }, std::chrono::seconds (4));
+
+    EXPECT_TRUE (engineOutcome.finished) << "still closing at the deadline";
+    EXPECT_EQ (engineOutcome.signal, 0);
+    EXPECT_EQ (engineOutcome.exitCode, 0);
+}
+
+TEST_F (PadContainment, AReaderLetGoInsideAReadComesBackSafelyAfterItsEngine)
+{
+    // The open waits a second and a half in a read that no cancel can end, longer than
+    // the engine waits for it as it closes: the thread is let go, comes back after the
+    // engine has gone and ends with nothing freed under it.
+    const auto horn = testsupport::writeConstantToneWav ("horn.wav", rate, 4800, 0.25f);
+    listPads ({ horn.getFullPathName() });
+
+    const auto outcome = testsupport::runInChildProcess ([]
+    {
+        auto formats = std::make_shared<juce::AudioFormatManager>();
+        formats->registerBasicFormats();
+
+        auto engine = std::make_unique<SoundboardEngine> ([formats] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
+        {
+            juce::Thread::sleep (1500);
+            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (input.open()));
+        });
+
+        while (countReaderThreads() == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        engine.reset();
+
+        if (! waitFor ([] { return countReaderThreads() == 0; }, 5000))
+            return 10;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
         return 0;
-    }, std::chrono::seconds (2));
+    }, std::chrono::seconds (10));
 
     EXPECT_TRUE (outcome.finished) << "still closing at the deadline";
+    EXPECT_EQ (outcome.signal, 0);
+    EXPECT_EQ (outcome.exitCode, 0);
+}
+
+TEST_F (PadContainment, AGivenUpReaderStopsAtItsNextRead)
+{
+    // A decoder that reads its file over and over, as one counting the frames of a
+    // huge file would. The window's loader closes while it opens, which gives it up.
+    const auto endless = writeBytes ("endless.raw", juce::MemoryBlock (1 << 16, true));
+
+    const auto outcome = testsupport::runInChildProcess ([&endless]
+    {
+        SoundboardEngine engine ([] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
+        {
+            auto in = input.open();
+            char bytes[4096];
+
+            while (in != nullptr && (in->read (bytes, sizeof (bytes)) > 0 || in->setPosition (0)))
+            {
+            }
+
+            return {};
+        });
+
+        auto loader = std::make_unique<PadFileLoader> (engine);
+
+        if (! loader->loadFirstReadable (0, { endless }))
+            return 10;
+
+        while (countReaderThreads() == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        loader.reset();
+        const auto givenUp = juce::Time::getMillisecondCounterHiRes();
+
+        while (countReaderThreads() != 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        // It stops at its next read, within milliseconds; the bound leaves room for a
+        // busy machine and still tells it from a reader that decodes on for minutes.
+        return juce::Time::getMillisecondCounterHiRes() - givenUp < 1000.0 ? 0 : 11;
+    }, std::chrono::seconds (4));
+
+    EXPECT_TRUE (outcome.finished) << "the reader went on at the deadline";
     EXPECT_EQ (outcome.signal, 0);
     EXPECT_EQ (outcome.exitCode, 0);
 }
@@ -307,12 +651,12 @@ TEST_F (PadContainment, ALoadThatNeverFinishedIsLeftAloneUntilTheUserLoadsItAgai
         auto formats = std::make_shared<juce::AudioFormatManager>();
         formats->registerBasicFormats();
 
-        SoundboardEngine engine ([gate, formats, horn] (const juce::File& file) -> std::unique_ptr<juce::AudioFormatReader>
+        SoundboardEngine engine ([gate, formats, horn] (PadInput& input) -> std::unique_ptr<juce::AudioFormatReader>
         {
-            if (file == horn)
-                gate->pass();
+            if (input.getFile() == horn)
+                gate->pass (input);
 
-            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (file));
+            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (input.open()));
         });
 
         // Killed once the other pad has loaded, while horn.wav is still being read.
@@ -386,6 +730,113 @@ TEST_F (PadContainment, OnlyMarksOfRunsThatEndedAreLeftOver)
         EXPECT_EQ (engine.padHasSample (0), ! c.skipped);
         EXPECT_EQ (engine.getPadProblem (0).isNotEmpty(), c.skipped);
     }
+}
+
+TEST_F (PadContainment, TwoProcessesKeepEachOthersMarks)
+{
+    // Two processes start at the same moment, as two instances of the plug-in in a
+    // host's separate processes or the standalone beside a DAW, the first time either
+    // runs (no settings folder yet).
+    const auto inTwoProcesses = [] (const std::function<int (int)>& work)
+    {
+        const auto startAt = juce::Time::getMillisecondCounter() + 300;
+        const auto atTheStart = [startAt, &work] (int process)
+        {
+            return [startAt, &work, process]
+            {
+                while (juce::Time::getMillisecondCounter() < startAt) {}
+                return work (process);
+            };
+        };
+
+        for (const auto& outcome : testsupport::runInChildProcesses ({ atTheStart (0), atTheStart (1) }, std::chrono::seconds (60)))
+        {
+            EXPECT_TRUE (outcome.finished);
+            EXPECT_EQ (outcome.signal, 0);
+            EXPECT_EQ (outcome.exitCode, 0);
+        }
+    };
+
+    // Marks set one at a time by both are all there afterwards (left over, since both
+    // processes have ended).
+    inTwoProcesses ([] (int process)
+    {
+        for (int i = 0; i < 200; ++i)
+            PadLoadMarks::begin (juce::StringArray ("/pads/" + juce::String (process) + "/" + juce::String (i) + ".wav"));
+
+        return 0;
+    });
+
+    EXPECT_EQ (PadLoadMarks::findLeftOver().size(), 400);
+    PadLoadMarks::getFile().deleteFile();
+
+    // Twelve pads loading in each, forty times: every load finishes, no mark is left
+    // behind, and the next start skips nothing.
+    juce::StringArray paths;
+
+    for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
+        paths.add (testsupport::writeConstantToneWav ("pad" + juce::String (pad) + ".wav", rate, 4800, 0.25f).getFullPathName());
+
+    listPads (paths);
+
+    inTwoProcesses ([] (int)
+    {
+        for (int round = 0; round < 40; ++round)
+        {
+            SoundboardEngine engine;
+
+            if (! testsupport::waitForPadLoads (engine))
+                return 10;
+        }
+
+        return 0;
+    });
+
+    EXPECT_FALSE (PadLoadMarks::getFile().existsAsFile()) << PadLoadMarks::getFile().loadFileAsString();
+
+    SoundboardEngine engine;
+    ASSERT_TRUE (testsupport::waitForPadLoads (engine));
+
+    for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
+        EXPECT_TRUE (engine.padHasSample (pad)) << pad;
+}
+
+TEST_F (PadContainment, AProcessThatHoldsTheMarksLockDelaysAMarkOnlyBriefly)
+{
+    // One process takes the lock and keeps it for six seconds, as one stopped in a
+    // debugger would; the other's marks wait for it about a second, then go without.
+    const auto lockFile = PadLoadMarks::getFile().getSiblingFile (PadLoadMarks::getFile().getFileName() + ".lock");
+    lockFile.getParentDirectory().createDirectory();
+    ASSERT_TRUE (lockFile.replaceWithText ({}));
+
+    const auto holdsTheLock = [&lockFile]
+    {
+        const auto descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR);
+
+        if (descriptor < 0 || ::flock (descriptor, LOCK_EX) != 0)
+            return 1;
+
+        std::this_thread::sleep_for (std::chrono::seconds (6));
+        return 0;
+    };
+
+    const auto marks = []
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        PadLoadMarks::begin (juce::StringArray ("/pads/held.wav"));
+        PadLoadMarks::finish (juce::StringArray ("/pads/held.wav"));
+        return juce::Time::getMillisecondCounterHiRes() - start < 4000.0 ? 0 : 10;
+    };
+
+    for (const auto& outcome : testsupport::runInChildProcesses ({ holdsTheLock, marks }, std::chrono::seconds (30)))
+    {
+        EXPECT_TRUE (outcome.finished);
+        EXPECT_EQ (outcome.signal, 0);
+        EXPECT_EQ (outcome.exitCode, 0);
+    }
+
+    EXPECT_FALSE (PadLoadMarks::getFile().existsAsFile());
 }
 
 TEST_F (PadContainment, DamagedFilesLoadPlayRestartAndCloseWithinADeadline)

@@ -495,15 +495,6 @@ namespace
     /** What a compressed pad file did in a child process. */
     enum CompressedOutcome { playedExactly = 0, wasRefused = 1, playedOtherFrames = 2, notDecoded = 3 };
 
-    /** A FLAC file whose STREAMINFO does not give the stream's length. */
-    juce::MemoryBlock withoutTotal (juce::MemoryBlock flac)
-    {
-        auto* info = static_cast<juce::uint8*> (flac.getData()) + 8;
-        info[13] &= 0xf0;
-        std::memset (info + 14, 0, 4);
-        return flac;
-    }
-
     /** An ID3v2 tag of `bodyBytes` bytes of padding in front of the file. */
     juce::MemoryBlock behindId3Tag (const juce::MemoryBlock& file, int bodyBytes)
     {
@@ -554,7 +545,7 @@ TEST_F (PadFiles, EveryLegalFlacAndOggLayoutPlays)
         { "FLAC with tags, padding and a seek table",   "a.flac", 8000,
           pf::withFlacMetadata (stereo16, { pf::flacSeekPoint (0, 0), tags, { 1, juce::MemoryBlock (1000, true) } }) },
         { "FLAC behind an ID3v2 tag",                   "a.flac", 8000,  behindId3Tag (stereo16, 300) },
-        { "FLAC not giving its length",                 "a.flac", 8000,  withoutTotal (stereo16) },
+        { "FLAC not giving its length",                 "a.flac", 8000,  pf::flacWithoutTotal (stereo16) },
         { "FLAC whose seek table points past its end",  "a.flac", 8000,
           pf::withFlacMetadata (stereo16, { pf::flacSeekPoint (10000, 0x4000000000000000ull) }) },
         { "Ogg Vorbis, stereo",                         "a.ogg",  8000,  pf::oggFile (2, 8000, 12000) },

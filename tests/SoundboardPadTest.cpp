@@ -245,10 +245,10 @@ TEST (SoundboardPadTile, TheStageShowsWhyAPadIsNotLoadedAndItsOptionsSayItToo)
     testsupport::StageEngines engines;
     const auto horn = testsupport::writeConstantToneWav ("horn.wav", 48000.0, 4800, 0.25f);
 
-    // A reader that never answers stands in for a damaged file.
+    // A reader that never answers, even once cancelled, stands in for a damaged file.
     auto released = std::make_shared<std::atomic<bool>> (false);
     {
-        SoundboardEngine hanging ([released] (const juce::File&) -> std::unique_ptr<juce::AudioFormatReader>
+        SoundboardEngine hanging ([released] (PadInput&) -> std::unique_ptr<juce::AudioFormatReader>
         {
             while (! released->load())
                 juce::Thread::sleep (5);
@@ -277,7 +277,8 @@ TEST (SoundboardPadTile, TheStageShowsWhyAPadIsNotLoadedAndItsOptionsSayItToo)
         hanging.clearPad (6);
         stage.refreshPadStates();
         EXPECT_EQ (stage.getPad (6).getTileText(), juce::String ("Drop or Click\nPad 7"));
-    }
 
-    released->store (true);
+        // Let go before the engine closes, which joins its reader.
+        released->store (true);
+    }
 }

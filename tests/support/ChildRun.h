@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport
 {
@@ -19,49 +20,68 @@ namespace testsupport
         int exitCode = -1;
     };
 
-    /** Runs the work in a forked child, whose exit code it returns, so that a crash or
-        a hang ends the child and not the test. A child still running at the deadline
-        is killed. The child ends with _exit, so nothing of the test process is torn
-        down twice. */
-    inline ChildOutcome runInChildProcess (const std::function<int()>& work, std::chrono::milliseconds deadline)
+    /** Runs each piece of work in a forked child of its own, all of them at once, and
+        tells how each ended: its exit code is the work's result, so that a crash or a
+        hang ends the child and not the test. Every child is forked from this thread
+        before any is waited for; a child still running at the deadline is killed. The
+        children end with _exit, so nothing of the test process is torn down twice. */
+    inline std::vector<ChildOutcome> runInChildProcesses (const std::vector<std::function<int()>>& works,
+                                                          std::chrono::milliseconds deadline)
     {
-        // Under ThreadSanitizer the child runs several times slower; a hang still
+        // Under ThreadSanitizer the children run several times slower; a hang still
         // outlasts the longer deadline.
        #if ZORVIK_THREAD_SANITIZER
         deadline *= 8;
        #endif
 
         const auto start = std::chrono::steady_clock::now();
-        const auto pid = ::fork();
+        std::vector<ChildOutcome> outcomes (works.size());
+        std::vector<pid_t> pids;
 
-        if (pid == 0)
-            ::_exit (work());
-
-        ChildOutcome outcome;
-
-        if (pid < 0)
-            return outcome;
-
-        for (;;)
+        for (const auto& work : works)
         {
-            int status = 0;
+            const auto pid = ::fork();
 
-            if (::waitpid (pid, &status, WNOHANG) == pid)
-            {
-                outcome.finished = true;
-                outcome.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
-                outcome.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-                return outcome;
-            }
+            if (pid == 0)
+                ::_exit (work());
 
-            if (std::chrono::steady_clock::now() - start > deadline)
-            {
-                ::kill (pid, SIGKILL);
-                ::waitpid (pid, &status, 0);
-                return outcome;
-            }
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            pids.push_back (pid);
         }
+
+        for (size_t i = 0; i < pids.size(); ++i)
+        {
+            if (pids[i] < 0)
+                continue;
+
+            for (;;)
+            {
+                int status = 0;
+
+                if (::waitpid (pids[i], &status, WNOHANG) == pids[i])
+                {
+                    outcomes[i].finished = true;
+                    outcomes[i].signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+                    outcomes[i].exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+                    break;
+                }
+
+                if (std::chrono::steady_clock::now() - start > deadline)
+                {
+                    ::kill (pids[i], SIGKILL);
+                    ::waitpid (pids[i], &status, 0);
+                    break;
+                }
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        }
+
+        return outcomes;
+    }
+
+    /** Runs the work in a forked child (see runInChildProcesses). */
+    inline ChildOutcome runInChildProcess (const std::function<int()>& work, std::chrono::milliseconds deadline)
+    {
+        return runInChildProcesses ({ work }, deadline).front();
     }
 } // namespace testsupport

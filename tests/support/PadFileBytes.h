@@ -474,6 +474,64 @@ namespace testsupport::padfiles
         return { 3, out.getMemoryBlock() };
     }
 
+    /** The FLAC file with its STREAMINFO's total set to 0, "unknown", as a writer that
+        cannot go back to the header (one writing to a pipe) leaves it. */
+    inline juce::MemoryBlock flacWithoutTotal (juce::MemoryBlock flac)
+    {
+        auto* info = static_cast<juce::uint8*> (flac.getData()) + 8;
+        info[13] &= 0xf0;
+        std::memset (info + 14, 0, 4);
+        return flac;
+    }
+
+    /** A mono 16-bit FLAC file at 8 kHz whose STREAMINFO gives `total` samples (0:
+        "unknown"), then `frames` identical 15-byte frames, each a constant subframe of
+        65,535 samples: 15 bytes hold eight seconds, so a reader that counts the frames
+        to learn the length decodes for as long as the file is large. */
+    inline juce::MemoryBlock flacOfConstantFrames (int frames, juce::uint64 total = 0)
+    {
+        const auto crc = [] (const juce::MemoryBlock& bytes, int bits, unsigned polynomial)
+        {
+            const auto top = 1u << (bits - 1);
+            const auto mask = (1u << bits) - 1;
+            unsigned value = 0;
+
+            for (size_t i = 0; i < bytes.getSize(); ++i)
+            {
+                value ^= (unsigned) (juce::uint8) bytes[i] << (bits - 8);
+
+                for (int b = 0; b < 8; ++b)
+                    value = ((value & top) != 0 ? (value << 1) ^ polynomial : value << 1) & mask;
+            }
+
+            return value;
+        };
+
+        juce::MemoryOutputStream frame;
+        // Sync, fixed block size; a 16-bit block size follows; rate and bits from the
+        // STREAMINFO; mono; frame 0.
+        frame.write ("\xff\xf8\x70\x00\x00", 5);
+        frame.writeShortBigEndian ((short) 65534);
+        frame.writeByte ((char) crc (frame.getMemoryBlock(), 8, 0x07));
+        frame.writeByte (0);                               // a constant subframe
+        frame.writeShortBigEndian (1000);
+        frame.writeShortBigEndian ((short) crc (frame.getMemoryBlock(), 16, 0x8005));
+
+        juce::MemoryOutputStream out;
+        out.write ("fLaC\x80\x00\x00\x22", 8);         // STREAMINFO, the last block
+        out.writeShortBigEndian ((short) 65535);           // block sizes
+        out.writeShortBigEndian ((short) 65535);
+        out.writeRepeatedByte (0, 6);                      // frame sizes, not given
+        const auto packed = ((juce::uint64) 8000 << 44) | ((juce::uint64) 15 << 36) | total;
+        out.writeInt64BigEndian ((juce::int64) packed);
+        out.writeRepeatedByte (0, 16);                     // MD5
+
+        for (int i = 0; i < frames; ++i)
+            out << frame.getMemoryBlock();
+
+        return out.getMemoryBlock();
+    }
+
     /** A 339-byte FLAC file whose STREAMINFO claims 4 channels of 5 bits at 357,397 Hz
         and 23,193,273,926 samples, with a seek table pointing far past its end: libFLAC
         seeking in it searches for ever. */

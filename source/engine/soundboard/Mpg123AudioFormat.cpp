@@ -1,8 +1,11 @@
 #include "Mpg123AudioFormat.h"
 
+#include "PadInput.h"
+
 #include <mpg123.h>
 
 #include <climits>
+#include <limits>
 #include <vector>
 
 namespace
@@ -96,19 +99,11 @@ namespace
             mpg123_format_none (handle);
             mpg123_format (handle, rate, channels, encoding);
 
-            if (mpg123_scan (handle) != MPG123_OK)
-                return false;
-
-            const auto length = mpg123_length (handle);
-
-            if (length <= 0)
-                return false;
-
             sampleRate = (double) rate;
             numChannels = (unsigned int) channels;
             bitsPerSample = 32;
             usesFloatingPointData = true;
-            lengthInSamples = (juce::int64) length;
+            lengthInSamples = std::numeric_limits<juce::int64>::max();
 
             if (mpg123_seek (handle, 0, SEEK_SET) < 0)
                 return false;
@@ -120,42 +115,66 @@ namespace
         bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                           juce::int64 startSampleInFile, int numSamples) override
         {
-            if (startSampleInFile != position)
-            {
-                const auto landed = mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET);
-                position = landed < 0 ? -1 : (juce::int64) landed;
-            }
-
             const auto channels = (int) numChannels;
 
-            while (numSamples > 0 && position == startSampleInFile)
+            // A read that fails before the end of the file is tried again at once, so a
+            // read error that passes costs nothing; after that the rest of this read is
+            // silent, and the next one seeks back to where it is wanted.
+            for (int tries = 0; tries < 2 && numSamples > 0 && startSampleInFile < lengthInSamples; ++tries)
             {
-                const auto wanted = juce::jmin (numSamples, scratchFrames);
-                size_t doneBytes = 0;
-                const auto result = mpg123_read (handle, scratch.data(), (size_t) wanted * (size_t) channels * sizeof (float), &doneBytes);
-                const auto frames = juce::jmin (wanted, (int) (doneBytes / (sizeof (float) * (size_t) channels)));
-
-                for (int ch = 0; ch < numDestChannels; ++ch)
+                if (startSampleInFile != position)
                 {
-                    if (destChannels[ch] == nullptr)
-                        continue;
+                    const auto landed = mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET);
+                    position = landed < 0 ? -1 : (juce::int64) landed;
 
-                    auto* dest = reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer;
-
-                    for (int i = 0; i < frames; ++i)
-                        dest[i] = ch < channels ? scratch[(size_t) (i * channels + ch)] : 0.0f;
+                    if (landed < 0 && ++failedReads >= PadInput::failedReadsBeforeEnd)
+                        lengthInSamples = juce::jmin (lengthInSamples, startSampleInFile);
                 }
 
-                startOffsetInDestBuffer += frames;
-                numSamples -= frames;
-                startSampleInFile += frames;
-                position += frames;
+                while (numSamples > 0 && position == startSampleInFile)
+                {
+                    const auto wanted = juce::jmin (numSamples, scratchFrames);
+                    size_t doneBytes = 0;
+                    const auto result = mpg123_read (handle, scratch.data(), (size_t) wanted * (size_t) channels * sizeof (float), &doneBytes);
+                    const auto frames = juce::jmin (wanted, (int) (doneBytes / (sizeof (float) * (size_t) channels)));
 
-                if ((result != MPG123_OK && result != MPG123_NEW_FORMAT) || (frames == 0 && result == MPG123_OK))
-                    break;
+                    for (int ch = 0; ch < numDestChannels; ++ch)
+                    {
+                        if (destChannels[ch] == nullptr)
+                            continue;
 
-                if (result == MPG123_NEW_FORMAT && frames == 0 && ++formatChanges > 16)
-                    break;
+                        auto* dest = reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer;
+
+                        for (int i = 0; i < frames; ++i)
+                            dest[i] = ch < channels ? scratch[(size_t) (i * channels + ch)] : 0.0f;
+                    }
+
+                    startOffsetInDestBuffer += frames;
+                    numSamples -= frames;
+                    startSampleInFile += frames;
+                    position += frames;
+
+                    if (frames > 0)
+                        failedReads = 0;
+
+                    // The end of the stream, or as far as it decodes: the length is known,
+                    // unless a read failed before the end of the file.
+                    if ((result != MPG123_OK && result != MPG123_NEW_FORMAT) || (frames == 0 && result == MPG123_OK))
+                    {
+                        if (PadInput::isAtItsEnd (*input) || ++failedReads >= PadInput::failedReadsBeforeEnd)
+                            lengthInSamples = juce::jmin (lengthInSamples, position);
+                        else
+                            position = -1;
+
+                        break;
+                    }
+
+                    if (result == MPG123_NEW_FORMAT && frames == 0 && ++formatChanges > 16)
+                    {
+                        lengthInSamples = juce::jmin (lengthInSamples, position);
+                        break;
+                    }
+                }
             }
 
             // Past the end, after a decoding error or a failed seek the rest is silence.
@@ -171,6 +190,7 @@ namespace
         mpg123_handle* handle = nullptr;
         juce::int64 position = 0;
         int formatChanges = 0;
+        int failedReads = 0;
         std::vector<float> scratch;
     };
 } // namespace

@@ -18,7 +18,10 @@ public:
     bool isCompressed() override                        { return true; }
 
     /** A reader giving 32-bit float samples, or nullptr when the stream holds no MPEG
-        audio that libmpg123 can decode. */
+        audio that libmpg123 can decode. Only the start of the stream is read: an MP3
+        file's length is known only once it is decoded, so the reader says it is as long
+        as can be, and its length becomes the last decoded frame's end once a read
+        meets it (see PadStream). */
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
 
     using juce::AudioFormat::createWriterFor;

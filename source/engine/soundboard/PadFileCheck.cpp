@@ -610,9 +610,9 @@ namespace
     }
 
     //==============================================================================
-    std::unique_ptr<juce::AudioFormatReader> openChecked (juce::AudioFormat& format, const juce::File& file)
+    std::unique_ptr<juce::AudioFormatReader> openChecked (juce::AudioFormat& format, PadInput& input)
     {
-        std::unique_ptr<juce::InputStream> in (file.createInputStream());
+        auto in = input.open();
 
         if (in == nullptr)
             return {};
@@ -634,16 +634,15 @@ namespace
 } // namespace
 
 //==============================================================================
-std::unique_ptr<juce::AudioFormatReader> PadFileCheck::createReaderFor (juce::AudioFormatManager& formats,
-                                                                        const juce::File& file)
+std::unique_ptr<juce::AudioFormatReader> PadFileCheck::createReaderFor (juce::AudioFormatManager& formats, PadInput& input)
 {
     for (auto* format : formats)
     {
-        if (! format->canHandleFile (file))
+        if (! format->canHandleFile (input.getFile()))
             continue;
 
         // A reader with no frame to play loads no pad.
-        if (auto reader = openChecked (*format, file); reader != nullptr && reader->lengthInSamples > 0)
+        if (auto reader = openChecked (*format, input); reader != nullptr && reader->lengthInSamples > 0)
             return reader;
     }
 

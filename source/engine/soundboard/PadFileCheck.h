@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "PadInput.h"
+
 #include <memory>
 
 /** The gate every pad file passes on its way to a reader.
@@ -32,9 +34,9 @@
 class PadFileCheck
 {
 public:
-    /** A reader for the pad file from the first format that claims its extension and
-        opens it, as juce::AudioFormatManager would choose one; null when no format
-        can read the file safely. */
-    static std::unique_ptr<juce::AudioFormatReader> createReaderFor (juce::AudioFormatManager& formats,
-                                                                     const juce::File& file);
+    /** A reader for the input's file from the first format that claims its extension
+        and opens it, as juce::AudioFormatManager would choose one; null when no format
+        can read the file safely. Every stream the reader and the checks read comes
+        from the input, so cancelling it stops them at their next read. */
+    static std::unique_ptr<juce::AudioFormatReader> createReaderFor (juce::AudioFormatManager& formats, PadInput& input);
 };

@@ -1,8 +1,11 @@
 #include "PadFlacReader.h"
 
+#include "PadInput.h"
+
 #include <FLAC/stream_decoder.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 /** libFLAC's decoder, its callbacks, and the last frame it decoded. */
@@ -28,6 +31,7 @@ struct PadFlacReader::Decoder
     bool startOver()
     {
         frameStart = frameLength = 0;
+        mustStartOver = false;
         return FLAC__stream_decoder_reset (handle) && FLAC__stream_decoder_process_until_end_of_metadata (handle);
     }
 
@@ -62,7 +66,14 @@ struct PadFlacReader::Decoder
         auto& in = *static_cast<Decoder*> (data)->owner.input;
         const auto got = in.read (buffer, (int) juce::jmin (*bytes, (size_t) (1 << 20)));
         *bytes = (size_t) juce::jmax (0, got);
-        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+
+        // A read that fails before the end stops the decoder where it is, instead of
+        // letting it skip to the next frame it finds.
+        if (got > 0)
+            return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+
+        return PadInput::isAtItsEnd (in) ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
+                                         : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
     }
 
     static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
@@ -103,7 +114,9 @@ struct PadFlacReader::Decoder
         self.owner.sampleRate = info.sample_rate;
         self.owner.bitsPerSample = info.bits_per_sample;
         self.owner.numChannels = info.channels;
-        self.owner.lengthInSamples = (juce::int64) info.total_samples;
+        self.lengthKnown = info.total_samples > 0;
+        self.owner.lengthInSamples = self.lengthKnown ? (juce::int64) info.total_samples
+                                                      : std::numeric_limits<juce::int64>::max();
         self.owner.usesFloatingPointData = false;
     }
 
@@ -113,12 +126,6 @@ struct PadFlacReader::Decoder
         auto& self = *static_cast<Decoder*> (data);
         const auto channels = (int) self.owner.numChannels;
         const auto samples = (int) frame->header.blocksize;
-
-        if (self.counting)
-        {
-            self.counted += samples;
-            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-        }
 
         if ((int) self.frame.size() < channels * samples)
             self.frame.resize ((size_t) (channels * samples));
@@ -154,9 +161,13 @@ struct PadFlacReader::Decoder
     int frameLength = 0;
     bool hasNewFrame = false;
 
+    // Reads in a row that failed before the end of the file, and whether the next read
+    // must start the decoder over because the last one failed.
+    int failedReads = 0;
+    bool mustStartOver = false;
+
     bool hasStreamInfo = false;
-    bool counting = false;
-    juce::int64 counted = 0;
+    bool lengthKnown = false;
 };
 
 //==============================================================================
@@ -167,22 +178,7 @@ PadFlacReader::PadFlacReader (juce::InputStream* stream)
     numChannels = 0;
 
     if (! decoder->start() || ! isOpen())
-    {
         sampleRate = 0;
-        return;
-    }
-
-    // The stream does not say how long it is: its frames are counted.
-    if (lengthInSamples <= 0)
-    {
-        decoder->counting = true;
-        FLAC__stream_decoder_process_until_end_of_stream (decoder->handle);
-        decoder->counting = false;
-        lengthInSamples = decoder->counted;
-
-        if (! decoder->startOver())
-            sampleRate = 0;
-    }
 }
 
 PadFlacReader::~PadFlacReader() = default;
@@ -200,8 +196,10 @@ bool PadFlacReader::readSamples (int* const* destSamples, int numDestChannels, i
 
     auto& d = *decoder;
 
-    if (startSampleInFile < d.frameStart && ! d.startOver())
+    if ((startSampleInFile < d.frameStart || d.mustStartOver) && ! d.startOver())
         return false;
+
+    bool retried = false;
 
     auto position = startSampleInFile;
     auto offset = startOffsetInDestBuffer;
@@ -214,9 +212,34 @@ bool PadFlacReader::readSamples (int* const* destSamples, int numDestChannels, i
         if (position >= frameEnd)
         {
             if (d.decodeNextFrame())
+            {
+                d.failedReads = 0;
                 continue;
+            }
 
-            // Past the last frame: silence.
+            // A read that failed before the end of the file: the decoder starts over
+            // and decodes its way back, at once and once more at the next read; the
+            // stretch between is silent.
+            const auto atEnd = PadInput::isAtItsEnd (*input) || ++d.failedReads >= PadInput::failedReadsBeforeEnd;
+
+            if (! atEnd && ! retried)
+            {
+                retried = true;
+
+                if (d.startOver())
+                    continue;
+            }
+
+            d.mustStartOver = ! atEnd;
+
+            // Past the last frame: silence. A stream that did not say how long it is
+            // ends here.
+            if (atEnd && ! d.lengthKnown)
+            {
+                d.lengthKnown = true;
+                lengthInSamples = frameEnd;
+            }
+
             for (int ch = 0; ch < numDestChannels; ++ch)
                 if (destSamples[ch] != nullptr)
                     std::fill (destSamples[ch] + offset, destSamples[ch] + offset + remaining, 0);

@@ -17,8 +17,9 @@
     what that stretch costs to decode (a pad only ever goes back to the end of the
     second it keeps in memory).
 
-    A stream whose STREAMINFO does not give its length is decoded whole once, when it
-    is opened, to count its frames. */
+    A stream whose STREAMINFO does not give its length says it is as long as can be,
+    and its length becomes the end of its last frame once a read meets it (see
+    PadStream): nothing is decoded ahead to count the frames. */
 class PadFlacReader : public juce::AudioFormatReader
 {
 public:

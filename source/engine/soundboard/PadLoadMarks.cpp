@@ -2,8 +2,10 @@
 #include "../DataFiles.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace
@@ -17,6 +19,76 @@ namespace
         static std::mutex lock;
         return lock;
     }
+
+    /** Holds "padLoading.json.lock" beside the marks, so that every process reads,
+        changes and writes the marks in turn: a change is never lost to another
+        process's write. Without a settings folder there is nothing to share.
+
+        Another process may hold the lock for as long as it likes (stopped in a
+        debugger, or hung on a network folder), so the lock is waited for up to
+        lockWaitMs; after that holds() is false and the change is left out, since a
+        thread that loads pads or closes the engine must not wait on another process. */
+    class OtherProcessesWait
+    {
+    public:
+        static constexpr int lockWaitMs = 1000;
+
+        OtherProcessesWait()
+        {
+            const auto marks = PadLoadMarks::getFile();
+
+            if (marks == juce::File())
+                return;
+
+            // Another process may be making the same folders: a folder it made first
+            // fails this one's attempt, which then goes on from there.
+            const auto folder = marks.getParentDirectory();
+
+            for (int attempt = 0; attempt < 8 && ! folder.isDirectory(); ++attempt)
+                folder.createDirectory();
+
+            // A lock file we may not write (another user's, or a read-only one) locks
+            // as well opened for reading.
+            const auto lockPath = marks.getSiblingFile (marks.getFileName() + ".lock").getFullPathName();
+            descriptor = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+            if (descriptor < 0)
+                descriptor = ::open (lockPath.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+            if (descriptor < 0)
+                return;
+
+            const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) lockWaitMs;
+
+            while (::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+            {
+                if ((errno != EWOULDBLOCK && errno != EINTR)
+                    || (juce::int32) (juce::Time::getMillisecondCounter() - giveUpAt) > 0)
+                {
+                    locked = false;
+                    return;
+                }
+
+                juce::Thread::sleep (2);
+            }
+        }
+
+        // Closing lets the lock go.
+        ~OtherProcessesWait()
+        {
+            if (descriptor >= 0)
+                ::close (descriptor);
+        }
+
+        /** False when another process held the lock all the while. */
+        bool holds() const noexcept  { return locked; }
+
+    private:
+        int descriptor = -1;
+        bool locked = true;
+
+        JUCE_DECLARE_NON_COPYABLE (OtherProcessesWait)
+    };
 
     const juce::String& thisRun()
     {
@@ -94,6 +166,7 @@ juce::File PadLoadMarks::getFile()
 juce::StringArray PadLoadMarks::findLeftOver()
 {
     const std::lock_guard<std::mutex> lock (fileLock());
+    const OtherProcessesWait others;
     juce::StringArray paths;
 
     for (const auto& mark : readMarks())
@@ -109,6 +182,11 @@ void PadLoadMarks::begin (const juce::StringArray& paths)
         return;
 
     const std::lock_guard<std::mutex> lock (fileLock());
+    const OtherProcessesWait others;
+
+    if (! others.holds())
+        return;
+
     auto marks = readMarks();
 
     for (const auto& path : paths)
@@ -123,6 +201,11 @@ void PadLoadMarks::finish (const juce::StringArray& paths)
         return;
 
     const std::lock_guard<std::mutex> lock (fileLock());
+    const OtherProcessesWait others;
+
+    if (! others.holds())
+        return;
+
     auto marks = readMarks();
     const auto before = marks.size();
 

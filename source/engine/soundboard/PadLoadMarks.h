@@ -12,9 +12,11 @@
     that no longer exists, or an earlier run that had this process's id. Marks of runs
     still going (another instance loading the same file right now) are not left over.
 
-    Every instance in the process shares the one file through a lock of this class;
-    the file is read and written whole through the data files' safe writer, never on
-    the audio thread. */
+    Every instance in the process shares the one file through a lock of this class,
+    and every process through a lock on "padLoading.json.lock" beside it, held while the
+    marks are read, changed and written back (a change waits up to a second for another
+    process's lock, and is left out after that); the file is read and written whole through
+    the data files' safe writer, never on the audio thread. */
 class PadLoadMarks
 {
 public:

@@ -31,7 +31,7 @@ namespace
 //==============================================================================
 PadPlayer::PadPlayer() = default;
 
-// The reader is let go, never waited for.
+// The reader is cancelled, never waited for: its owner's PadReader::Threads join it.
 PadPlayer::~PadPlayer() = default;
 
 void PadPlayer::setReader (std::unique_ptr<PadReader> newReader)
@@ -52,34 +52,9 @@ void PadPlayer::setReader (std::unique_ptr<PadReader> newReader)
         loaded.store (stream != nullptr, std::memory_order_release);
     }
 
-    // The previous reader is let go here, after the renderer has: its thread frees the
-    // stream once it has finished with it.
+    // The previous reader is cancelled here, after the renderer has let go of its
+    // stream: the stream is freed once its thread has finished with it too.
     newReader.reset();
-}
-
-bool PadPlayer::dropReaderIfStuck (int limitMs)
-{
-    std::unique_ptr<PadReader> stuck;
-
-    {
-        const std::lock_guard<std::mutex> guard (streamMutex);
-
-        if (reader == nullptr || ! reader->isStuck (limitMs))
-            return false;
-
-        {
-            const juce::SpinLock::ScopedLockType lock (renderLock);
-            stop();
-            std::swap (reader, stuck);
-            stream = nullptr;
-            configureConversion();
-        }
-
-        loaded.store (false, std::memory_order_release);
-    }
-
-    stuck->letGo();
-    return true;
 }
 
 void PadPlayer::prepare (double newProcessingRate)
@@ -243,8 +218,9 @@ int PadPlayer::renderDirect (float* const* channels, int numChannels, int numSam
 
         const auto count = stream->read (destination, numChannels, numSamples - done);
 
-        if (count == 0)
-            break;   // the reader is behind
+        // Nothing came: the reader is behind, or has just found the sample's end.
+        if (count == 0 && ! stream->isAtEnd())
+            break;
 
         done += count;
     }
@@ -292,19 +268,23 @@ PadPlayer::Push PadPlayer::pushNextFrame (bool loops) noexcept
         stagingRead = 0;
         stagingCount = 0;
 
-        if (framesPastEnd == 0)
+        // A read may find the end of a sample whose length was not known, and a loop
+        // then goes on from its start.
+        for (int attempt = 0; attempt < 2 && framesPastEnd == 0 && stagingCount == 0; ++attempt)
         {
-            if (stream->isAtEnd() && loops && stream->getLength() > 0)
-                stream->wrapAround();
-
-            if (! stream->isAtEnd())
+            if (stream->isAtEnd())
             {
-                float* destination[2] { staging[0].data(), staging[1].data() };
-                stagingCount = stream->read (destination, numStreamChannels, stagingSize);
+                if (! (loops && stream->getLength() > 0))
+                    break;
 
-                if (stagingCount == 0)
-                    return Push::starved;
+                stream->wrapAround();
             }
+
+            float* destination[2] { staging[0].data(), staging[1].data() };
+            stagingCount = stream->read (destination, numStreamChannels, stagingSize);
+
+            if (stagingCount == 0 && ! stream->isAtEnd())
+                return Push::starved;
         }
 
         if (stagingCount == 0)

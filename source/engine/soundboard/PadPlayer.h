@@ -45,11 +45,6 @@ public:
     /** Stops the player and lets go of its reader. */
     void clearSample()      { setReader (nullptr); }
 
-    /** When the reader has been in one call for more than limitMs, stops the player
-        and lets the reader go, as clearSample does, and returns true. Any thread but
-        the audio thread; never waits for the reader. */
-    bool dropReaderIfStuck (int limitMs);
-
     /** Sets the rate the sample is converted to. A playing pad keeps its place in
         the sample. */
     void prepare (double processingRate);

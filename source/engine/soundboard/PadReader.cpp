@@ -1,13 +1,11 @@
 #include "PadReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <thread>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <dlfcn.h>
 
 namespace
 {
@@ -17,25 +15,39 @@ namespace
     constexpr int playingPadPollMs = 10;
     constexpr int restingPadPollMs = 100;
 
-    // The longest a wait sleeps before it looks at its deadline and hurry flag again.
+    // The longest a wait sleeps before it looks at its reader and hurry flag again.
     constexpr int waitSliceMs = 10;
 
     enum Status : int { opening = 0, ready, refused };
 
-    juce::uint32 nowMs() noexcept
+    /** Keeps the code of this program or plug-in mapped until the process ends, so that
+        a reader thread let go inside a system call has code to come back to after a
+        host closes the plug-in's library. Done once per process: the extra reference
+        the loader keeps is never dropped. */
+    void keepOurCodeLoaded() noexcept
     {
-        // 0 means "not in a call", so the clock never reads 0.
-        const auto now = juce::Time::getMillisecondCounter();
-        return now == 0 ? 1 : now;
+        static std::once_flag once;
+
+        std::call_once (once, []
+        {
+            Dl_info info {};
+
+            if (::dladdr (reinterpret_cast<const void*> (&keepOurCodeLoaded), &info) != 0 && info.dli_fname != nullptr)
+                ::dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        });
     }
 } // namespace
 
 struct PadReader::Shared
 {
+    explicit Shared (const juce::File& file) : input (file) {}
+
     ReaderFactory factory;
-    juce::File file;
     juce::int64 fileBytes = 0;
     std::shared_ptr<juce::WaitableEvent> whenOpened;
+
+    // Every stream of the reader reads through the input, so it outlives the stream.
+    PadInput input;
 
     // Written once by the thread before `status` turns ready, never again.
     std::unique_ptr<PadStream> stream;
@@ -43,16 +55,50 @@ struct PadReader::Shared
 
     std::atomic<bool> stopRequested { false };
     std::atomic<juce::uint32> callStartedMs { 0 };   // 0 while no reader call runs
-    std::atomic<long> threadId { 0 };
 
     // Held only to sleep and to wake: never while the reader is called.
     std::mutex mutex;
     std::condition_variable wakeUp;
 
+    // Started before the Threads see this, joined (or let go) only by them.
+    std::thread thread;
+    std::atomic<bool> ended { false };
+
+    // The reader's note (see Threads::watch) is the Threads' to clear.
+    std::atomic<bool> noted { false };
+
+    bool isLate (int limitMs) const noexcept
+    {
+        const auto started = callStartedMs.load (std::memory_order_acquire);
+
+        if (started == 0)
+            return false;
+
+        // The later of the call's start and the last read that came back.
+        auto since = started;
+        const auto lastRead = input.getLastReadMs();
+
+        if (lastRead != 0 && (juce::int32) (lastRead - started) > 0)
+            since = lastRead;
+
+        return (juce::uint32) (PadInput::nowMs() - since) > (juce::uint32) juce::jmax (0, limitMs);
+    }
+
+    void requestStop() noexcept
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopRequested.store (true, std::memory_order_release);
+        }
+
+        input.cancel();
+        wakeUp.notify_all();
+    }
+
     template <typename Call>
     auto callReader (Call&& call)
     {
-        callStartedMs.store (nowMs(), std::memory_order_release);
+        callStartedMs.store (PadInput::nowMs(), std::memory_order_release);
         auto result = call();
         callStartedMs.store (0, std::memory_order_release);
         return result;
@@ -73,21 +119,32 @@ struct PadReader::Shared
 
     static void run (std::shared_ptr<Shared> self)
     {
-        self->threadId.store ((long) ::syscall (SYS_gettid), std::memory_order_release);
-
-        // A handle let go before the thread got going wants nothing read.
-        if (self->stopRequested.load (std::memory_order_acquire))
+        struct Ended
         {
-            self->publish (refused);
+            ~Ended() { shared.ended.store (true, std::memory_order_release); }
+            Shared& shared;
+        };
+
+        const Ended atTheEnd { *self };
+        juce::Thread::setCurrentThreadName ("Pad reader");
+        self->readUntilStopped();
+    }
+
+    void readUntilStopped()
+    {
+        // A handle let go before the thread got going wants nothing read.
+        if (stopRequested.load (std::memory_order_acquire))
+        {
+            publish (refused);
             return;
         }
 
-        auto opened = self->callReader ([&self]() -> std::unique_ptr<PadStream>
+        auto opened = callReader ([this]() -> std::unique_ptr<PadStream>
         {
             try
             {
-                auto reader = self->factory != nullptr ? self->factory (self->file) : nullptr;
-                return PadStream::open (std::move (reader), self->fileBytes);
+                auto reader = factory != nullptr ? factory (input) : nullptr;
+                return PadStream::open (std::move (reader), fileBytes);
             }
             catch (...)
             {
@@ -95,27 +152,26 @@ struct PadReader::Shared
             }
         });
 
-        self->stream = std::move (opened);
-        self->publish (self->stream != nullptr ? ready : refused);
+        stream = std::move (opened);
+        publish (stream != nullptr ? ready : refused);
 
-        if (self->stream == nullptr)
+        if (stream == nullptr)
             return;
 
-        auto& stream = *self->stream;
-        auto lastTaken = stream.getConsumedMark();
+        auto lastTaken = stream->getConsumedMark();
 
-        while (! self->stopRequested.load (std::memory_order_acquire))
+        while (! stopRequested.load (std::memory_order_acquire))
         {
             // A reader that throws reads nothing more; its pad plays what is there.
             bool more = false;
 
             try
             {
-                more = self->callReader ([&stream] { return stream.readAhead(); });
+                more = callReader ([this] { return stream->readAhead(); });
             }
             catch (...)
             {
-                self->callStartedMs.store (0, std::memory_order_release);
+                callStartedMs.store (0, std::memory_order_release);
                 return;
             }
 
@@ -123,61 +179,168 @@ struct PadReader::Shared
                 continue;
 
             // A ring that is being emptied belongs to a playing pad.
-            const auto taken = stream.getConsumedMark();
+            const auto taken = stream->getConsumedMark();
             const auto pollMs = taken != lastTaken ? playingPadPollMs : restingPadPollMs;
             lastTaken = taken;
 
-            std::unique_lock<std::mutex> lock (self->mutex);
-            self->wakeUp.wait_for (lock, std::chrono::milliseconds (pollMs),
-                                   [&self] { return self->stopRequested.load (std::memory_order_acquire); });
+            std::unique_lock<std::mutex> lock (mutex);
+            wakeUp.wait_for (lock, std::chrono::milliseconds (pollMs),
+                             [this] { return stopRequested.load (std::memory_order_acquire); });
         }
     }
 };
 
 //==============================================================================
-PadReader::PadReader (std::shared_ptr<Shared> s)
-    : shared (std::move (s))
+PadReader::Threads::Threads() = default;
+
+PadReader::Threads::~Threads()
+{
+    stopAll (0);
+}
+
+void PadReader::Threads::add (std::shared_ptr<Shared> shared)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    running.push_back (std::move (shared));
+}
+
+PadReader::Threads::Changes PadReader::Threads::watch (int limitMs)
+{
+    Changes changes;
+    std::vector<std::shared_ptr<Shared>> ended;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        for (auto it = running.begin(); it != running.end();)
+        {
+            auto& shared = **it;
+            const auto path = shared.input.getFile().getFullPathName();
+
+            if (shared.ended.load (std::memory_order_acquire))
+            {
+                if (shared.noted.exchange (false))
+                    changes.back.add (path);
+
+                ended.push_back (std::move (*it));
+                it = running.erase (it);
+                continue;
+            }
+
+            const auto late = shared.isLate (limitMs);
+
+            if (! late && shared.noted.exchange (false))
+                changes.back.add (path);
+            else if (late && shared.status.load (std::memory_order_acquire) != opening && ! shared.noted.exchange (true))
+                changes.late.add (path);
+
+            ++it;
+        }
+    }
+
+    // The threads have left the reader already: joining them takes no time.
+    for (auto& shared : ended)
+        shared->thread.join();
+
+    return changes;
+}
+
+void PadReader::Threads::cancelAll() noexcept
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (auto& shared : running)
+        shared->requestStop();
+}
+
+PadReader::Threads::Changes PadReader::Threads::stopAll (int boundMs)
+{
+    std::vector<std::shared_ptr<Shared>> all;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        std::swap (all, running);
+    }
+
+    for (auto& shared : all)
+        shared->requestStop();
+
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, boundMs));
+    Changes changes;
+
+    for (auto& shared : all)
+    {
+        while (! shared->ended.load (std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUpAt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        const auto path = shared->input.getFile().getFullPathName();
+
+        if (shared->ended.load (std::memory_order_acquire))
+        {
+            shared->thread.join();
+
+            if (shared->noted.load())
+                changes.back.add (path);
+        }
+        else
+        {
+            // Inside a call the system does not return from: the thread keeps what it
+            // uses (all of it held by its Shared) and ends by itself if the call ever
+            // returns, into code that stays loaded.
+            keepOurCodeLoaded();
+            shared->thread.detach();
+
+            // A read that waits on its device is a slow device, not a bad file: the
+            // next start tries the file as ever, and gives it up again if it must.
+            // A decoder busy without reading is noted.
+            const auto waitsOnDevice = shared->input.getReadWaitingSinceMs() != 0;
+
+            if (waitsOnDevice && shared->noted.load())
+                changes.back.add (path);
+            else if (! waitsOnDevice && ! shared->noted.load())
+                changes.late.add (path);
+        }
+    }
+
+    return changes;
+}
+
+//==============================================================================
+PadReader::PadReader (Threads& t, std::shared_ptr<Shared> s)
+    : threads (t), shared (std::move (s))
 {
 }
 
-std::unique_ptr<PadReader> PadReader::start (ReaderFactory factory, const juce::File& file, juce::int64 fileBytes,
-                                             std::shared_ptr<juce::WaitableEvent> whenOpened)
+std::unique_ptr<PadReader> PadReader::start (Threads& threads, ReaderFactory factory, const juce::File& file,
+                                             juce::int64 fileBytes, std::shared_ptr<juce::WaitableEvent> whenOpened)
 {
-    auto shared = std::make_shared<Shared>();
+    auto shared = std::make_shared<Shared> (file);
     shared->whenOpened = std::move (whenOpened);
     shared->factory = std::move (factory);
-    shared->file = file;
     shared->fileBytes = fileBytes;
 
     try
     {
-        // Detached at once: nothing ever joins it, so nothing can hang on it.
-        std::thread (&Shared::run, shared).detach();
+        shared->thread = std::thread (&Shared::run, shared);
     }
     catch (...)
     {
         return {};
     }
 
-    return std::unique_ptr<PadReader> (new PadReader (std::move (shared)));
+    threads.add (shared);
+    return std::unique_ptr<PadReader> (new PadReader (threads, std::move (shared)));
 }
 
 PadReader::~PadReader()
 {
-    {
-        const std::lock_guard<std::mutex> lock (shared->mutex);
-        shared->stopRequested.store (true, std::memory_order_release);
-    }
-
-    shared->wakeUp.notify_all();
+    shared->requestStop();
 }
 
-PadReader::Open PadReader::waitForOpen (int timeoutMs, const std::atomic<bool>* hurry, int graceMs)
+PadReader::Open PadReader::waitForOpen (int stuckAfterMs, const std::atomic<bool>* hurry, int graceMs)
 {
     using Clock = std::chrono::steady_clock;
-    const auto bound = Clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
-    auto deadline = bound;
-    bool hurrying = false;
+    auto deadline = Clock::time_point::max();
 
     std::unique_lock<std::mutex> lock (shared->mutex);
 
@@ -188,19 +351,18 @@ PadReader::Open PadReader::waitForOpen (int timeoutMs, const std::atomic<bool>* 
         if (status != opening)
             return status == ready ? Open::ready : Open::refused;
 
+        if (shared->isLate (stuckAfterMs))
+            return Open::stuck;
+
         const auto now = Clock::now();
 
-        if (! hurrying && hurry != nullptr && hurry->load (std::memory_order_acquire))
-        {
-            hurrying = true;
-            deadline = juce::jmin (deadline, now + std::chrono::milliseconds (juce::jmax (0, graceMs)));
-        }
+        if (deadline == Clock::time_point::max() && hurry != nullptr && hurry->load (std::memory_order_acquire))
+            deadline = now + std::chrono::milliseconds (juce::jmax (0, graceMs));
 
         if (now >= deadline)
-            return deadline < bound ? Open::cutShort : Open::stuck;
+            return Open::cutShort;
 
-        shared->wakeUp.wait_for (lock, juce::jmin (std::chrono::duration_cast<Clock::duration> (std::chrono::milliseconds (waitSliceMs)),
-                                                   deadline - now));
+        shared->wakeUp.wait_for (lock, std::chrono::milliseconds (waitSliceMs));
     }
 }
 
@@ -214,14 +376,23 @@ PadStream* PadReader::getStream() const noexcept
     return shared->status.load (std::memory_order_acquire) == ready ? shared->stream.get() : nullptr;
 }
 
-bool PadReader::isStuck (int limitMs) const noexcept
+bool PadReader::isLate (int limitMs) const noexcept
 {
-    const auto started = shared->callStartedMs.load (std::memory_order_acquire);
-    return started != 0 && (juce::uint32) (nowMs() - started) > (juce::uint32) juce::jmax (0, limitMs);
+    return shared->isLate (limitMs);
 }
 
-void PadReader::letGo() noexcept
+bool PadReader::giveUp() noexcept
 {
-    if (const auto tid = shared->threadId.load (std::memory_order_acquire); tid > 0)
-        ::setpriority (PRIO_PROCESS, (id_t) tid, 19);
+    // The thread keeps its priority: cancelled, it ends at its next read, and whoever
+    // waits for it at the end must not wait on a thread the system seldom runs.
+    // watch() lets ended threads go under the same lock, so a thread still kept is
+    // sure to be seen with its note.
+    const std::lock_guard<std::mutex> guard (threads.lock);
+    const auto kept = std::find (threads.running.begin(), threads.running.end(), shared) != threads.running.end();
+
+    if (kept)
+        shared->noted.store (true);
+
+    shared->requestStop();
+    return kept;
 }

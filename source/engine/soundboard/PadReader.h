@@ -2,58 +2,119 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "PadInput.h"
 #include "PadStream.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 /** One pad file's decoder, run on a thread of its own.
 
-    Decoders come from outside this project, and a damaged file can send one into a
-    loop that never returns; such a call cannot be cancelled. So every call into a
-    pad's reader (opening the file, decoding the head, each read-ahead pass) happens on
-    this pad's own thread, and the rest of the program only ever waits for it with a
-    bound. A reader that overruns its bound is given up: its thread is let go with the
-    reader and the buffers it writes to, which stay alive for as long as the thread
-    runs and are never freed under it. It costs that thread and nothing else: the other
-    pads keep streaming, no lock is held, and quitting does not wait for it (the thread
-    is detached, so the process ends without it).
+    Decoders come from outside this project, so every call into a pad's reader (opening
+    the file, decoding the head, each read-ahead pass) happens on this pad's own thread,
+    and the rest of the program only ever waits for it with a bound. Every decoder reads
+    the file through the thread's PadInput, which the handle and its owner can cancel:
+    from then on every read fails at once, so the decoder unwinds at its next read and
+    the thread ends.
+
+    Every thread (named "Pad reader") is started through its owner's Threads, which
+    joins it once it has ended, and whose destruction cancels and joins all of them. No thread started here
+    runs on after its owner has gone, so a host may unload the plug-in's code at once.
 
     Opening: start() makes the thread, which builds the reader through the factory and
-    opens a PadStream over it. waitForOpen() tells whether that ended in time.
+    opens a PadStream over it. waitForOpen() tells whether that ended, or whether the
+    reader stopped answering first.
 
     Reading ahead: the thread then keeps the stream's ring filled, looking at it often
     while the pad plays and every tenth of a second while it rests, until the handle is
-    destroyed. isStuck() tells when the call it is in has run too long.
+    destroyed. isLate() tells when it has been in a call for a while without a read of
+    its file coming back.
 
     The handle belongs to whoever holds it (a pad's player); getStream() is valid for
-    the handle's whole life once the open has succeeded. */
+    the handle's whole life once the open has succeeded. Destroying the handle cancels
+    its input and tells the thread to end. */
 class PadReader
 {
+    struct Shared;
+
 public:
-    using ReaderFactory = std::function<std::unique_ptr<juce::AudioFormatReader> (const juce::File&)>;
+    using ReaderFactory = std::function<std::unique_ptr<juce::AudioFormatReader> (PadInput&)>;
 
     enum class Open
     {
         ready,     // the stream is there
         refused,   // no reader, or the stream could not be opened
-        stuck,     // the open did not end within its bound
+        stuck,     // no read of the file came back within the bound
         cutShort   // the wait was hurried to an end before the bound
     };
 
-    /** Starts a thread that opens the file. Null only when no thread can be started.
-        When given, whenOpened is signalled once the open has ended, either way. */
-    static std::unique_ptr<PadReader> start (ReaderFactory factory, const juce::File& file, juce::int64 fileBytes,
-                                             std::shared_ptr<juce::WaitableEvent> whenOpened = {});
+    //==============================================================================
+    /** Every reader thread one owner has started.
 
-    /** Tells the thread to finish and lets it go; never waits for it. */
+        watch() joins the threads that have ended and keeps account of readers that are
+        late, so their owner can note them (see PadLoadMarks) and clear the note when
+        they come back; stopAll() cancels every reader and joins every thread. */
+    class Threads
+    {
+    public:
+        Threads();
+
+        /** Stops every thread (see stopAll), forgetting what it reports. */
+        ~Threads();
+
+        /** The paths whose readers turned late since the last look, and those whose
+            late or given-up readers came back (their call returned, or their thread
+            ended). */
+        struct Changes
+        {
+            juce::StringArray late, back;
+        };
+
+        /** Joins the threads that ended and reports what changed; a reader is late once
+            it has been in one call for limitMs without a read of its file coming back.
+            A reader still opening is left to whoever waits for its open. */
+        Changes watch (int limitMs);
+
+        /** Cancels every reader's input (never waits). */
+        void cancelAll() noexcept;
+
+        /** Cancels every reader and waits up to boundMs for every thread to end, then
+            joins them. Threads that have not ended by then are let go as they are,
+            since nothing can stop a call the system does not return from; the code
+            they run is then kept loaded until the process ends. `back` holds the noted
+            readers that ended or whose thread waits in a read of its file (a slow
+            device); `late` the readers not noted yet whose thread is busy elsewhere. */
+        Changes stopAll (int boundMs);
+
+    private:
+        friend class PadReader;
+
+        void add (std::shared_ptr<Shared>);
+
+        std::mutex lock;
+        std::vector<std::shared_ptr<Shared>> running;
+
+        JUCE_DECLARE_NON_COPYABLE (Threads)
+    };
+
+    //==============================================================================
+    /** Starts a thread, kept by threads, that opens the file. Null only when no thread
+        can be started. When given, whenOpened is signalled once the open has ended,
+        either way. */
+    static std::unique_ptr<PadReader> start (Threads& threads, ReaderFactory factory, const juce::File& file,
+                                             juce::int64 fileBytes, std::shared_ptr<juce::WaitableEvent> whenOpened = {});
+
+    /** Cancels the input and tells the thread to finish; never waits for it. */
     ~PadReader();
 
-    /** Waits until the open ends, at most timeoutMs. When hurry is given and becomes
-        true, the wait ends within graceMs after that (cutShort, unless the bound came
-        first). */
-    Open waitForOpen (int timeoutMs, const std::atomic<bool>* hurry = nullptr, int graceMs = 0);
+    /** Waits until the open ends, or until the reader has gone stuckAfterMs without a
+        read of its file coming back (stuck): a long open that keeps reading is waited
+        for. When hurry is given and becomes true, the wait ends within graceMs after
+        that (cutShort, unless the reader was stuck first). */
+    Open waitForOpen (int stuckAfterMs, const std::atomic<bool>* hurry = nullptr, int graceMs = 0);
 
     /** True until the open has ended, one way or the other. Never blocks. */
     bool isOpening() const noexcept;
@@ -61,18 +122,20 @@ public:
     /** The opened stream; null unless the open succeeded. */
     PadStream* getStream() const noexcept;
 
-    /** True while a call into the reader has been running for more than limitMs. Any
-        thread; never blocks. */
-    bool isStuck (int limitMs) const noexcept;
+    /** True while a call into the reader has run for more than limitMs without a read
+        of its file coming back. Any thread; never blocks. */
+    bool isLate (int limitMs) const noexcept;
 
-    /** Lowers the thread's priority as far as it goes: a reader given up may still be
-        spinning, and should cost the machine as little as it can. */
-    void letGo() noexcept;
+    /** Gives the reader up: cancels its input, so it ends at its next read. The owner's
+        note of its load (see PadLoadMarks) passes to the Threads, which report the path
+        back once the reader has come back. False when the thread had ended and been
+        joined already, so nothing will report it: the owner clears its note itself. */
+    bool giveUp() noexcept;
 
 private:
-    struct Shared;
-    explicit PadReader (std::shared_ptr<Shared>);
+    PadReader (Threads&, std::shared_ptr<Shared>);
 
+    Threads& threads;
     std::shared_ptr<Shared> shared;
 
     JUCE_DECLARE_NON_COPYABLE (PadReader)

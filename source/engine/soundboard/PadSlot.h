@@ -28,8 +28,8 @@ struct PadSlot
     /** Loads of this pad under way (its file being opened). */
     std::atomic<int> loadsInFlight { 0 };
 
-    /** Held while a sample is handed to the player or taken from it, so that a load,
-        a clear and giving up a stuck reader happen one after the other. Never held
+    /** Held while a sample is handed to the player or taken from it, so that a load
+        and a clear happen one after the other. Never held
         while a reader works. */
     std::mutex changeLock;
 
@@ -51,4 +51,8 @@ struct PadSlot
     /** Why the pad's file is not loaded, in one line; empty when there is nothing to
         tell (the pad is loaded, empty, or its file was simply missing). */
     juce::String problem;
+
+    /** The path loaded again by itself after its reader stopped answering (see
+        SoundboardEngine): it is offered again once, until the pad's sample changes. */
+    juce::String offeredAgainPath;
 };

@@ -71,18 +71,12 @@ std::unique_ptr<PadStream> PadStream::open (std::unique_ptr<juce::AudioFormatRea
     std::unique_ptr<PadStream> stream (new PadStream());
     stream->fileRate = newReader->sampleRate;
     stream->numChannels = (int) juce::jmin (2u, newReader->numChannels);
-    stream->length = juce::jlimit ((juce::int64) 0, framesTheFileCanHold (*newReader, fileBytes), newReader->lengthInSamples);
-    stream->headLength = juce::jmin (stream->length, (juce::int64) std::ceil (stream->fileRate * headSeconds));
+    auto length = juce::jlimit ((juce::int64) 0, framesTheFileCanHold (*newReader, fileBytes), newReader->lengthInSamples);
+    stream->headLength = juce::jmin (length, (juce::int64) std::ceil (stream->fileRate * headSeconds));
 
     try
     {
         stream->head.setSize (stream->numChannels, (int) stream->headLength);
-
-        if (stream->length > stream->headLength)
-        {
-            stream->ringSize = ringSizeFor (stream->length - stream->headLength, stream->fileRate);
-            stream->ring.setSize (stream->numChannels, (int) stream->ringSize);
-        }
     }
     catch (const std::bad_alloc&)
     {
@@ -93,11 +87,30 @@ std::unique_ptr<PadStream> PadStream::open (std::unique_ptr<juce::AudioFormatRea
         && ! newReader->read (stream->head.getArrayOfWritePointers(), stream->numChannels, 0, (int) stream->headLength))
         return {};
 
+    // A file shorter than its reader first thought ends inside the head.
+    length = juce::jlimit ((juce::int64) 0, length, newReader->lengthInSamples);
+    stream->headLength = juce::jmin (stream->headLength, length);
+    stream->length.store (length, std::memory_order_release);
+
+    // A file that holds no whole frame is no sample.
+    if (length == 0)
+        return {};
+
     makeFinite (stream->head.getArrayOfWritePointers(), stream->numChannels, (int) stream->headLength);
 
     // A sample that fits in its head needs no file any more.
-    if (stream->ringSize > 0)
+    if (length > stream->headLength)
     {
+        try
+        {
+            stream->ringSize = ringSizeFor (length - stream->headLength, stream->fileRate);
+            stream->ring.setSize (stream->numChannels, (int) stream->ringSize);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return {};
+        }
+
         stream->reader = std::move (newReader);
         stream->filePosition = stream->headLength;
     }
@@ -127,9 +140,10 @@ bool PadStream::readAhead()
     if (free == 0)
         return false;
 
+    auto end = length.load (std::memory_order_relaxed);
     const auto start = written & (ringSize - 1);
-    const auto count = (int) juce::jmin ((juce::int64) free, (juce::int64) (ringSize - start),
-                                         (juce::int64) maxReadFrames, length - filePosition);
+    auto count = (int) juce::jmin ((juce::int64) free, (juce::int64) (ringSize - start),
+                                   (juce::int64) maxReadFrames, end - filePosition);
 
     float* destination[2] {};
 
@@ -143,14 +157,24 @@ bool PadStream::readAhead()
         for (int ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::clear (destination[ch], count);
 
+    // The reader met the end of a file whose length it did not know: the sample ends
+    // there. The length is published before the frames, so the renderer never takes a
+    // frame of the next time round for one past the end.
+    if (reader->lengthInSamples < end)
+    {
+        end = juce::jmax (filePosition, reader->lengthInSamples);
+        count = (int) juce::jmin ((juce::int64) count, end - filePosition);
+        length.store (end, std::memory_order_release);
+    }
+
     filePosition += count;
 
-    if (filePosition >= length)
+    if (filePosition >= end)
         filePosition = headLength;
 
     written += (std::uint32_t) count;
     produced.store (pack (readerEpoch, written), std::memory_order_release);
-    return free > (std::uint32_t) count;
+    return count > 0 && free > (std::uint32_t) count;
 }
 
 //==============================================================================
@@ -180,16 +204,18 @@ int PadStream::read (float* const* destination, int numDestinationChannels, int 
         done += count;
     }
 
-    if (done == numFrames || position >= length || ringSize == 0)
-        return done;
-
+    // The length is read after the frames: it never ends later than they do.
     const auto state = produced.load (std::memory_order_acquire);
+    const auto end = length.load (std::memory_order_acquire);
+
+    if (done == numFrames || position >= end || ringSize == 0)
+        return done;
 
     if (epochOf (state) != epoch)
         return done;   // the reader has not started over yet
 
     const auto available = countOf (state) - taken;
-    const auto count = (int) juce::jmin ((juce::int64) (numFrames - done), (juce::int64) available, length - position);
+    const auto count = (int) juce::jmin ((juce::int64) (numFrames - done), (juce::int64) available, end - position);
 
     if (count <= 0)
         return done;

@@ -14,6 +14,12 @@
     last frame the reader goes on with the first frame after the head, which is what a
     loop plays next, since the head itself is always in memory.
 
+    A reader that cannot tell its length without decoding the whole file (a FLAC file
+    whose header does not give it, an MP3 file) says it is as long as its file can hold,
+    and lowers its lengthInSamples once it meets the end; the stream takes the lower
+    length from the read that met the end on, so such a file opens at once and its end
+    is found while it plays.
+
     Every frame read from the file is made finite on its way in (NaN and infinity read
     as silence, absurd levels are held at +120 dBFS), so what a pad plays never
     depends on the reader's care.
@@ -43,12 +49,16 @@ public:
     /** One or two: a file with more channels gives its first two. */
     int getNumChannels() const noexcept         { return numChannels; }
     double getFileRate() const noexcept         { return fileRate; }
-    juce::int64 getLength() const noexcept      { return length; }
+
+    /** The sample's length; it may go down once, when the reader meets the end of a
+        file whose length it did not know. */
+    juce::int64 getLength() const noexcept      { return length.load (std::memory_order_acquire); }
 
     //==============================================================================
     // The reader thread.
 
-    /** Reads the next piece into the ring. True when there is room for more at once. */
+    /** Reads the next piece into the ring. True when it read some and there is room
+        for more at once. */
     bool readAhead();
 
     /** Changes whenever the audio thread takes frames from the ring or starts over, so
@@ -66,7 +76,7 @@ public:
         where the reader has not got to yet. Returns the number of frames copied. */
     int read (float* const* destination, int numDestinationChannels, int numFrames) noexcept;
 
-    bool isAtEnd() const noexcept               { return position >= length; }
+    bool isAtEnd() const noexcept               { return position >= getLength(); }
 
     /** At the end of a looping sample: the next read starts at the first frame again. */
     void wrapAround() noexcept                  { position = 0; }
@@ -88,7 +98,7 @@ private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     double fileRate = 0.0;
     int numChannels = 0;
-    juce::int64 length = 0;
+    std::atomic<juce::int64> length { 0 };   // written by the reader thread only
 
     juce::AudioBuffer<float> head;
     juce::int64 headLength = 0;

@@ -4,8 +4,10 @@
 #include "PadFileCheck.h"
 #include "PadLoadMarks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace
@@ -40,17 +42,17 @@ namespace
     // How long a hurried load may still take.
     constexpr int hurryGraceMs = 200;
 
-    /** The registered formats, each WAV or AIFF file checked first. The formats are
-        shared with every reader thread, so a thread let go can never outlive them. */
+    /** The registered formats, each file checked first. The formats are shared with
+        every reader thread, so a thread let go can never outlive them. */
     SoundboardEngine::ReaderFactory makeFormatReaderFactory()
     {
         auto formats = std::make_shared<juce::AudioFormatManager>();
         formats->registerBasicFormats();
         formats->registerFormat (new Mpg123AudioFormat(), false);
 
-        return [formats] (const juce::File& file)
+        return [formats] (PadInput& input)
         {
-            return PadFileCheck::createReaderFor (*formats, file);
+            return PadFileCheck::createReaderFor (*formats, input);
         };
     }
 
@@ -63,8 +65,9 @@ namespace
 } // namespace
 
 //==============================================================================
-/** Loads the pads listed at start-up, then watches every pad's reader. It never calls
-    a reader itself, so it always stops when asked. */
+/** Loads the pads listed at start-up (and pads offered again, see watchReaders), and
+    watches every reader thread throughout. It never calls a reader itself, so it always
+    stops when asked. */
 class SoundboardEngine::BackgroundThread : public juce::Thread
 {
 public:
@@ -72,11 +75,10 @@ public:
 
     void run() override
     {
-        engine.loadListedPads();
-
         while (! threadShouldExit())
         {
-            engine.giveUpStuckReaders();
+            engine.loadListedPads();
+            engine.watchReaders();
             wait (watchIntervalMs);
         }
     }
@@ -105,9 +107,18 @@ SoundboardEngine::SoundboardEngine (ReaderFactory factory)
 
 SoundboardEngine::~SoundboardEngine()
 {
-    // Loads still under way are let go: their pads keep their paths for the file.
+    // Every reader is cancelled first, so opens still under way end at their next read
+    // (their pads keep their paths for the file), then every reader thread is joined.
     closing.store (true, std::memory_order_release);
+    readerThreads.cancelAll();
     backgroundThread->stopThread (5000);
+
+    // A reader that ends now clears its note, and so does one still waiting for a read
+    // of its device; one still busy in its decoder keeps it, so the next start leaves
+    // that file alone.
+    const auto stopped = readerThreads.stopAll (readTimeoutMs);
+    PadLoadMarks::finish (stopped.back);
+    PadLoadMarks::begin (stopped.late);
 
     saveSettings();
 }
@@ -177,14 +188,17 @@ bool SoundboardEngine::loadPad (int pad, const juce::File& file, const std::atom
     // Only the head of the sample is decoded here; the rest is read while it plays.
     // WAV and AIFF headers are checked before any reader sees them.
     PadLoadMarks::begin (juce::StringArray (path));
-    auto reader = PadReader::start (readerFactory, file, file.getSize());
+    auto reader = PadReader::start (readerThreads, readerFactory, file, file.getSize());
     const auto opened = reader != nullptr ? reader->waitForOpen (openTimeoutMs, hurry, hurryGraceMs)
                                           : PadReader::Open::refused;
 
     if (opened == PadReader::Open::stuck)
     {
-        // The mark stays, so the next start does not try the file again by itself.
-        reader->letGo();
+        // The mark passes to the reader: it goes once the reader comes back, and stays
+        // if it never does, so the next start does not try the file again by itself.
+        // A reader that ended just now has come back already.
+        if (! reader->giveUp())
+            PadLoadMarks::finish (juce::StringArray (path));
         const std::lock_guard<std::mutex> change (slot->changeLock);
 
         if (! slot->player.hasSample())
@@ -213,6 +227,7 @@ bool SoundboardEngine::install (PadSlot& slot, std::unique_ptr<PadReader> reader
     slot.path = path;
     slot.unavailablePath.clear();
     slot.problem.clear();
+    slot.offeredAgainPath.clear();
     return true;
 }
 
@@ -237,6 +252,7 @@ void SoundboardEngine::clearPad (int pad)
             slot->path.clear();
             slot->unavailablePath.clear();
             slot->problem.clear();
+            slot->offeredAgainPath.clear();
         }
 
         slot->mode.store (PlaybackMode::oneShot);
@@ -412,7 +428,7 @@ void SoundboardEngine::loadSettings()
 
         if (juce::File::isAbsolutePath (path))
         {
-            listedPaths[(size_t) i] = path;
+            listed[(size_t) i] = { path, 0 };
             slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel);
         }
     }
@@ -424,8 +440,12 @@ void SoundboardEngine::loadListedPads()
     {
         PadSlot* slot = nullptr;
         juce::String path;
+        int generation = 0;
         std::unique_ptr<PadReader> reader;
     };
+
+    if (std::all_of (listed.begin(), listed.end(), [] (const Listed& l) { return l.path.isEmpty(); }))
+        return;
 
     std::vector<Load> loads;
     juce::StringArray begun;
@@ -433,7 +453,7 @@ void SoundboardEngine::loadListedPads()
 
     for (size_t i = 0; i < pads.size(); ++i)
     {
-        const auto& path = listedPaths[i];
+        const auto [path, generation] = std::exchange (listed[i], {});
 
         if (path.isEmpty())
             continue;
@@ -457,26 +477,26 @@ void SoundboardEngine::loadListedPads()
         }
 
         begun.add (path);
-        loads.push_back ({ &slot, path, nullptr });
+        loads.push_back ({ &slot, path, generation, nullptr });
     }
 
-    // Every file is opened at once, each on its reader's thread, and all of them are
-    // given the same bound. Each load is marked finished as soon as it is, so a reader
+    // Every file is opened at once, each on its reader's thread, for as long as its
+    // reads keep coming back. Each load is marked finished as soon as it is, so a reader
     // that takes the program down takes only its own pad off the next start.
     PadLoadMarks::begin (begun);
 
-    // Shared with the reader threads, which may outlive the engine.
+    // Shared with the reader threads.
     auto anyOpened = std::make_shared<juce::WaitableEvent>();
 
     for (auto& load : loads)
-        load.reader = PadReader::start (readerFactory, juce::File (load.path), juce::File (load.path).getSize(), anyOpened);
+        load.reader = PadReader::start (readerThreads, readerFactory, juce::File (load.path),
+                                        juce::File (load.path).getSize(), anyOpened);
 
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) openTimeoutMs;
+    auto lastWatchMs = juce::Time::getMillisecondCounter();
     std::vector<Load> opened;
 
     while (! loads.empty())
     {
-        const auto outOfTime = (juce::int32) (juce::Time::getMillisecondCounter() - giveUpAt) >= 0;
         const auto hurried = closing.load (std::memory_order_acquire);
         juce::StringArray finished;
 
@@ -486,21 +506,28 @@ void SoundboardEngine::loadListedPads()
 
             if (load->reader != nullptr && load->reader->isOpening())
             {
-                if (! (outOfTime || hurried))
+                // An open that keeps reading its file is waited for, however long the
+                // file; one whose reads stopped coming back is given up.
+                const auto stuck = load->reader->isLate (openTimeoutMs);
+
+                if (! (stuck || hurried))
                 {
                     ++load;
                     continue;
                 }
 
-                if (outOfTime)
-                {
-                    // The mark stays: the next start leaves this file alone.
-                    load->reader->letGo();
-                    markNotLoaded (slot, load->path, stuckReaderProblem);
-                }
-                else
-                {
+                // Its mark passes to the reader, which clears it once it comes back
+                // (or has, when it ended just now).
+                if (! load->reader->giveUp())
                     finished.add (load->path);
+
+                // A pad the user has loaded or cleared meanwhile keeps what the user chose.
+                if (stuck)
+                {
+                    const std::lock_guard<std::mutex> change (slot.changeLock);
+
+                    if (load->generation == slot.generation && ! slot.player.hasSample())
+                        markNotLoaded (slot, load->path, stuckReaderProblem);
                 }
             }
             else
@@ -524,46 +551,58 @@ void SoundboardEngine::loadListedPads()
         // A pad the user has loaded or cleared meanwhile keeps what the user chose.
         for (auto& load : opened)
         {
-            install (*load.slot, std::move (load.reader), load.path, 0);
+            install (*load.slot, std::move (load.reader), load.path, load.generation);
             load.slot->loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
         }
 
         opened.clear();
 
-        // Woken by the next open that ends, or in time to see the bound pass or the
-        // engine close.
+        // The pads already loaded are watched meanwhile.
+        if (juce::Time::getMillisecondCounter() - lastWatchMs >= (juce::uint32) watchIntervalMs)
+        {
+            watchReaders();
+            lastWatchMs = juce::Time::getMillisecondCounter();
+        }
+
+        // Woken by the next open that ends, or in time to see a reader stop answering
+        // or the engine close.
         if (! loads.empty())
             anyOpened->wait (10);
     }
 }
 
-void SoundboardEngine::giveUpStuckReaders()
+void SoundboardEngine::watchReaders()
 {
-    juce::StringArray stuckPaths;
+    // A reader that falls late is noted as a load that has not finished, so that it is
+    // left alone at the next start if the program ends before it comes back; its pad
+    // plays silence meanwhile and goes on when it does. The note goes when it is back.
+    const auto changes = readerThreads.watch (readTimeoutMs);
+    PadLoadMarks::begin (changes.late);
+    PadLoadMarks::finish (changes.back);
 
-    for (auto& pad : pads)
+    // A pad whose open was given up because its file stopped answering (a disk spinning
+    // up, a network share with a hiccup) is loaded again, once, when that reader comes
+    // back: the file answers again, and the performer need not look for it.
+    if (changes.back.isEmpty() || closing.load (std::memory_order_acquire))
+        return;
+
+    for (size_t i = 0; i < pads.size(); ++i)
     {
-        auto& slot = *pad;
+        auto& slot = *pads[i];
         const std::lock_guard<std::mutex> change (slot.changeLock);
+        const std::lock_guard<std::mutex> info (slot.infoLock);
 
-        if (! slot.player.dropReaderIfStuck (readTimeoutMs))
+        if (slot.player.hasSample() || slot.loadsInFlight.load (std::memory_order_acquire) > 0
+            || slot.problem != stuckReaderProblem || ! changes.back.contains (slot.unavailablePath)
+            || slot.offeredAgainPath == slot.unavailablePath)
             continue;
 
-        ++slot.generation;
-        juce::String path;
-
-        {
-            const std::lock_guard<std::mutex> info (slot.infoLock);
-            path = slot.path;
-        }
-
-        markNotLoaded (slot, path, stuckReaderProblem);
-        stuckPaths.add (path);
+        // Once: a file that stops answering again waits for the user. Installed only if
+        // the pad has not changed since.
+        slot.offeredAgainPath = slot.unavailablePath;
+        listed[i] = { slot.unavailablePath, slot.generation };
+        slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel);
     }
-
-    // Marked as loads that never finished: the next start leaves them alone. The file
-    // is written once, after every pad's lock is let go.
-    PadLoadMarks::begin (stuckPaths);
 }
 
 void SoundboardEngine::saveSettings() const

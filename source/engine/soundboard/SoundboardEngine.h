@@ -45,13 +45,22 @@ inline constexpr std::array<const char*, PlaybackMode::count + RetriggerBehavior
     converts a sample to the processing rate as it plays it.
 
     Decoders are not this project's code, so no call into one is ever waited for
-    without a bound (see PadReader). The pads listed in "soundboard.json" are loaded
-    on the engine's own background thread, so building the engine decodes nothing;
-    such a pad shows as loading until it is ready. A file whose load did not finish in
-    an earlier run (see PadLoadMarks) is not loaded again by itself: the pad shows as
-    not loaded, with the reason, until the user loads it by hand. The same thread
-    watches every pad's reader and gives up one that stays in a call for more than a
-    second: its pad is then not loaded, and everything else goes on.
+    without a bound (see PadReader), and every one of them reads its file through an
+    input the engine can cancel: destroying the engine cancels every reader and joins
+    every reader thread, so none runs on after it. The pads listed in "soundboard.json"
+    are loaded on the engine's own background thread, so building the engine decodes
+    nothing; such a pad shows as loading until it is ready, however long its file, for
+    as long as the reads of its file keep coming back. A file whose load did not finish
+    in an earlier run (see PadLoadMarks) is not loaded again by itself: the pad shows as
+    not loaded, with the reason, until the user loads it by hand.
+
+    The same thread watches every reader. An open whose reads stop coming back for
+    openTimeoutMs is given up (cancelled): its pad is not loaded, and everything else
+    goes on; once that reader comes back (its read returned: the file answers again),
+    the pad is loaded again by itself. A playing pad whose read-ahead is late plays silence where its frames are
+    missing and goes on once they come; while the read is more than readTimeoutMs late,
+    the file is marked as a load that has not finished, so it is left alone at the next
+    start only if the program ends before the read comes back.
 
     Threads:
     - triggerPad, releasePad, isPadPlaying and padHasSample may be called from any
@@ -72,9 +81,9 @@ public:
 
     using ReaderFactory = PadReader::ReaderFactory;
 
-    /** The longest a pad file's open (its reader made and its first second decoded)
-        is waited for, and the longest one call into a reader may run while the pad
-        plays, before the reader is given up. */
+    /** How long a pad file's open (its reader made and its first second decoded) may
+        go without a read of the file coming back before the reader is given up, and
+        how long a read-ahead may before the file is marked as not finished loading. */
     static constexpr int openTimeoutMs = 2000;
     static constexpr int readTimeoutMs = 1000;
 
@@ -90,8 +99,9 @@ public:
         registered formats. */
     explicit SoundboardEngine (ReaderFactory readerFactory);
 
-    /** Stops the background thread (without waiting for any reader), writes
-        "soundboard.json", then frees the pads. */
+    /** Cancels every reader, stops the background thread, joins every reader thread
+        (waiting at most readTimeoutMs for one inside a call the system does not return
+        from), writes "soundboard.json", then frees the pads. */
     ~SoundboardEngine();
 
     //==============================================================================
@@ -110,10 +120,10 @@ public:
         no reader opens the file; a WAV or AIFF file must first pass PadFileCheck, so
         no header can make the load crash or take longer than the file's size explains.
 
-        The open runs on a thread of its own and is waited for at most openTimeoutMs;
-        a reader that does not answer by then is given up (false; an empty pad then
-        shows the file as not loaded, with the reason). When hurry is given and turns
-        true, the wait ends within a fifth of a second. */
+        The open runs on a thread of its own and is waited for while its reads keep
+        coming back; a reader none of whose reads comes back for openTimeoutMs is given
+        up (false; an empty pad then shows the file as not loaded, with the reason).
+        When hurry is given and turns true, the wait ends within a fifth of a second. */
     bool loadPad (int pad, const juce::File& file, const std::atomic<bool>* hurry = nullptr);
 
     /** Stops and empties the pad; mode and gain go back to their defaults, the
@@ -172,11 +182,20 @@ private:
 
     // Background thread.
     void loadListedPads();
-    void giveUpStuckReaders();
+    void watchReaders();
 
     ReaderFactory readerFactory;
+    PadReader::Threads readerThreads;
     std::array<std::unique_ptr<PadSlot>, numPads> pads;
-    std::array<juce::String, numPads> listedPaths;     // pads to load at start, for the background thread
+    // Pads for the background thread to load: those listed at start, and those offered
+    // again; each installed only while the pad's generation is still the one given.
+    struct Listed
+    {
+        juce::String path;
+        int generation = 0;
+    };
+
+    std::array<Listed, numPads> listed;
     std::atomic<bool> closing { false };
     double sampleRate = 44100.0;
     int blockSize = 512;
