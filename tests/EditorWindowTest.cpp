@@ -444,6 +444,83 @@ TEST (EditorWindow, AKeyPressedWhilePadOptionsWaitForAHotkeyBecomesTheBinding)
     }
 }
 
+TEST (EditorWindow, HotkeysWorkAtOnceAfterAPadsHotkeyIsLearnedAndItsOptionsCloseWithEscapeAtAHumanPace)
+{
+    EditorWithBoundKey shown;
+    auto& harness = shown.harness;
+    auto& editor = harness.editor();
+    auto* view = shown.view;
+    ASSERT_NE (view, nullptr);
+    Input::click (view->topBar.stageButton);
+    ASSERT_TRUE (runMessageLoopUntil ([view] { return view->isInStageMode(); }));
+    auto& stage = view->stageView;
+    const auto editorWindow = (unsigned long) (juce::pointer_sized_uint) editor.getPeer()->getNativeHandle();
+
+    // The mouse and the keyboard are the X server's own, as a performer's hand is on
+    // them; a key goes to the window that has the X focus. A performer leaves a second
+    // or two between the steps, in which the window system has long told the
+    // application where the focus went.
+    const auto clickOn = [] (juce::Component& c, int button = 1)
+    {
+        const auto centre = c.getScreenBounds().getCentre();
+        clickOnScreen (centre.x, centre.y, button);
+    };
+
+    struct Case { int pad; bool hold; int pauseMs; };
+    const Case cases[] {
+        { 0, false, 0 },
+        { 1, false, 2000 },
+        { 2, true, 400 },
+        { 3, true, 2000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.hold ? "Hold" : "One Shot") + " pad, " + juce::String (c.pauseMs) + " ms between the steps");
+        const auto pause = [&c] { pumpMessages (juce::jmax (60, c.pauseMs)); };
+        harness.processor().soundboardEngine.setPadMode (c.pad, c.hold ? PlaybackMode::hold : PlaybackMode::oneShot);
+
+        clickOn (stage.getPad (c.pad), 3);
+        ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() != nullptr; }));
+        juce::Component::SafePointer<SoundboardPadOptionsPanel> panel (stage.getOpenPadOptions());
+        pumpMessages (250);   // the box is up and has the focus, as a user sees it
+        pause();
+
+        clickOn (panel->hotkeyLearnButton);
+
+        if (c.hold)
+        {
+            ASSERT_TRUE (runMessageLoopUntil ([&panel] { return panel->getHoldWarning() != nullptr; }));
+            pumpMessages (250);
+            pause();
+            auto* proceed = findButtonWithText (*panel->getHoldWarning(), "Continue");
+            ASSERT_NE (proceed, nullptr);
+            clickOn (*proceed);
+            ASSERT_TRUE (runMessageLoopUntil ([&panel] { return panel->getHoldWarning() == nullptr; }));
+        }
+
+        ASSERT_TRUE (runMessageLoopUntil ([&harness] { return harness.processor().hotkeyLearnEngine.isLearning(); }));
+        pause();
+        typeKeyOnKeyboard ('m');
+        EXPECT_TRUE (runMessageLoopUntil ([&harness] { return ! harness.processor().hotkeyLearnEngine.isLearning(); }));
+        EXPECT_EQ (harness.processor().hotkeyLearnEngine.describePadBinding (c.pad), "Key: M");
+        pause();
+
+        typeKeyOnKeyboard (0xff1b);   // Escape
+        ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() == nullptr; }));
+        pause();
+
+        EXPECT_EQ (windowWithTheKeyboard(), editorWindow) << "the editor's window has the keyboard at the window system";
+        EXPECT_TRUE (editor.hasKeyboardFocus (false));
+        const float before = harness.normalisedValue (toggledParam);
+        typeKeyOnKeyboard ('a');
+        EXPECT_TRUE (runMessageLoopUntil ([&harness, before] { return harness.normalisedValue (toggledParam) != before; }))
+            << "the bound key acts";
+
+        harness.processor().hotkeyLearnEngine.clearPadBinding (c.pad);
+    }
+}
+
 TEST (EditorWindow, HotkeysWorkAtOnceAfterADialogCloses)
 {
     EditorWithBoundKey shown;

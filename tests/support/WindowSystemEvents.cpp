@@ -4,6 +4,7 @@
 // and None as macros.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <initializer_list>
 
@@ -56,5 +57,93 @@ namespace testsupport
         }
 
         XSync (display, False);
+    }
+
+    unsigned long windowWithTheKeyboard()
+    {
+        auto* display = testDisplay();
+
+        if (display == nullptr)
+            return 0;
+
+        Window focused = 0;
+        int revertTo = 0;
+        XGetInputFocus (display, &focused, &revertTo);
+
+        if (focused == None || focused == PointerRoot || focused == DefaultRootWindow (display))
+            return 0;
+
+        return (unsigned long) focused;
+    }
+
+    void typeKeyOnKeyboard (unsigned long keySymbol)
+    {
+        auto* display = testDisplay();
+
+        if (display == nullptr)
+            return;
+
+        const auto code = XKeysymToKeycode (display, (KeySym) keySymbol);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XSync (display, False);
+    }
+
+    void clickOnScreen (int x, int y, int button)
+    {
+        auto* display = testDisplay();
+
+        if (display == nullptr)
+            return;
+
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
+        XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
+        XSync (display, False);
+    }
+
+    void askWindowToClose (unsigned long nativeWindow)
+    {
+        auto* display = testDisplay();
+
+        if (display == nullptr || nativeWindow == 0)
+            return;
+
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = (Window) nativeWindow;
+        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, (Window) nativeWindow, False, NoEventMask, &event);
+        XSync (display, False);
+    }
+
+    bool windowOffersClose (unsigned long nativeWindow)
+    {
+        auto* display = testDisplay();
+
+        if (display == nullptr || nativeWindow == 0)
+            return false;
+
+        const Atom allowed = XInternAtom (display, "_NET_WM_ALLOWED_ACTIONS", False);
+        const Atom close = XInternAtom (display, "_NET_WM_ACTION_CLOSE", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+
+        if (XGetWindowProperty (display, (Window) nativeWindow, allowed, 0, 64, False, XA_ATOM, &type, &format,
+                                &count, &remaining, &data) != Success || data == nullptr)
+            return false;
+
+        bool offered = false;
+
+        for (unsigned long i = 0; i < count; ++i)
+            offered = offered || reinterpret_cast<const Atom*> (data)[i] == close;
+
+        XFree (data);
+        return offered;
     }
 }

@@ -14,4 +14,24 @@ namespace testsupport
         held while it handles the press, which is what a button's keyboard shortcut
         waits for. */
     void sendKeyThroughWindowSystem (unsigned long nativeWindow, unsigned long keySymbol);
+
+    /** The window that has the keyboard focus at the X server; 0 when none of the
+        screen's windows has it (the root window or nothing holds it). */
+    unsigned long windowWithTheKeyboard();
+
+    /** A key pressed and let go on the keyboard (through the X server's test
+        extension): it goes wherever the X server sends keys, the window with the focus. */
+    void typeKeyOnKeyboard (unsigned long keySymbol);
+
+    /** The mouse moved to a point of the screen and its button (1 left, 3 right)
+        clicked there, through the X server's test extension, as a hand on the mouse does. */
+    void clickOnScreen (int x, int y, int button = 1);
+
+    /** Asks the window to close as a window manager does for its close button or
+        Alt+F4: a WM_DELETE_WINDOW message, through the X server. */
+    void askWindowToClose (unsigned long nativeWindow);
+
+    /** Whether the window tells the window manager that it can be closed
+        (_NET_WM_ACTION_CLOSE among its allowed actions). */
+    bool windowOffersClose (unsigned long nativeWindow);
 }
