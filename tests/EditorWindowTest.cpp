@@ -596,6 +596,8 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
     auto imported = presets.getLibrary().getDefaultPreset();
     imported.name = "Imported";
     ASSERT_TRUE (writeMasterPresetFile (imported, folder.getChildFile ("Imported.zvpreset")));
+    imported.name = "Typed";
+    ASSERT_TRUE (writeMasterPresetFile (imported, folder.getChildFile ("Typed.zvpreset")));
 
     // A user preset, so that it can be exported.
     ASSERT_TRUE (saveUserPreset (*view, "Song"));
@@ -619,26 +621,43 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
                 Input::click (*exportButton);
     };
 
-    struct Chooser { const char* name; std::function<void()> open; const char* file; const char* confirm; };
+    struct Chooser { const char* name; std::function<void()> open; const char* file; const char* confirm; const char* typedFile; };
     const Chooser choosers[] {
-        { "pad",    openPadChooser,                    "tone.wav",          "Open" },
-        { "import", [&presets] { presets.startImport(); }, "Imported.zvpreset", "Open" },
-        { "export", openExportChooser,                 "Song.zvpreset",     "Save" },
+        { "pad",    openPadChooser,                    "tone.wav",          "Open", "tone.wav" },
+        { "import", [&presets] { presets.startImport(); }, "Imported.zvpreset", "Open", "Typed.zvpreset" },
+        { "export", openExportChooser,                 "Song.zvpreset",     "Save", "Exported.zvpreset" },
     };
 
-    enum class Route { confirm, cancel, escape };
+    // Every way a user closes a chooser: its buttons, Escape, the window manager's
+    // close request (its title bar's close button, Alt+F4), Alt+F4 where no window
+    // manager takes it, and a path typed into the file name field with Return.
+    enum class Route { confirm, cancel, escape, closeRequest, altF4, typedPath };
+    const std::pair<Route, const char*> routes[] {
+        { Route::confirm, "confirm" }, { Route::cancel, "Cancel" }, { Route::escape, "Escape" },
+        { Route::closeRequest, "close request" }, { Route::altF4, "Alt+F4" }, { Route::typedPath, "typed path" },
+    };
 
     for (const auto& chooser : choosers)
     {
-        for (const auto route : { Route::confirm, Route::cancel, Route::escape })
+        for (const auto& [route, routeName] : routes)
         {
-            SCOPED_TRACE (juce::String (chooser.name) + (route == Route::confirm ? ", " + juce::String (chooser.confirm)
-                                                         : route == Route::cancel ? ", Cancel" : ", Escape"));
+            SCOPED_TRACE (juce::String (chooser.name) + ", " + routeName);
             chooser.open();
 
             juce::Component::SafePointer<juce::FileChooserDialogBox> box (waitForDesktopWindow<juce::FileChooserDialogBox>());
             ASSERT_NE (box, nullptr);
-            focusWindowOf (*box);   // its window is up and has the focus, as a user sees it
+            const auto chooserWindow = (unsigned long) (juce::pointer_sized_uint) box->getPeer()->getNativeHandle();
+            EXPECT_TRUE (runMessageLoopUntil ([chooserWindow] { return windowOffersClose (chooserWindow); }))
+                << "its title bar has a close button";
+
+            // The file name field has the keyboard, at the window system too, with no
+            // click.
+            auto* field = findComponent<juce::TextEditor> (*box, [] (juce::TextEditor& e) { return ! e.isReadOnly(); });
+            ASSERT_NE (field, nullptr);
+            EXPECT_TRUE (runMessageLoopUntil ([field, chooserWindow]
+            {
+                return field->hasKeyboardFocus (false) && windowWithTheKeyboard() == chooserWindow;
+            }));
 
             if (route == Route::confirm)
             {
@@ -655,9 +674,22 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
             {
                 Input::click (*findButtonWithText (*box, "Cancel"));
             }
+            else if (route == Route::escape)
+            {
+                sendKeyThroughWindowSystem (chooserWindow, 0xff1b);
+            }
+            else if (route == Route::closeRequest)
+            {
+                askWindowToClose (chooserWindow);
+            }
+            else if (route == Route::altF4)
+            {
+                typeKeyOnKeyboard (0xffc1, { 0xffe9 });   // F4 with Alt_L held
+            }
             else
             {
-                sendKeyThroughWindowSystem ((unsigned long) (juce::pointer_sized_uint) box->getPeer()->getNativeHandle(), 0xff1b);
+                typeTextOnKeyboard (folder.getChildFile (chooser.typedFile).getFullPathName().toRawUTF8());
+                typeKeyOnKeyboard (0xff0d);   // Return
             }
 
             ASSERT_TRUE (runMessageLoopUntil ([&box] { return box == nullptr; }));
@@ -667,8 +699,15 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
         }
     }
 
-    // What was chosen was used.
+    // What was chosen was used; a chooser closed as a window chose nothing.
     EXPECT_TRUE (runMessageLoopUntil ([&harness] { return harness.processor().soundboardEngine.padHasSample (0); }));
-    EXPECT_EQ (view->topBar.presetNameButton.getButtonText(), "Imported");
+    EXPECT_TRUE (runMessageLoopUntil ([&harness] { return harness.processor().soundboardEngine.padHasSample (5); }))
+        << "the typed path";
+
+    for (int pad = 1; pad < 5; ++pad)
+        EXPECT_FALSE (harness.processor().soundboardEngine.padHasSample (pad)) << pad;
+
+    EXPECT_EQ (view->topBar.presetNameButton.getButtonText(), "Typed");
     EXPECT_TRUE (folder.getChildFile ("Song.zvpreset").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Exported.zvpreset").existsAsFile());
 }

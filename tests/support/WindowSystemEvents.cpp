@@ -4,6 +4,7 @@
 // and None as macros.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <initializer_list>
@@ -76,17 +77,46 @@ namespace testsupport
         return (unsigned long) focused;
     }
 
-    void typeKeyOnKeyboard (unsigned long keySymbol)
+    void typeKeyOnKeyboard (unsigned long keySymbol, std::initializer_list<unsigned long> heldKeys)
     {
         auto* display = testDisplay();
 
         if (display == nullptr)
             return;
 
+        for (auto held : heldKeys)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, (KeySym) held), True, CurrentTime);
+
         const auto code = XKeysymToKeycode (display, (KeySym) keySymbol);
         XTestFakeKeyEvent (display, code, True, CurrentTime);
         XTestFakeKeyEvent (display, code, False, CurrentTime);
+
+        for (auto held : heldKeys)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, (KeySym) held), False, CurrentTime);
+
         XSync (display, False);
+    }
+
+    void typeTextOnKeyboard (const char* text)
+    {
+        auto* display = testDisplay();
+
+        if (display == nullptr)
+            return;
+
+        for (auto* p = text; *p != 0; ++p)
+        {
+            // Printable ASCII characters are their own key symbols; a character on a
+            // key's second level needs Shift.
+            const auto symbol = (KeySym) (unsigned char) *p;
+            const auto code = XKeysymToKeycode (display, symbol);
+            const bool shifted = XkbKeycodeToKeysym (display, code, 0, 0) != symbol;
+
+            if (shifted)
+                typeKeyOnKeyboard (symbol, { 0xffe1 });   // Shift_L
+            else
+                typeKeyOnKeyboard (symbol);
+        }
     }
 
     void clickOnScreen (int x, int y, int button)
@@ -100,6 +130,17 @@ namespace testsupport
         XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
         XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
         XSync (display, False);
+    }
+
+    void nameWindowManagerAtoms()
+    {
+        // Kept on the server by this connection, which stays open: a bare X server
+        // forgets its names when its last client goes.
+        if (auto* display = testDisplay())
+            for (const char* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
+                                      "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_CLOSE",
+                                      "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE" })
+                XInternAtom (display, name, False);
     }
 
     void askWindowToClose (unsigned long nativeWindow)

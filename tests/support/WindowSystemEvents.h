@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 namespace testsupport
 {
     /** Makes the X server send an event to the window (a property change), so that JUCE
@@ -20,12 +22,24 @@ namespace testsupport
     unsigned long windowWithTheKeyboard();
 
     /** A key pressed and let go on the keyboard (through the X server's test
-        extension): it goes wherever the X server sends keys, the window with the focus. */
-    void typeKeyOnKeyboard (unsigned long keySymbol);
+        extension), while the modifier keys given (0xffe9 for Alt) are held: it goes
+        wherever the X server sends keys, the window with the focus. */
+    void typeKeyOnKeyboard (unsigned long keySymbol, std::initializer_list<unsigned long> heldKeys = {});
+
+    /** Text typed on the keyboard, character by character, with Shift where the
+        character needs it. Printable ASCII only. */
+    void typeTextOnKeyboard (const char* text);
 
     /** The mouse moved to a point of the screen and its button (1 left, 3 right)
         clicked there, through the X server's test extension, as a hand on the mouse does. */
     void clickOnScreen (int x, int y, int button = 1);
+
+    /** Puts the names a window manager speaks with (WM_PROTOCOLS, WM_DELETE_WINDOW,
+        _NET_WM_ALLOWED_ACTIONS...) on the X server, as a desktop's window manager has
+        them there before any application starts. JUCE only looks them up: under a bare
+        X server it would neither hear a close request nor offer its windows' buttons.
+        Call before JUCE opens its display. */
+    void nameWindowManagerAtoms();
 
     /** Asks the window to close as a window manager does for its close button or
         Alt+F4: a WM_DELETE_WINDOW message, through the X server. */
