@@ -1,5 +1,7 @@
 #include "StageView.h"
+
 #include "Themes.h"
+#include "ZorvikLookAndFeel.h"
 #include "engine/ParamIDs.h"
 #include "engine/bindings/HotkeyLearnEngine.h"
 #include "engine/bindings/MidiLearnEngine.h"
@@ -47,6 +49,8 @@ StageView::StageView (juce::AudioProcessorValueTreeState& tree, HoverInfoTarget&
     refreshPadStates();
     startTimer (timerPeriodMs);
 
+    // The frames' panels lie on the stage's own background, not the editor's.
+    setColour (ZorvikLookAndFeel::panelBackdropColourId, juce::Colour (stageBackground));
     addAndMakeVisible (vocalEffectsFrame);
     addAndMakeVisible (instrumentFrame);
 

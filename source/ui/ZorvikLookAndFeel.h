@@ -15,6 +15,15 @@ public:
     /** Sets the colour table from the current theme. Does not repaint. */
     void applyThemeColours();
 
+    /** Colours a view sets on itself for the knobs inside it, where they do not sit on
+        the theme's panels over the editor's background. A knob's track and value arc
+        are drawn to stand out from what is behind them:
+        - knobSurfaceColourId: the colour the knobs sit on, drawn straight on it;
+        - panelBackdropColourId: what the view shows behind its panels, in place of the
+          editor's background (the panels may let it through). */
+    static constexpr int knobSurfaceColourId = 0x7a5a0001;
+    static constexpr int panelBackdropColourId = 0x7a5a0002;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 

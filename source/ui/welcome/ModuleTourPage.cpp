@@ -6,6 +6,7 @@
 #include "ui/widgets/ControlSlider.h"
 #include "ui/widgets/PowerButton.h"
 #include "ui/widgets/RotaryKnob.h"
+#include "ui/ZorvikLookAndFeel.h"
 
 namespace
 {
@@ -195,6 +196,13 @@ juce::Colour ModuleTourPage::accentColour()
     return firstReadableColour (juce::Colour (backgroundColour), { p.accent, p.toggleOn, textPalette().accent }, controlContrast);
 }
 
+void ModuleTourPage::showThemeText (juce::ComboBox& box)
+{
+    // The box is drawn in the current theme's panel colour; its text, kept by the
+    // box from when it was made, follows the theme with it.
+    box.setColour (juce::ComboBox::textColourId, getCurrentThemePalette().comboText);
+}
+
 void ModuleTourPage::applyThemeColours()
 {
     const auto& palette = textPalette();
@@ -212,6 +220,8 @@ void ModuleTourPage::applyThemeColours()
             knobWidget->setAccentColour (accent);
         else if (auto* slider = dynamic_cast<juce::Slider*> (entry.second.get()))
             slider->setColour (juce::Slider::rotarySliderFillColourId, accent);
+        else if (auto* box = dynamic_cast<juce::ComboBox*> (entry.second.get()))
+            showThemeText (*box);
     }
 
     repaint();
@@ -247,6 +257,9 @@ ModuleTourPage::ModuleTourPage (const juce::String& title, const juce::String& s
     }
 
     addAndMakeVisible (mockFrame);
+
+    // The knobs' arcs stand out from the tour's dark background, not the theme's panel.
+    setColour (ZorvikLookAndFeel::knobSurfaceColourId, juce::Colour (backgroundColour));
 }
 
 ModuleTourPage::ModuleTourPage (const juce::String& title, const juce::String& subtitle, const std::vector<ControlSpec>& specs)
@@ -330,6 +343,7 @@ std::unique_ptr<juce::Component> ModuleTourPage::makeWidget (const ControlSpec& 
 
             widget->setSelectedId (1, juce::dontSendNotification);
             widget->setWantsKeyboardFocus (false);
+            showThemeText (*widget);
             return widget;
         }
 
