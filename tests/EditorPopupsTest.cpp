@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/EditorHarness.h"
+#include "support/WindowSystemEvents.h"
 #include "ui/FallbackTypeface.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
@@ -233,5 +234,53 @@ TEST (EditorPopups, DialogsDrawInTheThemesColoursAndNamesInOtherScriptsWithoutBo
             window->exitModalState (0);
             pumpMessages (100);
         }
+    }
+}
+
+/** A control's right-click popup closed by a click elsewhere leaves the control as
+    the mouse left it: not drawn hovered, its help text gone, as when the popup was
+    never there. The mouse is the X server's own, moved and clicked as a hand does. */
+TEST (EditorPopups, AControlLooksLeftAloneOnceItsPopupClosesWithAClickElsewhere)
+{
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto& view = *findComponent<MainView> (harness.editor());
+    const auto elsewhere = view.getScreenPosition() + juce::Point<int> (6, 270);   // the background between the frames
+
+    const struct { const char* what; juce::Component& control; } cases[] {
+        { "MUTE", view.bottomBar.muteButton },
+        { "Control's power button", view.controlFrame.bypassButton },
+        { "the input knob", view.bottomBar.inputKnob.slider },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        moveOnScreen (elsewhere.x, elsewhere.y);
+        pumpMessages (300);
+        const auto untouched = snapshot (c.control);
+
+        const auto centre = c.control.getScreenBounds().getCentre();
+        moveOnScreen (centre.x, centre.y);
+        pumpMessages (300);
+        clickOnScreen (centre.x, centre.y, 3);
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::CallOutBox>() != nullptr; }));
+        pumpMessages (250);
+
+        moveOnScreen (elsewhere.x, elsewhere.y);
+        pumpMessages (300);
+        clickOnScreen (elsewhere.x, elsewhere.y);
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::CallOutBox>() == nullptr; }));
+        pumpMessages (300);
+
+        const auto now = snapshot (c.control);
+        int differing = 0;
+
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                differing += now.getPixelAt (x, y) != untouched.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "pixels still drawn as hovered";
+        EXPECT_FALSE (view.topBar.hoverLabel.isVisible()) << "help text left up: " << view.topBar.hoverLabel.getText();
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/bindings/MidiLearnEngine.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "widgets/FocusRules.h"
+#include "widgets/PopupHover.h"
 #include "widgets/RightClickReset.h"
 
 namespace
@@ -267,6 +268,7 @@ void StageView::showPadOptions (int pad)
     box.setLookAndFeel (&getLookAndFeel());
     openOptionsBox = &box;
     returnFocusWhenClosed (box, *pads[pad]);
+    replayHoverWhenClosed (box, *pads[pad]);
 }
 
 void StageView::closePadOptions()

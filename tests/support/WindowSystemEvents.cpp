@@ -143,6 +143,26 @@ namespace testsupport
                 XInternAtom (display, name, False);
     }
 
+    void moveOnScreen (int x, int y)
+    {
+        auto* display = testDisplay();
+
+        if (display == nullptr)
+            return;
+
+        Window root = 0, child = 0;
+        int fromX = 0, fromY = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer (display, DefaultRootWindow (display), &root, &child, &fromX, &fromY, &windowX, &windowY, &mask);
+
+        constexpr int steps = 8;
+
+        for (int i = 1; i <= steps; ++i)
+            XTestFakeMotionEvent (display, -1, fromX + (x - fromX) * i / steps, fromY + (y - fromY) * i / steps, CurrentTime);
+
+        XSync (display, False);
+    }
+
     void askWindowToClose (unsigned long nativeWindow)
     {
         auto* display = testDisplay();

@@ -34,6 +34,10 @@ namespace testsupport
         clicked there, through the X server's test extension, as a hand on the mouse does. */
     void clickOnScreen (int x, int y, int button = 1);
 
+    /** The mouse moved to a point of the screen through the X server's test extension,
+        in a few steps, as a hand moves it. */
+    void moveOnScreen (int x, int y);
+
     /** Puts the names a window manager speaks with (WM_PROTOCOLS, WM_DELETE_WINDOW,
         _NET_WM_ALLOWED_ACTIONS...) on the X server, as a desktop's window manager has
         them there before any application starts. JUCE only looks them up: under a bare

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** While a popup (a call-out box) is open, the controls under it hear nothing of the
+    mouse: when it moves off the control that opened the popup to click elsewhere, the
+    control is never told, and goes on being drawn as hovered (its help text up) until
+    the mouse passes over it again. When the popup closes, the control hears the moves
+    it missed: the mouse passes over it once more and on to where the mouse is now, so
+    it ends as a control the mouse has left. Nothing happens while the mouse is still
+    over the control or a button is held. */
+void replayHoverWhenClosed (juce::Component& popup, juce::Component& control);
