@@ -38,6 +38,16 @@ namespace
         MainView* view = nullptr;
     };
 
+    /** The same editor, showing the stage. */
+    struct StageWithBoundKey : EditorWithBoundKey
+    {
+        StageWithBoundKey()
+        {
+            Input::click (view->topBar.stageButton);
+            runMessageLoopUntil ([this] { return view->isInStageMode(); });
+        }
+    };
+
     /** A pressed through the window toggles the Control switch. */
     void expectBoundKeyActs (EditorHarness& harness, juce::Component& window)
     {
@@ -391,14 +401,10 @@ TEST (EditorWindow, OpensAndClosesRepeatedlyWhileAudioRunsAndParametersMove)
 
 TEST (EditorWindow, AKeyPressedWhilePadOptionsWaitForAHotkeyBecomesTheBinding)
 {
-    EditorWithBoundKey shown;
+    StageWithBoundKey shown;
+    ASSERT_TRUE (shown.view != nullptr && shown.view->isInStageMode());
     auto& harness = shown.harness;
-    auto& editor = harness.editor();
-    auto* view = shown.view;
-    ASSERT_NE (view, nullptr);
-    Input::click (view->topBar.stageButton);
-    ASSERT_TRUE (runMessageLoopUntil ([view] { return view->isInStageMode(); }));
-    auto& stage = view->stageView;
+    auto& stage = shown.view->stageView;
 
     // Return and the space bar are what a focused button would have taken for itself;
     // a hold pad arms only after its question was answered.
@@ -439,21 +445,18 @@ TEST (EditorWindow, AKeyPressedWhilePadOptionsWaitForAHotkeyBecomesTheBinding)
 
         Input::key (panel, juce::KeyPress (juce::KeyPress::escapeKey));
         ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() == nullptr; }));
-        ASSERT_TRUE (runMessageLoopUntil ([&editor] { return editor.hasKeyboardFocus (false); }));
-        expectBoundKeyActs (harness, editor);
+        ASSERT_TRUE (runMessageLoopUntil ([&harness] { return harness.editor().hasKeyboardFocus (false); }));
+        expectBoundKeyActs (harness, harness.editor());
     }
 }
 
 TEST (EditorWindow, HotkeysWorkAtOnceAfterAPadsHotkeyIsLearnedAndItsOptionsCloseWithEscapeAtAHumanPace)
 {
-    EditorWithBoundKey shown;
+    StageWithBoundKey shown;
+    ASSERT_TRUE (shown.view != nullptr && shown.view->isInStageMode());
     auto& harness = shown.harness;
     auto& editor = harness.editor();
-    auto* view = shown.view;
-    ASSERT_NE (view, nullptr);
-    Input::click (view->topBar.stageButton);
-    ASSERT_TRUE (runMessageLoopUntil ([view] { return view->isInStageMode(); }));
-    auto& stage = view->stageView;
+    auto& stage = shown.view->stageView;
     const auto editorWindow = (unsigned long) (juce::pointer_sized_uint) editor.getPeer()->getNativeHandle();
 
     // The mouse and the keyboard are the X server's own, as a performer's hand is on

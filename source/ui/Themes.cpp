@@ -324,26 +324,25 @@ juce::Colour withContrastAgainst (juce::Colour colour, std::initializer_list<juc
         return true;
     };
 
+    if (reaches (colour))
+        return colour;
+
+    // Lighter: the brightness raised to full, then mixed with white. Darker: the
+    // brightness lowered down to black.
     constexpr int steps = 32;
     const auto brightness = colour.getBrightness();
 
-    for (int step = 0; step <= 2 * steps; ++step)
+    for (int step = 1; step <= (lighter ? 2 * steps : steps); ++step)
     {
         const auto amount = (float) juce::jmin (step, steps) / (float) steps;
         auto candidate = lighter ? colour.withBrightness (brightness + (1.0f - brightness) * amount)
                                  : colour.withBrightness (brightness * (1.0f - amount));
 
-        if (lighter && step > steps)
+        if (step > steps)
             candidate = candidate.interpolatedWith (juce::Colours::white, (float) (step - steps) / (float) steps);
-
-        if (step == 0)
-            candidate = colour;
 
         if (reaches (candidate))
             return candidate.withAlpha (colour.getAlpha());
-
-        if (! lighter && step >= steps)
-            break;
     }
 
     return (lighter ? juce::Colours::white : juce::Colours::black).withAlpha (colour.getAlpha());

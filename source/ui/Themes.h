@@ -118,7 +118,7 @@ juce::Colour firstReadableColour (juce::Colour background, std::initializer_list
 /** The colour, made lighter (its brightness raised, then mixed with white) or darker
     (its brightness lowered) in small steps until it reaches the ratio against every
     background: unchanged where it already does. A theme's colour keeps its hue as
-    long as it can. */
+    long as it can, and its alpha always. */
 juce::Colour withContrastAgainst (juce::Colour colour, std::initializer_list<juce::Colour> backgrounds,
                                   double minimumRatio, bool lighter);
 

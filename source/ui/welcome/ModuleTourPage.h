@@ -83,6 +83,7 @@ public:
     /** The colour the tour draws values and its arrow in: the current theme's accent
         where it shows on the dark background, else one of its colours that does. */
     static juce::Colour accentColour();
+
     /** Gives a drop-down list the current theme's text colour for its box. */
     static void showThemeText (juce::ComboBox&);
 
