@@ -237,25 +237,33 @@ TEST (EditorPopups, DialogsDrawInTheThemesColoursAndNamesInOtherScriptsWithoutBo
     }
 }
 
-/** A control's right-click popup closed by a click elsewhere leaves the control as
-    the mouse left it: not drawn hovered, its help text gone, as when the popup was
-    never there. The mouse is the X server's own, moved and clicked as a hand does. */
+/** A control's right-click popup (a pad's options) closed by a click elsewhere leaves
+    the control as the mouse left it: not drawn hovered, its help text gone, as when the
+    popup was never there. The mouse is the X server's own, moved and clicked as a hand
+    does, holding the button a moment: the popup closes on the press. */
 TEST (EditorPopups, AControlLooksLeftAloneOnceItsPopupClosesWithAClickElsewhere)
 {
     EditorHarness harness;
     harness.showOnDesktop();
     auto& view = *findComponent<MainView> (harness.editor());
-    const auto elsewhere = view.getScreenPosition() + juce::Point<int> (6, 270);   // the background between the frames
+    constexpr int handHoldMs = 150;
 
-    const struct { const char* what; juce::Component& control; } cases[] {
-        { "MUTE", view.bottomBar.muteButton },
-        { "Control's power button", view.controlFrame.bypassButton },
-        { "the input knob", view.bottomBar.inputKnob.slider },
+    const struct { const char* what; bool onStage; juce::Component& control; } cases[] {
+        { "MUTE", false, view.bottomBar.muteButton },
+        { "Control's power button", false, view.controlFrame.bypassButton },
+        { "the input knob", false, view.bottomBar.inputKnob.slider },
+        { "a pad", true, view.stageView.getPad (0) },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        view.setStageMode (c.onStage);
+        pumpMessages (100);
+        const auto elsewhere = view.getScreenPosition() + juce::Point<int> (6, 270);   // the background between the frames
+        ASSERT_TRUE (view.getComponentAt (elsewhere - view.getScreenPosition()) == &view
+                     || view.getComponentAt (elsewhere - view.getScreenPosition()) == &view.stageView);
+
         moveOnScreen (elsewhere.x, elsewhere.y);
         pumpMessages (300);
         const auto untouched = snapshot (c.control);
@@ -263,13 +271,13 @@ TEST (EditorPopups, AControlLooksLeftAloneOnceItsPopupClosesWithAClickElsewhere)
         const auto centre = c.control.getScreenBounds().getCentre();
         moveOnScreen (centre.x, centre.y);
         pumpMessages (300);
-        clickOnScreen (centre.x, centre.y, 3);
+        clickOnScreen (centre.x, centre.y, 3, handHoldMs);
         ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::CallOutBox>() != nullptr; }));
         pumpMessages (250);
 
         moveOnScreen (elsewhere.x, elsewhere.y);
         pumpMessages (300);
-        clickOnScreen (elsewhere.x, elsewhere.y);
+        clickOnScreen (elsewhere.x, elsewhere.y, 1, handHoldMs);
         ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::CallOutBox>() == nullptr; }));
         pumpMessages (300);
 

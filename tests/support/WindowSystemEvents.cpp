@@ -7,10 +7,14 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
+#include <functional>
 #include <initializer_list>
 
 namespace testsupport
 {
+    bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
+
     namespace
     {
         Display* testDisplay()
@@ -119,7 +123,7 @@ namespace testsupport
         }
     }
 
-    void clickOnScreen (int x, int y, int button)
+    void clickOnScreen (int x, int y, int button, int holdMs)
     {
         auto* display = testDisplay();
 
@@ -128,6 +132,14 @@ namespace testsupport
 
         XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
         XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
+
+        if (holdMs > 0)
+        {
+            XSync (display, False);
+            const auto release = std::chrono::steady_clock::now() + std::chrono::milliseconds (holdMs);
+            runMessageLoopUntil ([release] { return std::chrono::steady_clock::now() >= release; }, holdMs + 1000);
+        }
+
         XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
         XSync (display, False);
     }

@@ -31,8 +31,11 @@ namespace testsupport
     void typeTextOnKeyboard (const char* text);
 
     /** The mouse moved to a point of the screen and its button (1 left, 3 right)
-        clicked there, through the X server's test extension, as a hand on the mouse does. */
-    void clickOnScreen (int x, int y, int button = 1);
+        clicked there, through the X server's test extension, as a hand on the mouse does.
+        With a hold time, the message loop runs between the press and the release, so
+        the application handles the press while the button is still down, as it does
+        for a hand (which holds a button 80-150 ms). */
+    void clickOnScreen (int x, int y, int button = 1, int holdMs = 0);
 
     /** The mouse moved to a point of the screen through the X server's test extension,
         in a few steps, as a hand moves it. */

@@ -1,18 +1,22 @@
 #include "PopupHover.h"
 
-void replayHoverWhenClosed (juce::Component& popup, juce::Component& control)
+namespace
 {
-    juce::Component::SafePointer<juce::Component> safeControl (&control);
+    using SafeControl = juce::Component::SafePointer<juce::Component>;
 
-    juce::ModalComponentManager::getInstance()->attachCallback (&popup, juce::ModalCallbackFunction::create ([safeControl] (int)
+    bool anyMouseButtonDown()
     {
-        auto* target = safeControl.getComponent();
-        auto* peer = target != nullptr && target->isShowing() ? target->getPeer() : nullptr;
+        return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+            || juce::Desktop::getInstance().getMainMouseSource().isDragging();
+    }
+
+    void replayMissedMoves (juce::Component& target)
+    {
+        auto* peer = target.isShowing() ? target.getPeer() : nullptr;
         auto mouse = juce::Desktop::getInstance().getMainMouseSource();
         auto* under = mouse.getComponentUnderMouse();
 
-        if (peer == nullptr || under == target || target->isParentOf (under) || mouse.isDragging()
-            || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+        if (peer == nullptr || under == &target || target.isParentOf (under)
             || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
             return;
 
@@ -27,7 +31,30 @@ void replayHoverWhenClosed (juce::Component& popup, juce::Component& control)
         };
 
         const auto now = mouse.getScreenPosition();
-        send (target->getScreenBounds().toFloat().getCentre());
+        send (target.getScreenBounds().toFloat().getCentre());
         send (now);
-    }));
+    }
+
+    // The click that closed the popup closes it on the press, while the hand still
+    // holds the button: a move without a button then would read as the button let go
+    // (and pressed again after), so the moves wait for the release.
+    void replayOnceNoButtonIsDown (SafeControl control)
+    {
+        if (control == nullptr)
+            return;
+
+        if (anyMouseButtonDown())
+        {
+            juce::Timer::callAfterDelay (20, [control] { replayOnceNoButtonIsDown (control); });
+            return;
+        }
+
+        replayMissedMoves (*control);
+    }
+} // namespace
+
+void replayHoverWhenClosed (juce::Component& popup, juce::Component& control)
+{
+    juce::ModalComponentManager::getInstance()->attachCallback (&popup, juce::ModalCallbackFunction::create (
+        [control = SafeControl (&control)] (int) { replayOnceNoButtonIsDown (control); }));
 }
