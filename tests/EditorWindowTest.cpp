@@ -632,18 +632,25 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
     };
 
     // Every way a user closes a chooser: its buttons, Escape, the window manager's
-    // close request (its title bar's close button, Alt+F4), Alt+F4 where no window
-    // manager takes it, and a path typed into the file name field with Return.
-    enum class Route { confirm, cancel, escape, closeRequest, altF4, typedPath };
+    // close request (its title bar's close button, Alt+F4), also while the chooser asks
+    // whether to replace a file, Alt+F4 where no window manager takes it, and a path
+    // typed into the file name field with Return.
+    enum class Route { confirm, cancel, escape, closeRequest, closeRequestWhileAskingToReplace, altF4, typedPath };
     const std::pair<Route, const char*> routes[] {
         { Route::confirm, "confirm" }, { Route::cancel, "Cancel" }, { Route::escape, "Escape" },
-        { Route::closeRequest, "close request" }, { Route::altF4, "Alt+F4" }, { Route::typedPath, "typed path" },
+        { Route::closeRequest, "close request" }, { Route::closeRequestWhileAskingToReplace, "close request while asking to replace" },
+        { Route::altF4, "Alt+F4" }, { Route::typedPath, "typed path" },
     };
 
     for (const auto& chooser : choosers)
     {
         for (const auto& [route, routeName] : routes)
         {
+            const bool saves = juce::String (chooser.confirm) == "Save";
+
+            if (route == Route::closeRequestWhileAskingToReplace && ! saves)
+                continue;
+
             SCOPED_TRACE (juce::String (chooser.name) + ", " + routeName);
             chooser.open();
 
@@ -685,6 +692,19 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
             {
                 askWindowToClose (chooserWindow);
             }
+            else if (route == Route::closeRequestWhileAskingToReplace)
+            {
+                auto* browser = findComponent<juce::FileBrowserComponent> (*box);
+                ASSERT_NE (browser, nullptr);
+                browser->setRoot (folder);
+                browser->setFileName (chooser.file);   // saved by the confirm route
+                auto* confirm = findButtonWithText (*box, chooser.confirm);
+                ASSERT_TRUE (runMessageLoopUntil ([confirm] { return confirm->isEnabled(); }));
+                Input::click (*confirm);
+                ASSERT_NE (waitForDesktopWindow<juce::AlertWindow>(), nullptr) << "the chooser asks whether to replace the file";
+                pumpMessages (100);
+                askWindowToClose (chooserWindow);
+            }
             else if (route == Route::altF4)
             {
                 typeKeyOnKeyboard (0xffc1, { 0xffe9 });   // F4 with Alt_L held
@@ -698,6 +718,7 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
             ASSERT_TRUE (runMessageLoopUntil ([&box] { return box == nullptr; }));
             pumpMessages (30);
 
+            EXPECT_EQ (findDesktopWindow<juce::AlertWindow>(), nullptr) << "no question left on the screen";
             expectEditorHasTheKeys (harness, editor);
         }
     }

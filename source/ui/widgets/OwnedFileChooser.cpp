@@ -62,6 +62,27 @@ namespace
 
         return above;
     }
+
+    /** Dismisses what JUCE's browser opened over its window (its question before
+        replacing a file, its new-folder dialog): without the browser those would stay
+        on the desktop, modal, and keep the keyboard from every other window. JUCE
+        deletes them once they are dismissed. */
+    void dismissModalWindowsAbove (juce::Component& window)
+    {
+        juce::Array<juce::Component::SafePointer<juce::Component>> above;
+
+        for (auto* dialog : modalWindowsAbove (window))
+            above.add (dialog);
+
+        for (auto& dialog : above)
+        {
+            if (dialog != nullptr)
+                dialog->exitModalState (0);
+
+            if (dialog != nullptr)
+                dialog->setVisible (false);
+        }
+    }
 } // namespace
 
 //==============================================================================
@@ -158,10 +179,14 @@ private:
         }
     };
 
+    /** Cancels the browser, and with it whatever it was asking. */
     void cancel()
     {
         if (auto* box = browserBox.getComponent())
+        {
+            dismissModalWindowsAbove (*box);
             box->exitModalState (0);
+        }
     }
 
     // The size JUCE gives its browser's box.
@@ -185,25 +210,8 @@ void OwnedFileChooser::close()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
 
-    // What JUCE's browser opened over itself (its question before replacing a file, its
-    // new-folder dialog) would stay on the desktop without it: those are the modal
-    // windows above it. JUCE deletes them once they are dismissed.
     if (auto* window = browserBox.getComponent())
-    {
-        juce::Array<juce::Component::SafePointer<juce::Component>> above;
-
-        for (auto* dialog : modalWindowsAbove (*window))
-            above.add (dialog);
-
-        for (auto& dialog : above)
-        {
-            if (dialog != nullptr)
-                dialog->exitModalState (0);
-
-            if (dialog != nullptr)
-                dialog->setVisible (false);
-        }
-    }
+        dismissModalWindowsAbove (*window);
 
     // Closes JUCE's browser or ends the desktop dialog; its callback is cleared first.
     // The browser's window goes after the browser it holds.

@@ -14,8 +14,9 @@
     view's look-and-feel: the theme's colours, and file names in other scripts or with
     emoji, in the list and in the typed name, in a font that has their characters. It
     sits in a window with a title bar and a close button, which closes it as Cancel
-    does, as does the window manager's close request (Alt+F4); its file name field
-    has the keyboard from the start.
+    does, as does the window manager's close request (Alt+F4), also while the browser
+    asks something (whether to replace a file, a new folder's name): the question goes
+    with it. Its file name field has the keyboard from the start.
 
     However the chooser closes (a file chosen, Cancel, Escape, the window closed), the
     keyboard focus goes back to the view's window, so the editor's hot-keys work at
