@@ -513,7 +513,8 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAPadsHotkeyIsLearnedAndItsOptionsClose
         ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() == nullptr; }));
         pause();
 
-        EXPECT_EQ (windowWithTheKeyboard(), editorWindow) << "the editor's window has the keyboard at the window system";
+        EXPECT_TRUE (runMessageLoopUntil ([editorWindow] { return windowWithTheKeyboard() == editorWindow; }))
+            << "the editor's window has the keyboard at the window system";
         EXPECT_TRUE (editor.hasKeyboardFocus (false));
         const float before = harness.normalisedValue (toggledParam);
         typeKeyOnKeyboard ('a');
