@@ -20,41 +20,6 @@ namespace
                  : palette.accent;
     }
 
-    /** A knob's empty track and its value arc, from the knob's own colour and what the
-        knob sits on (the darkest and lightest it may be, over a picture). The track
-        lies a step from the surface towards the value's side, so that the end of the
-        travel shows (trackContrast); the value arc stands out from the track and the
-        surface by controlContrast. The track starts from the theme's outline, or else
-        from the surface itself, whichever leaves the value its own colour; only where
-        neither does is the value lightened or deepened. */
-    struct ArcColours
-    {
-        juce::Colour track, value;
-    };
-
-    ArcColours arcColoursFor (juce::Colour fill, std::pair<juce::Colour, juce::Colour> surface, const ThemePalette& palette)
-    {
-        const auto [darkest, lightest] = surface;
-        const bool lighter = fill.getPerceivedBrightness() >= darkest.getPerceivedBrightness();
-        const auto nearest = lighter ? lightest : darkest;
-        ArcColours colours;
-
-        // Panels blended over a picture or a backdrop come out a shade off the colours
-        // worked out here: the figures are aimed a little beyond.
-        constexpr double margin = 0.1;
-
-        for (const auto start : { palette.outline, nearest })
-        {
-            colours.track = withContrastAgainst (start, { darkest, lightest }, trackContrast + margin, lighter);
-            colours.value = withContrastAgainst (fill, { darkest, lightest, colours.track }, controlContrast + margin, lighter);
-
-            if (colours.value == fill)
-                break;
-        }
-
-        return colours;
-    }
-
     /** The colour set on the component or the nearest of its parents that has one. */
     std::optional<juce::Colour> colourSetAbove (const juce::Component& component, int colourId)
     {
@@ -102,9 +67,46 @@ ZorvikLookAndFeel::ZorvikLookAndFeel()
 
 ZorvikLookAndFeel::~ZorvikLookAndFeel() = default;
 
+ZorvikLookAndFeel::ArcColours ZorvikLookAndFeel::arcColoursFor (juce::Colour fill, std::pair<juce::Colour, juce::Colour> surface,
+                                                                juce::Colour outline)
+{
+    const auto [darkest, lightest] = surface;
+    const bool lighter = fill.getPerceivedBrightness() >= darkest.getPerceivedBrightness();
+    const auto nearest = lighter ? lightest : darkest;
+    ArcColours colours;
+
+    // Panels blended over a picture or a backdrop come out a shade off the colours
+    // worked out here: the figures are aimed a little beyond.
+    constexpr double margin = 0.1;
+
+    for (const auto start : { outline, nearest })
+    {
+        colours.track = withContrastAgainst (start, { darkest, lightest }, trackContrast + margin, lighter);
+        colours.value = withContrastAgainst (fill, { darkest, lightest, colours.track }, controlContrast + margin, lighter);
+
+        if (colours.value == fill)
+            break;
+    }
+
+    return colours;
+}
+
+ZorvikLookAndFeel::ArcColours ZorvikLookAndFeel::cachedArcColours (juce::Colour fill, std::pair<juce::Colour, juce::Colour> surface,
+                                                                   juce::Colour outline)
+{
+    const std::array<juce::uint32, 4> key { fill.getARGB(), surface.first.getARGB(), surface.second.getARGB(), outline.getARGB() };
+    auto found = arcColourCache.find (key);
+
+    if (found == arcColourCache.end())
+        found = arcColourCache.emplace (key, arcColoursFor (fill, surface, outline)).first;
+
+    return found->second;
+}
+
 void ZorvikLookAndFeel::applyThemeColours()
 {
     const auto& p = getCurrentThemePalette();
+    arcColourCache.clear();
 
     // Everything JUCE draws for us (menus, call-out boxes, dialogs, text editors,
     // tooltips) takes the theme's colours from this scheme; the table below then
@@ -424,7 +426,7 @@ void ZorvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     const float angle = startAngle + proportion * (endAngle - startAngle);
     const juce::PathStrokeType stroke (lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
-    const auto arcs = arcColoursFor (fill, knobSurfaceRange (slider), p);
+    const auto arcs = cachedArcColours (fill, knobSurfaceRange (slider), p.outline);
 
     juce::Path track;
     track.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, startAngle, endAngle, true);
