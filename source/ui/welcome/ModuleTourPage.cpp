@@ -159,6 +159,14 @@ namespace
         specs.push_back (spec (8, "Output Volume", P::verticalSlider, { 840, 60, 24, 220 }, "", ""));
         return specs;
     }
+
+    /** Gives a drop-down list the current theme's text colour for its box: the box is
+        drawn in the theme's panel colour, and its text, kept by the box from when it
+        was made, follows the theme with it. */
+    void showThemeText (juce::ComboBox& box)
+    {
+        box.setColour (juce::ComboBox::textColourId, getCurrentThemePalette().comboText);
+    }
 } // namespace
 
 //==============================================================================
@@ -194,13 +202,6 @@ juce::Colour ModuleTourPage::accentColour()
 {
     const auto& p = getCurrentThemePalette();
     return firstReadableColour (juce::Colour (backgroundColour), { p.accent, p.toggleOn, textPalette().accent }, controlContrast);
-}
-
-void ModuleTourPage::showThemeText (juce::ComboBox& box)
-{
-    // The box is drawn in the current theme's panel colour; its text, kept by the
-    // box from when it was made, follows the theme with it.
-    box.setColour (juce::ComboBox::textColourId, getCurrentThemePalette().comboText);
 }
 
 void ModuleTourPage::applyThemeColours()

@@ -84,9 +84,6 @@ public:
         where it shows on the dark background, else one of its colours that does. */
     static juce::Colour accentColour();
 
-    /** Gives a drop-down list the current theme's text colour for its box. */
-    static void showThemeText (juce::ComboBox&);
-
     /** Gives the mock controls the current theme's colours for the dark background. */
     void applyThemeColours();
 
