@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/EditorHarness.h"
+#include "support/WindowSystemEvents.h"
 #include "ui/FallbackTypeface.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
@@ -233,5 +234,61 @@ TEST (EditorPopups, DialogsDrawInTheThemesColoursAndNamesInOtherScriptsWithoutBo
             window->exitModalState (0);
             pumpMessages (100);
         }
+    }
+}
+
+/** A control's right-click popup (a pad's options) closed by a click elsewhere leaves
+    the control as the mouse left it: not drawn hovered, its help text gone, as when the
+    popup was never there. The mouse is the X server's own, moved and clicked as a hand
+    does, holding the button a moment: the popup closes on the press. */
+TEST (EditorPopups, AControlLooksLeftAloneOnceItsPopupClosesWithAClickElsewhere)
+{
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto& view = *findComponent<MainView> (harness.editor());
+    constexpr int handHoldMs = 150;
+
+    const struct { const char* what; bool onStage; juce::Component& control; } cases[] {
+        { "MUTE", false, view.bottomBar.muteButton },
+        { "Control's power button", false, view.controlFrame.bypassButton },
+        { "the input knob", false, view.bottomBar.inputKnob.slider },
+        { "a pad", true, view.stageView.getPad (0) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        view.setStageMode (c.onStage);
+        pumpMessages (100);
+        const auto elsewhere = view.getScreenPosition() + juce::Point<int> (6, 270);   // the background between the frames
+        ASSERT_TRUE (view.getComponentAt (elsewhere - view.getScreenPosition()) == &view
+                     || view.getComponentAt (elsewhere - view.getScreenPosition()) == &view.stageView);
+
+        moveOnScreen (elsewhere.x, elsewhere.y);
+        pumpMessages (300);
+        const auto untouched = snapshot (c.control);
+
+        const auto centre = c.control.getScreenBounds().getCentre();
+        moveOnScreen (centre.x, centre.y);
+        pumpMessages (300);
+        clickOnScreen (centre.x, centre.y, 3, handHoldMs);
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::CallOutBox>() != nullptr; }));
+        pumpMessages (250);
+
+        moveOnScreen (elsewhere.x, elsewhere.y);
+        pumpMessages (300);
+        clickOnScreen (elsewhere.x, elsewhere.y, 1, handHoldMs);
+        ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::CallOutBox>() == nullptr; }));
+        pumpMessages (300);
+
+        const auto now = snapshot (c.control);
+        int differing = 0;
+
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                differing += now.getPixelAt (x, y) != untouched.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "pixels still drawn as hovered";
+        EXPECT_FALSE (view.topBar.hoverLabel.isVisible()) << "help text left up: " << view.topBar.hoverLabel.getText();
     }
 }

@@ -38,6 +38,16 @@ namespace
         MainView* view = nullptr;
     };
 
+    /** The same editor, showing the stage. */
+    struct StageWithBoundKey : EditorWithBoundKey
+    {
+        StageWithBoundKey()
+        {
+            Input::click (view->topBar.stageButton);
+            runMessageLoopUntil ([this] { return view->isInStageMode(); });
+        }
+    };
+
     /** A pressed through the window toggles the Control switch. */
     void expectBoundKeyActs (EditorHarness& harness, juce::Component& window)
     {
@@ -391,14 +401,10 @@ TEST (EditorWindow, OpensAndClosesRepeatedlyWhileAudioRunsAndParametersMove)
 
 TEST (EditorWindow, AKeyPressedWhilePadOptionsWaitForAHotkeyBecomesTheBinding)
 {
-    EditorWithBoundKey shown;
+    StageWithBoundKey shown;
+    ASSERT_TRUE (shown.view != nullptr && shown.view->isInStageMode());
     auto& harness = shown.harness;
-    auto& editor = harness.editor();
-    auto* view = shown.view;
-    ASSERT_NE (view, nullptr);
-    Input::click (view->topBar.stageButton);
-    ASSERT_TRUE (runMessageLoopUntil ([view] { return view->isInStageMode(); }));
-    auto& stage = view->stageView;
+    auto& stage = shown.view->stageView;
 
     // Return and the space bar are what a focused button would have taken for itself;
     // a hold pad arms only after its question was answered.
@@ -439,8 +445,83 @@ TEST (EditorWindow, AKeyPressedWhilePadOptionsWaitForAHotkeyBecomesTheBinding)
 
         Input::key (panel, juce::KeyPress (juce::KeyPress::escapeKey));
         ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() == nullptr; }));
-        ASSERT_TRUE (runMessageLoopUntil ([&editor] { return editor.hasKeyboardFocus (false); }));
-        expectBoundKeyActs (harness, editor);
+        ASSERT_TRUE (runMessageLoopUntil ([&harness] { return harness.editor().hasKeyboardFocus (false); }));
+        expectBoundKeyActs (harness, harness.editor());
+    }
+}
+
+TEST (EditorWindow, HotkeysWorkAtOnceAfterAPadsHotkeyIsLearnedAndItsOptionsCloseWithEscapeAtAHumanPace)
+{
+    StageWithBoundKey shown;
+    ASSERT_TRUE (shown.view != nullptr && shown.view->isInStageMode());
+    auto& harness = shown.harness;
+    auto& editor = harness.editor();
+    auto& stage = shown.view->stageView;
+    const auto editorWindow = (unsigned long) (juce::pointer_sized_uint) editor.getPeer()->getNativeHandle();
+
+    // The mouse and the keyboard are the X server's own, as a performer's hand is on
+    // them; a key goes to the window that has the X focus. A performer leaves a second
+    // or two between the steps, in which the window system has long told the
+    // application where the focus went.
+    const auto clickOn = [] (juce::Component& c, int button = 1)
+    {
+        const auto centre = c.getScreenBounds().getCentre();
+        clickOnScreen (centre.x, centre.y, button);
+    };
+
+    struct Case { int pad; bool hold; int pauseMs; };
+    const Case cases[] {
+        { 0, false, 0 },
+        { 1, false, 2000 },
+        { 2, true, 400 },
+        { 3, true, 2000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.hold ? "Hold" : "One Shot") + " pad, " + juce::String (c.pauseMs) + " ms between the steps");
+        const auto pause = [&c] { pumpMessages (juce::jmax (60, c.pauseMs)); };
+        harness.processor().soundboardEngine.setPadMode (c.pad, c.hold ? PlaybackMode::hold : PlaybackMode::oneShot);
+
+        clickOn (stage.getPad (c.pad), 3);
+        ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() != nullptr; }));
+        juce::Component::SafePointer<SoundboardPadOptionsPanel> panel (stage.getOpenPadOptions());
+        pumpMessages (250);   // the box is up and has the focus, as a user sees it
+        pause();
+
+        clickOn (panel->hotkeyLearnButton);
+
+        if (c.hold)
+        {
+            ASSERT_TRUE (runMessageLoopUntil ([&panel] { return panel->getHoldWarning() != nullptr; }));
+            pumpMessages (250);
+            pause();
+            auto* proceed = findButtonWithText (*panel->getHoldWarning(), "Continue");
+            ASSERT_NE (proceed, nullptr);
+            clickOn (*proceed);
+            ASSERT_TRUE (runMessageLoopUntil ([&panel] { return panel->getHoldWarning() == nullptr; }));
+        }
+
+        ASSERT_TRUE (runMessageLoopUntil ([&harness] { return harness.processor().hotkeyLearnEngine.isLearning(); }));
+        pause();
+        typeKeyOnKeyboard ('m');
+        EXPECT_TRUE (runMessageLoopUntil ([&harness] { return ! harness.processor().hotkeyLearnEngine.isLearning(); }));
+        EXPECT_EQ (harness.processor().hotkeyLearnEngine.describePadBinding (c.pad), "Key: M");
+        pause();
+
+        typeKeyOnKeyboard (0xff1b);   // Escape
+        ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() == nullptr; }));
+        pause();
+
+        EXPECT_TRUE (runMessageLoopUntil ([editorWindow] { return windowWithTheKeyboard() == editorWindow; }))
+            << "the editor's window has the keyboard at the window system";
+        EXPECT_TRUE (editor.hasKeyboardFocus (false));
+        const float before = harness.normalisedValue (toggledParam);
+        typeKeyOnKeyboard ('a');
+        EXPECT_TRUE (runMessageLoopUntil ([&harness, before] { return harness.normalisedValue (toggledParam) != before; }))
+            << "the bound key acts";
+
+        harness.processor().hotkeyLearnEngine.clearPadBinding (c.pad);
     }
 }
 
@@ -519,6 +600,8 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
     auto imported = presets.getLibrary().getDefaultPreset();
     imported.name = "Imported";
     ASSERT_TRUE (writeMasterPresetFile (imported, folder.getChildFile ("Imported.zvpreset")));
+    imported.name = "Typed";
+    ASSERT_TRUE (writeMasterPresetFile (imported, folder.getChildFile ("Typed.zvpreset")));
 
     // A user preset, so that it can be exported.
     ASSERT_TRUE (saveUserPreset (*view, "Song"));
@@ -542,26 +625,50 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
                 Input::click (*exportButton);
     };
 
-    struct Chooser { const char* name; std::function<void()> open; const char* file; const char* confirm; };
+    struct Chooser { const char* name; std::function<void()> open; const char* file; const char* confirm; const char* typedFile; };
     const Chooser choosers[] {
-        { "pad",    openPadChooser,                    "tone.wav",          "Open" },
-        { "import", [&presets] { presets.startImport(); }, "Imported.zvpreset", "Open" },
-        { "export", openExportChooser,                 "Song.zvpreset",     "Save" },
+        { "pad",    openPadChooser,                    "tone.wav",          "Open", "tone.wav" },
+        { "import", [&presets] { presets.startImport(); }, "Imported.zvpreset", "Open", "Typed.zvpreset" },
+        { "export", openExportChooser,                 "Song.zvpreset",     "Save", "Exported.zvpreset" },
     };
 
-    enum class Route { confirm, cancel, escape };
+    // Every way a user closes a chooser: its buttons, Escape, the window manager's
+    // close request (its title bar's close button, Alt+F4), also while the chooser asks
+    // whether to replace a file, Alt+F4 where no window manager takes it, and a path
+    // typed into the file name field with Return.
+    enum class Route { confirm, cancel, escape, closeRequest, closeRequestWhileAskingToReplace, altF4, typedPath };
+    const std::pair<Route, const char*> routes[] {
+        { Route::confirm, "confirm" }, { Route::cancel, "Cancel" }, { Route::escape, "Escape" },
+        { Route::closeRequest, "close request" }, { Route::closeRequestWhileAskingToReplace, "close request while asking to replace" },
+        { Route::altF4, "Alt+F4" }, { Route::typedPath, "typed path" },
+    };
 
     for (const auto& chooser : choosers)
     {
-        for (const auto route : { Route::confirm, Route::cancel, Route::escape })
+        for (const auto& [route, routeName] : routes)
         {
-            SCOPED_TRACE (juce::String (chooser.name) + (route == Route::confirm ? ", " + juce::String (chooser.confirm)
-                                                         : route == Route::cancel ? ", Cancel" : ", Escape"));
+            const bool saves = juce::String (chooser.confirm) == "Save";
+
+            if (route == Route::closeRequestWhileAskingToReplace && ! saves)
+                continue;
+
+            SCOPED_TRACE (juce::String (chooser.name) + ", " + routeName);
             chooser.open();
 
             juce::Component::SafePointer<juce::FileChooserDialogBox> box (waitForDesktopWindow<juce::FileChooserDialogBox>());
             ASSERT_NE (box, nullptr);
-            focusWindowOf (*box);   // its window is up and has the focus, as a user sees it
+            const auto chooserWindow = (unsigned long) (juce::pointer_sized_uint) box->getPeer()->getNativeHandle();
+            EXPECT_TRUE (runMessageLoopUntil ([chooserWindow] { return windowOffersClose (chooserWindow); }))
+                << "its title bar has a close button";
+
+            // The file name field has the keyboard, at the window system too, with no
+            // click.
+            auto* field = findComponent<juce::TextEditor> (*box, [] (juce::TextEditor& e) { return ! e.isReadOnly(); });
+            ASSERT_NE (field, nullptr);
+            EXPECT_TRUE (runMessageLoopUntil ([field, chooserWindow]
+            {
+                return field->hasKeyboardFocus (false) && windowWithTheKeyboard() == chooserWindow;
+            }));
 
             if (route == Route::confirm)
             {
@@ -578,20 +685,54 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
             {
                 Input::click (*findButtonWithText (*box, "Cancel"));
             }
+            else if (route == Route::escape)
+            {
+                sendKeyThroughWindowSystem (chooserWindow, 0xff1b);
+            }
+            else if (route == Route::closeRequest)
+            {
+                askWindowToClose (chooserWindow);
+            }
+            else if (route == Route::closeRequestWhileAskingToReplace)
+            {
+                auto* browser = findComponent<juce::FileBrowserComponent> (*box);
+                ASSERT_NE (browser, nullptr);
+                browser->setRoot (folder);
+                browser->setFileName (chooser.file);   // saved by the confirm route
+                auto* confirm = findButtonWithText (*box, chooser.confirm);
+                ASSERT_TRUE (runMessageLoopUntil ([confirm] { return confirm->isEnabled(); }));
+                Input::click (*confirm);
+                ASSERT_NE (waitForDesktopWindow<juce::AlertWindow>(), nullptr) << "the chooser asks whether to replace the file";
+                pumpMessages (100);
+                askWindowToClose (chooserWindow);
+            }
+            else if (route == Route::altF4)
+            {
+                typeKeyOnKeyboard (0xffc1, { 0xffe9 });   // F4 with Alt_L held
+            }
             else
             {
-                sendKeyThroughWindowSystem ((unsigned long) (juce::pointer_sized_uint) box->getPeer()->getNativeHandle(), 0xff1b);
+                typeTextOnKeyboard (folder.getChildFile (chooser.typedFile).getFullPathName().toRawUTF8());
+                typeKeyOnKeyboard (0xff0d);   // Return
             }
 
             ASSERT_TRUE (runMessageLoopUntil ([&box] { return box == nullptr; }));
             pumpMessages (30);
 
+            EXPECT_EQ (findDesktopWindow<juce::AlertWindow>(), nullptr) << "no question left on the screen";
             expectEditorHasTheKeys (harness, editor);
         }
     }
 
-    // What was chosen was used.
+    // What was chosen was used; a chooser closed as a window chose nothing.
     EXPECT_TRUE (runMessageLoopUntil ([&harness] { return harness.processor().soundboardEngine.padHasSample (0); }));
-    EXPECT_EQ (view->topBar.presetNameButton.getButtonText(), "Imported");
+    EXPECT_TRUE (runMessageLoopUntil ([&harness] { return harness.processor().soundboardEngine.padHasSample (5); }))
+        << "the typed path";
+
+    for (int pad = 1; pad < 5; ++pad)
+        EXPECT_FALSE (harness.processor().soundboardEngine.padHasSample (pad)) << pad;
+
+    EXPECT_EQ (view->topBar.presetNameButton.getButtonText(), "Typed");
     EXPECT_TRUE (folder.getChildFile ("Song.zvpreset").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Exported.zvpreset").existsAsFile());
 }

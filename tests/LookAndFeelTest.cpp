@@ -115,11 +115,14 @@ TEST (LookAndFeel, KnobDrawsArcsDiskAndPointer)
     ControlSlider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
     knob.setRange (0.0, 1.0);
 
-    // At its start the knob has no value arc: the top of the ring is track only. The
-    // pointer and its tip point to the lower left.
+    // At its start the knob has no value arc: the top of the ring is track only, which
+    // stands out from the panel, and the value stands out from it. The pointer and its
+    // tip point to the lower left.
     knob.setValue (0.0);
     auto image = render (knob, lf, 60, 60);
-    EXPECT_TRUE (near (image.getPixelAt (30, 4), p.outline, 12)) << "track, no value arc at the start";
+    const auto track = image.getPixelAt (30, 4);
+    EXPECT_GE (contrastRatio (track, p.panel), trackContrast) << "track, no value arc at the start";
+    EXPECT_GE (contrastRatio (track, p.accent), controlContrast);
     EXPECT_TRUE (near (image.getPixelAt (21, 42), p.accent, 12)) << "the pointer's tip";
 
     // At its end the value arc runs round the whole ring, over the top.
@@ -135,10 +138,19 @@ TEST (LookAndFeel, KnobDrawsArcsDiskAndPointer)
     EXPECT_TRUE (near (image.getPixelAt (39, 42), p.accent, 12)) << "the pointer's tip, lower right at the end";
     knob.setEnabled (true);
 
-    // An accent of its own replaces the theme's.
-    knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xFFEE1489));
+    // An accent of its own replaces the theme's; one too dark to stand out from the
+    // track and the panel is lightened until it does, keeping its hue.
+    knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xFF25B0E9));
     image = render (knob, lf, 60, 60);
-    EXPECT_TRUE (rowContains (image, 5, 20, 40, juce::Colour (0xFFEE1489)));
+    EXPECT_TRUE (rowContains (image, 5, 20, 40, juce::Colour (0xFF25B0E9)));
+
+    const auto darkRed = juce::Colour (0xFF8C1C24);
+    knob.setColour (juce::Slider::rotarySliderFillColourId, darkRed);
+    image = render (knob, lf, 60, 60);
+    const auto arc = image.getPixelAt (30, 4);
+    EXPECT_GE (contrastRatio (arc, p.panel), controlContrast);
+    EXPECT_GE (contrastRatio (arc, track), controlContrast);
+    EXPECT_NEAR (arc.getHue(), darkRed.getHue(), 0.02f);
 }
 
 TEST (LookAndFeel, SmallKnobsHaveNoInnerDisk)

@@ -137,8 +137,14 @@ namespace
         };
     }
 
-    /** A knob's value arc against its own track, and against what is behind the knob. */
-    std::pair<double, double> arcContrasts (juce::Component& root, juce::Slider& knob)
+    /** How a knob's arcs stand apart: its value arc from its empty track and from what
+        is behind the knob, and the track from what is behind it. */
+    struct ArcContrasts
+    {
+        double arcOnTrack, arcOnBehind, trackOnBehind;
+    };
+
+    ArcContrasts arcContrasts (juce::Component& root, juce::Slider& knob)
     {
         const auto value = knob.getValue();
         const auto area = knob.getLocalBounds();
@@ -152,7 +158,24 @@ namespace
         knob.setValue (value, juce::dontSendNotification);
 
         const auto middle = arcMiddle (knob);
-        return { strongestDifference (arc, track, middle), strongestDifference (arc, behind, middle) };
+        return { strongestDifference (arc, track, middle), strongestDifference (arc, behind, middle),
+                 strongestDifference (track, behind, middle) };
+    }
+
+    /** The rows every knob adds: its value arc against its track and against what is
+        behind it (3:1), and its empty track against what is behind it. */
+    void addKnobRows (std::vector<Row>& rows, const juce::String& what, const ArcContrasts& measured)
+    {
+        rows.push_back ({ what + " value arc on its track", measured.arcOnTrack, controlContrast });
+        rows.push_back ({ what + " value arc on what is behind", measured.arcOnBehind, controlContrast });
+        rows.push_back ({ what + " empty track on what is behind", measured.trackOnBehind, trackContrast });
+    }
+
+    /** The text a drop-down list shows, against its box, as drawn. */
+    double dropDownTextContrast (juce::Component& root, juce::ComboBox& box)
+    {
+        auto* label = findComponent<juce::Label> (box);
+        return label != nullptr ? drawnContrast (root, *label, textArea (*label)) : 1.0;
     }
 } // namespace
 
@@ -433,9 +456,10 @@ TEST (Readability, SettingsPagesStandOutInEveryTheme)
 
 /** What the other tests measure by colour, measured here from the drawn pixels in all
     ten themes: the value boxes' small captions, the switches' texts when on, the empty
-    pads' text, every knob's value arc against its track, the instrument EQ's slider
-    tracks on its dark view, and the welcome tour's texts, knobs and arrow on its dark
-    background. */
+    pads' text, every knob's value arc against its track and against what is behind
+    it and its empty track against what is behind it, the instrument EQ's slider
+    tracks on its dark view, and the welcome tour's texts, drop-down lists, knobs and
+    arrow on its dark background. */
 TEST (Readability, DrawnPixelsReachTheLimitsInEveryTheme)
 {
     EditorHarness harness;
@@ -489,7 +513,13 @@ TEST (Readability, DrawnPixelsReachTheLimitsInEveryTheme)
                          && ! knob->findParentComponentOfClass<ModuleTourPage>()->isStatic())   // a static page's mock is a faded picture
                 {
                     text (where + "caption \"" + knob->label.getText() + "\"", drawnContrast (*welcome, knob->label, textArea (knob->label)));
-                    control (where + "knob arc \"" + knob->label.getText() + "\"", arcContrasts (*welcome, knob->slider).second);
+                    addKnobRows (rows, where + "knob \"" + knob->label.getText() + "\"", arcContrasts (*welcome, knob->slider));
+                }
+                else if (auto* box = dynamic_cast<juce::ComboBox*> (c);
+                         box != nullptr && box->findParentComponentOfClass<ModuleTourPage>() != nullptr
+                         && ! box->findParentComponentOfClass<ModuleTourPage>()->isStatic())
+                {
+                    text (where + "drop-down \"" + box->getText() + "\"", dropDownTextContrast (*welcome, *box));
                 }
             }
         }
@@ -502,7 +532,7 @@ TEST (Readability, DrawnPixelsReachTheLimitsInEveryTheme)
             for (auto* c : showing (editor))
             {
                 if (auto* knob = dynamic_cast<RotaryKnob*> (c))
-                    control (where + "knob arc \"" + knob->label.getText() + "\" on its track", arcContrasts (editor, knob->slider).first);
+                    addKnobRows (rows, where + "knob \"" + knob->label.getText() + "\"", arcContrasts (editor, knob->slider));
                 else if (auto* box = dynamic_cast<DragValueBox*> (c); box != nullptr && ! box->getCaptionArea().isEmpty())
                     text (where + "value box caption", drawnContrast (editor, *box, box->getCaptionArea().getSmallestIntegerContainer()));
             }
@@ -564,15 +594,49 @@ TEST (Readability, DrawnPixelsReachTheLimitsInEveryTheme)
         view.topBar.stageButton.triggerClick();
         pumpMessages (30);
 
-        double lowestText = 21.0, lowestControl = 21.0;
+        std::map<double, double> lowest { { textContrast, 21.0 }, { controlContrast, 21.0 }, { trackContrast, 21.0 } };
 
         for (const auto& row : rows)
         {
             EXPECT_GE (row.ratio, row.needed) << row.what << " in theme " << theme << " (" << p.name << ")";
-            (row.needed == textContrast ? lowestText : lowestControl) = juce::jmin (row.ratio, row.needed == textContrast ? lowestText : lowestControl);
+            lowest[row.needed] = juce::jmin (lowest[row.needed], row.ratio);
         }
 
         std::cout << "theme " << theme << " " << p.name << ": " << rows.size() << " drawn measurements, lowest text "
-                  << std::fixed << std::setprecision (2) << lowestText << ":1, lowest control " << lowestControl << ":1\n";
+                  << std::fixed << std::setprecision (2) << lowest[textContrast] << ":1, lowest control "
+                  << lowest[controlContrast] << ":1, lowest empty track " << lowest[trackContrast] << ":1\n";
+    }
+}
+
+/** A name dialog comes up with its name selected, so typing replaces it: the selected
+    name reads on its highlight, as drawn, in every theme. */
+TEST (Readability, TheSelectedNameInANameDialogReadsInEveryTheme)
+{
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto& presets = findComponent<MainView> (harness.editor())->masterPresets;
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        const ScopedTheme chosen (theme);
+        presets.startSave();
+        auto* dialog = presets.getSaveDialog();
+        ASSERT_NE (dialog, nullptr);
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+        ASSERT_TRUE (runMessageLoopUntil ([field] { return field->hasKeyboardFocus (false); }));
+        pumpMessages (50);
+
+        const auto selected = field->getHighlightedRegion();
+        ASSERT_FALSE (selected.isEmpty());
+        const auto area = field->getTextBounds (selected).getBounds();
+        const auto ratio = drawnContrast (*field, *field, area);
+        writeSnapshot (snapshot (*dialog), "name-dialog-theme-" + juce::String (theme));
+        EXPECT_GE (ratio, textContrast) << "theme " << theme << " (" << getThemePalette (theme).name << ")";
+        std::cout << "theme " << theme << " " << getThemePalette (theme).name << ": selected name " << std::fixed
+                  << std::setprecision (2) << ratio << ":1\n";
+
+        dialog->exitModalState (0);
+        ASSERT_TRUE (runMessageLoopUntil ([&presets] { return presets.getSaveDialog() == nullptr; }));
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ParamIDs.h"
+#include "support/EditorHarness.h"
 #include "support/StageHarness.h"
 #include "ui/StageView.h"
 #include "ui/widgets/RightClickReset.h"
@@ -161,15 +162,8 @@ TEST_F (Stage, AClickOnAnEmptyPadOpensAChooserThatGoesWithTheView)
     pad (10).mouseDown (testsupport::mouseEventOn (pad (10), testsupport::leftButton));
     pad (10).mouseUp (testsupport::mouseEventOn (pad (10), testsupport::leftButton));
 
-    juce::Component::SafePointer<juce::FileChooserDialogBox> chooser;
-    ASSERT_TRUE (runMessageLoopUntil ([&chooser]
-    {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
-                chooser = box;
-
-        return chooser != nullptr;
-    }));
+    juce::Component::SafePointer<juce::FileChooserDialogBox> chooser (testsupport::waitForDesktopWindow<juce::FileChooserDialogBox>());
+    ASSERT_NE (chooser, nullptr);
     EXPECT_EQ (chooser->getName(), juce::String ("Choose an audio file for Pad 11"));
     EXPECT_FALSE (engines.soundboard.isPadPlaying (10));
 

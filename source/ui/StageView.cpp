@@ -1,10 +1,13 @@
 #include "StageView.h"
+
 #include "Themes.h"
+#include "ZorvikLookAndFeel.h"
 #include "engine/ParamIDs.h"
 #include "engine/bindings/HotkeyLearnEngine.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "widgets/FocusRules.h"
+#include "widgets/PopupHover.h"
 #include "widgets/RightClickReset.h"
 
 namespace
@@ -47,6 +50,8 @@ StageView::StageView (juce::AudioProcessorValueTreeState& tree, HoverInfoTarget&
     refreshPadStates();
     startTimer (timerPeriodMs);
 
+    // The frames' panels lie on the stage's own background, not the editor's.
+    setColour (ZorvikLookAndFeel::panelBackdropColourId, juce::Colour (stageBackground));
     addAndMakeVisible (vocalEffectsFrame);
     addAndMakeVisible (instrumentFrame);
 
@@ -263,6 +268,7 @@ void StageView::showPadOptions (int pad)
     box.setLookAndFeel (&getLookAndFeel());
     openOptionsBox = &box;
     returnFocusWhenClosed (box, *pads[pad]);
+    replayHoverWhenClosed (box, *pads[pad]);
 }
 
 void StageView::closePadOptions()

@@ -4,7 +4,10 @@
 #include "DecodedImage.h"
 #include "engine/DataFiles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -213,6 +216,38 @@ juce::Colour getPanelFillColour (int index)
                                        : palette.panel.withAlpha ((juce::uint8) 230);
 }
 
+std::pair<juce::Colour, juce::Colour> getPanelSurfaceRange (int index)
+{
+    index = clampThemeIndex (index);
+    static std::array<std::optional<std::pair<juce::Colour, juce::Colour>>, numThemes> ranges;
+    auto& range = ranges[(size_t) index];
+
+    if (range)
+        return *range;
+
+    const auto fill = getPanelFillColour (index);
+    range = std::make_pair (fill, fill);
+
+    if (const auto picture = getThemeBackgroundImage (index); picture.isValid())
+    {
+        // A small copy has the picture's light and dark parts, without its detail.
+        const auto small = picture.rescaled (64, 36, juce::Graphics::mediumResamplingQuality);
+        std::vector<std::pair<double, juce::Colour>> shown;
+
+        for (int y = 0; y < small.getHeight(); ++y)
+            for (int x = 0; x < small.getWidth(); ++x)
+            {
+                const auto colour = small.getPixelAt (x, y).withAlpha (1.0f).overlaidWith (fill);
+                shown.emplace_back (contrastRatio (colour, juce::Colours::black), colour);
+            }
+
+        std::sort (shown.begin(), shown.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+        range = std::make_pair (shown[shown.size() / 10].second, shown[shown.size() * 9 / 10].second);
+    }
+
+    return *range;
+}
+
 juce::Image getThemeTitleIcon (int index)
 {
     if (clampThemeIndex (index) != 6)
@@ -275,6 +310,42 @@ juce::Colour firstReadableColour (juce::Colour background, std::initializer_list
     }
 
     return best;
+}
+
+juce::Colour withContrastAgainst (juce::Colour colour, std::initializer_list<juce::Colour> backgrounds,
+                                  double minimumRatio, bool lighter)
+{
+    const auto reaches = [&backgrounds, minimumRatio] (juce::Colour candidate)
+    {
+        for (const auto& background : backgrounds)
+            if (contrastRatio (candidate, background) < minimumRatio)
+                return false;
+
+        return true;
+    };
+
+    if (reaches (colour))
+        return colour;
+
+    // Lighter: the brightness raised to full, then mixed with white. Darker: the
+    // brightness lowered down to black.
+    constexpr int steps = 32;
+    const auto brightness = colour.getBrightness();
+
+    for (int step = 1; step <= (lighter ? 2 * steps : steps); ++step)
+    {
+        const auto amount = (float) juce::jmin (step, steps) / (float) steps;
+        auto candidate = lighter ? colour.withBrightness (brightness + (1.0f - brightness) * amount)
+                                 : colour.withBrightness (brightness * (1.0f - amount));
+
+        if (step > steps)
+            candidate = candidate.interpolatedWith (juce::Colours::white, (float) (step - steps) / (float) steps);
+
+        if (reaches (candidate))
+            return candidate.withAlpha (colour.getAlpha());
+    }
+
+    return (lighter ? juce::Colours::white : juce::Colours::black).withAlpha (colour.getAlpha());
 }
 
 juce::Colour getReadableDimTextColour (juce::Colour background)

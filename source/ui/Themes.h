@@ -79,6 +79,12 @@ juce::Image getScaledThemeBackground (int index, int width, int height);
     alpha 140 (themes with dark panels over their picture) or the panel at alpha 230. */
 juce::Colour getPanelFillColour (int index);
 
+/** What a panel shows where the theme's picture behind it is dark and where it is
+    light (its fill laid over the picture's 10th and 90th brightness percentiles), for
+    shapes that must stand out from the panel wherever they sit; the panel colour
+    twice for a theme without a picture. Worked out once per theme. */
+std::pair<juce::Colour, juce::Colour> getPanelSurfaceRange (int index);
+
 /** The small icon that theme 6 draws after module titles; a null image otherwise. */
 juce::Image getThemeTitleIcon (int index);
 
@@ -100,9 +106,21 @@ double contrastRatio (juce::Colour a, juce::Colour b);
 
 constexpr double textContrast = 4.5, controlContrast = 3.0;
 
+/** What the empty part of a control's track needs against what it is drawn on, so
+    that the end of its travel shows on a dim stage: plainly a shape of its own,
+    though quieter than the value drawn over it. */
+constexpr double trackContrast = 1.5;
+
 /** The first candidate that reaches the ratio against the background, else the
     candidate that stands out most. Lets a theme keep its own colour wherever it reads. */
 juce::Colour firstReadableColour (juce::Colour background, std::initializer_list<juce::Colour> candidates, double minimumRatio);
+
+/** The colour, made lighter (its brightness raised, then mixed with white) or darker
+    (its brightness lowered) in small steps until it reaches the ratio against every
+    background: unchanged where it already does. A theme's colour keeps its hue as
+    long as it can, and its alpha always. */
+juce::Colour withContrastAgainst (juce::Colour colour, std::initializer_list<juce::Colour> backgrounds,
+                                  double minimumRatio, bool lighter);
 
 /** The current theme's dim text colour where it reads on the background, else its
     label colour: for the small notes and binding labels on panels. */

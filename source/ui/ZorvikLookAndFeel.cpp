@@ -3,6 +3,8 @@
 #include "FallbackTypeface.h"
 #include "Themes.h"
 
+#include <optional>
+
 namespace
 {
     juce::Rectangle<float> insetOutline (int width, int height)
@@ -16,6 +18,31 @@ namespace
         return slider.isColourSpecified (juce::Slider::rotarySliderFillColourId)
                  ? slider.findColour (juce::Slider::rotarySliderFillColourId)
                  : palette.accent;
+    }
+
+    /** The colour set on the component or the nearest of its parents that has one. */
+    std::optional<juce::Colour> colourSetAbove (const juce::Component& component, int colourId)
+    {
+        for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+            if (c->isColourSpecified (colourId))
+                return c->findColour (colourId);
+
+        return {};
+    }
+
+    /** The darkest and lightest a knob's surroundings may be (see knobSurfaceColourId). */
+    std::pair<juce::Colour, juce::Colour> knobSurfaceRange (const juce::Slider& knob)
+    {
+        if (const auto surface = colourSetAbove (knob, ZorvikLookAndFeel::knobSurfaceColourId))
+            return { *surface, *surface };
+
+        if (const auto backdrop = colourSetAbove (knob, ZorvikLookAndFeel::panelBackdropColourId))
+        {
+            const auto panel = backdrop->overlaidWith (getPanelFillColour (getCurrentThemeIndex()));
+            return { panel, panel };
+        }
+
+        return getPanelSurfaceRange (getCurrentThemeIndex());
     }
 
     void drawThumb (juce::Graphics& g, juce::Point<float> centre, juce::Colour fill, const ThemePalette& palette)
@@ -40,9 +67,46 @@ ZorvikLookAndFeel::ZorvikLookAndFeel()
 
 ZorvikLookAndFeel::~ZorvikLookAndFeel() = default;
 
+ZorvikLookAndFeel::ArcColours ZorvikLookAndFeel::arcColoursFor (juce::Colour fill, std::pair<juce::Colour, juce::Colour> surface,
+                                                                juce::Colour outline)
+{
+    const auto [darkest, lightest] = surface;
+    const bool lighter = fill.getPerceivedBrightness() >= darkest.getPerceivedBrightness();
+    const auto nearest = lighter ? lightest : darkest;
+    ArcColours colours;
+
+    // Panels blended over a picture or a backdrop come out a shade off the colours
+    // worked out here: the figures are aimed a little beyond.
+    constexpr double margin = 0.1;
+
+    for (const auto start : { outline, nearest })
+    {
+        colours.track = withContrastAgainst (start, { darkest, lightest }, trackContrast + margin, lighter);
+        colours.value = withContrastAgainst (fill, { darkest, lightest, colours.track }, controlContrast + margin, lighter);
+
+        if (colours.value == fill)
+            break;
+    }
+
+    return colours;
+}
+
+ZorvikLookAndFeel::ArcColours ZorvikLookAndFeel::cachedArcColours (juce::Colour fill, std::pair<juce::Colour, juce::Colour> surface,
+                                                                   juce::Colour outline)
+{
+    const std::array<juce::uint32, 4> key { fill.getARGB(), surface.first.getARGB(), surface.second.getARGB(), outline.getARGB() };
+    auto found = arcColourCache.find (key);
+
+    if (found == arcColourCache.end())
+        found = arcColourCache.emplace (key, arcColoursFor (fill, surface, outline)).first;
+
+    return found->second;
+}
+
 void ZorvikLookAndFeel::applyThemeColours()
 {
     const auto& p = getCurrentThemePalette();
+    arcColourCache.clear();
 
     // Everything JUCE draws for us (menus, call-out boxes, dialogs, text editors,
     // tooltips) takes the theme's colours from this scheme; the table below then
@@ -66,6 +130,17 @@ void ZorvikLookAndFeel::applyThemeColours()
     // A dialog's text field sits on the dialog's own panel colour: the inset shade
     // shows where to type.
     setColour (juce::TextEditor::backgroundColourId, p.panelInset);
+
+    // A selected name (a name dialog comes up with it selected) sits on the accent
+    // laid over the field: thinly enough that it reads with room to spare, since
+    // small text draws lighter than its colour.
+    auto highlightAlpha = 0.4f;
+
+    while (highlightAlpha > 0.15f
+           && contrastRatio (p.text, p.panelInset.overlaidWith (p.accent.withAlpha (highlightAlpha))) < textContrast + 1.0)
+        highlightAlpha -= 0.05f;
+
+    setColour (juce::TextEditor::highlightColourId, p.accent.withAlpha (highlightAlpha));
     setColour (juce::TooltipWindow::backgroundColourId, p.panel);
     setColour (juce::TooltipWindow::outlineColourId, p.outline);
 }
@@ -351,19 +426,18 @@ void ZorvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     const float angle = startAngle + proportion * (endAngle - startAngle);
     const juce::PathStrokeType stroke (lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
-    // The track takes the theme's outline where the value arc stands out from it, else
-    // another of the theme's colours that it stands out from: the value must read by
-    // its arc, not only by the pointer.
+    const auto arcs = cachedArcColours (fill, knobSurfaceRange (slider), p.outline);
+
     juce::Path track;
     track.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, startAngle, endAngle, true);
-    g.setColour (firstReadableColour (fill, { p.outline, p.panelInset, p.panel }, controlContrast));
+    g.setColour (arcs.track);
     g.strokePath (track, stroke);
 
     if (std::abs (angle - startAngle) > 0.001f)
     {
         juce::Path value;
         value.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, startAngle, angle, true);
-        g.setColour (slider.isEnabled() ? fill : p.textDim);
+        g.setColour (slider.isEnabled() ? arcs.value : p.textDim);
         g.strokePath (value, stroke);
     }
 
@@ -381,11 +455,11 @@ void ZorvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     const float pointerLength = 0.72f * diskRadius;
     const juce::Point<float> tip (centre.x + std::sin (angle) * pointerLength, centre.y - std::cos (angle) * pointerLength);
 
-    g.setColour (fill);
+    g.setColour (arcs.value);
     g.drawLine ({ centre, tip }, 2.0f);
-    g.setColour (fill.withAlpha ((juce::uint8) 64));
+    g.setColour (arcs.value.withAlpha ((juce::uint8) 64));
     g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (tip));
-    g.setColour (fill);
+    g.setColour (arcs.value);
     g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (tip));
 }
 

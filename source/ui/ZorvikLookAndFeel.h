@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <map>
+
 /** The editor's look-and-feel: JUCE's V4 style with its colour table taken from the
     current theme, and flat drawings of its own for text buttons, combo boxes, linear
     and two-value sliders and knobs. The drawings read the palette at every paint; the
@@ -14,6 +17,15 @@ public:
 
     /** Sets the colour table from the current theme. Does not repaint. */
     void applyThemeColours();
+
+    /** Colours a view sets on itself for the knobs inside it, where they do not sit on
+        the theme's panels over the editor's background. A knob's track and value arc
+        are drawn to stand out from what is behind them:
+        - knobSurfaceColourId: the colour the knobs sit on, drawn straight on it;
+        - panelBackdropColourId: what the view shows behind its panels, in place of the
+          editor's background (the panels may let it through). */
+    static constexpr int knobSurfaceColourId = 0x7a5a0001;
+    static constexpr int panelBackdropColourId = 0x7a5a0002;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
@@ -71,6 +83,27 @@ public:
     static juce::Colour highlightedColour (juce::Colour base);
 
 private:
+    struct ArcColours
+    {
+        juce::Colour track, value;
+    };
+
+    /** A knob's empty track and its value arc, from the knob's own colour and what the
+        knob sits on (the darkest and lightest it may be, over a picture). The track
+        lies a step from the surface towards the value's side, so that the end of the
+        travel shows (trackContrast); the value arc stands out from the track and the
+        surface by controlContrast. The track starts from the theme's outline, or else
+        from the surface itself, whichever leaves the value its own colour; only where
+        neither does is the value lightened or deepened. */
+    static ArcColours arcColoursFor (juce::Colour fill, std::pair<juce::Colour, juce::Colour> surface, juce::Colour outline);
+
+    /** The arc colours for a knob's colour, the darkest and lightest of what it sits on
+        and the theme's outline, worked out once: the contrast search behind them is too
+        long to repeat at every paint. Emptied when the theme's colours are applied. */
+    ArcColours cachedArcColours (juce::Colour fill, std::pair<juce::Colour, juce::Colour> surface, juce::Colour outline);
+
+    std::map<std::array<juce::uint32, 4>, ArcColours> arcColourCache;
+
     /** The text of the menu item being drawn or measured, for getPopupMenuFont. */
     juce::String menuItemText;
 

@@ -45,13 +45,22 @@ namespace testsupport
     /** All desktop windows (popups, call-out boxes, dialogs) currently open. */
     std::vector<juce::Component*> desktopWindows();
 
-    /** The first open desktop window of type T, or null. */
+    /** The first open desktop window of type T, or one that a desktop window holds as
+        its content (JUCE's file browser box sits in the chooser's own window), or null. */
     template <typename T>
     T* findDesktopWindow()
     {
         for (auto* window : desktopWindows())
+        {
             if (auto* typed = dynamic_cast<T*> (window))
                 return typed;
+
+            if (auto* resizable = dynamic_cast<juce::ResizableWindow*> (window))
+                if (auto* content = resizable->getContentComponent())
+                    for (auto* child : content->getChildren())
+                        if (auto* typed = dynamic_cast<T*> (child))
+                            return typed;
+        }
 
         return nullptr;
     }

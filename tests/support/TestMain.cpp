@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "WindowSystemEvents.h"
+
 #include <X11/Xlib.h>
 
 namespace
@@ -33,6 +35,7 @@ int main (int argc, char** argv)
     ::unsetenv ("XDG_CONFIG_HOME");
 
     XSetErrorHandler (ignoreXError);
+    testsupport::nameWindowManagerAtoms();
 
     int result = 0;
     {

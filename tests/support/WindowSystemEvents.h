@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 namespace testsupport
 {
     /** Makes the X server send an event to the window (a property change), so that JUCE
@@ -14,4 +16,43 @@ namespace testsupport
         held while it handles the press, which is what a button's keyboard shortcut
         waits for. */
     void sendKeyThroughWindowSystem (unsigned long nativeWindow, unsigned long keySymbol);
+
+    /** The window that has the keyboard focus at the X server; 0 when none of the
+        screen's windows has it (the root window or nothing holds it). */
+    unsigned long windowWithTheKeyboard();
+
+    /** A key pressed and let go on the keyboard (through the X server's test
+        extension), while the modifier keys given (0xffe9 for Alt) are held: it goes
+        wherever the X server sends keys, the window with the focus. */
+    void typeKeyOnKeyboard (unsigned long keySymbol, std::initializer_list<unsigned long> heldKeys = {});
+
+    /** Text typed on the keyboard, character by character, with Shift where the
+        character needs it. Printable ASCII only. */
+    void typeTextOnKeyboard (const char* text);
+
+    /** The mouse moved to a point of the screen and its button (1 left, 3 right)
+        clicked there, through the X server's test extension, as a hand on the mouse does.
+        With a hold time, the message loop runs between the press and the release, so
+        the application handles the press while the button is still down, as it does
+        for a hand (which holds a button 80-150 ms). */
+    void clickOnScreen (int x, int y, int button = 1, int holdMs = 0);
+
+    /** The mouse moved to a point of the screen through the X server's test extension,
+        in a few steps, as a hand moves it. */
+    void moveOnScreen (int x, int y);
+
+    /** Puts the names a window manager speaks with (WM_PROTOCOLS, WM_DELETE_WINDOW,
+        _NET_WM_ALLOWED_ACTIONS...) on the X server, as a desktop's window manager has
+        them there before any application starts. JUCE only looks them up: under a bare
+        X server it would neither hear a close request nor offer its windows' buttons.
+        Call before JUCE opens its display. */
+    void nameWindowManagerAtoms();
+
+    /** Asks the window to close as a window manager does for its close button or
+        Alt+F4: a WM_DELETE_WINDOW message, through the X server. */
+    void askWindowToClose (unsigned long nativeWindow);
+
+    /** Whether the window tells the window manager that it can be closed
+        (_NET_WM_ACTION_CLOSE among its allowed actions). */
+    bool windowOffersClose (unsigned long nativeWindow);
 }

@@ -6,6 +6,7 @@
 #include "ui/widgets/ControlSlider.h"
 #include "ui/widgets/PowerButton.h"
 #include "ui/widgets/RotaryKnob.h"
+#include "ui/ZorvikLookAndFeel.h"
 
 namespace
 {
@@ -158,6 +159,14 @@ namespace
         specs.push_back (spec (8, "Output Volume", P::verticalSlider, { 840, 60, 24, 220 }, "", ""));
         return specs;
     }
+
+    /** Gives a drop-down list the current theme's text colour for its box: the box is
+        drawn in the theme's panel colour, and its text, kept by the box from when it
+        was made, follows the theme with it. */
+    void showThemeText (juce::ComboBox& box)
+    {
+        box.setColour (juce::ComboBox::textColourId, getCurrentThemePalette().comboText);
+    }
 } // namespace
 
 //==============================================================================
@@ -212,6 +221,8 @@ void ModuleTourPage::applyThemeColours()
             knobWidget->setAccentColour (accent);
         else if (auto* slider = dynamic_cast<juce::Slider*> (entry.second.get()))
             slider->setColour (juce::Slider::rotarySliderFillColourId, accent);
+        else if (auto* box = dynamic_cast<juce::ComboBox*> (entry.second.get()))
+            showThemeText (*box);
     }
 
     repaint();
@@ -247,6 +258,9 @@ ModuleTourPage::ModuleTourPage (const juce::String& title, const juce::String& s
     }
 
     addAndMakeVisible (mockFrame);
+
+    // The knobs' arcs stand out from the tour's dark background, not the theme's panel.
+    setColour (ZorvikLookAndFeel::knobSurfaceColourId, juce::Colour (backgroundColour));
 }
 
 ModuleTourPage::ModuleTourPage (const juce::String& title, const juce::String& subtitle, const std::vector<ControlSpec>& specs)
@@ -330,6 +344,7 @@ std::unique_ptr<juce::Component> ModuleTourPage::makeWidget (const ControlSpec& 
 
             widget->setSelectedId (1, juce::dontSendNotification);
             widget->setWantsKeyboardFocus (false);
+            showThemeText (*widget);
             return widget;
         }
 

@@ -25,15 +25,69 @@ void keepControlsOffKeyboardFocus (juce::Component& root)
         keepControlsOffKeyboardFocus (*child);
 }
 
+namespace
+{
+    /** Notes whether this application was in the foreground when the popup began to
+        close: as it hides, or as it goes. Its window takes the window system's focus
+        with it, and once the window system has said so this application no longer
+        counts as the foreground one, whatever closed the popup. */
+    class ForegroundWhenClosed : private juce::ComponentListener
+    {
+    public:
+        explicit ForegroundWhenClosed (juce::Component& popupToWatch) : popup (&popupToWatch)
+        {
+            popupToWatch.addComponentListener (this);
+        }
+
+        ~ForegroundWhenClosed() override
+        {
+            if (auto* watched = popup.getComponent())
+                watched->removeComponentListener (this);
+        }
+
+        bool wasInForeground()
+        {
+            note();
+            return foreground;
+        }
+
+    private:
+        void componentVisibilityChanged (juce::Component& component) override
+        {
+            if (! component.isVisible())
+                note();
+        }
+
+        void componentBeingDeleted (juce::Component& component) override
+        {
+            note();
+            component.removeComponentListener (this);
+            popup = nullptr;
+        }
+
+        void note()
+        {
+            if (! noted)
+                foreground = juce::Process::isForegroundProcess();
+
+            noted = true;
+        }
+
+        juce::Component::SafePointer<juce::Component> popup;
+        bool noted = false, foreground = false;
+    };
+} // namespace
+
 void returnFocusWhenClosed (juce::Component& popup, juce::Component& control)
 {
     // A popup that takes the focus leaves it nowhere when it closes: its window goes,
     // and the window system gives ours nothing back.
     juce::Component::SafePointer<juce::Component> safeControl (&control);
+    auto closing = std::make_shared<ForegroundWhenClosed> (popup);
 
-    juce::ModalComponentManager::getInstance()->attachCallback (&popup, juce::ModalCallbackFunction::create ([safeControl] (int)
+    juce::ModalComponentManager::getInstance()->attachCallback (&popup, juce::ModalCallbackFunction::create ([safeControl, closing] (int)
     {
-        if (auto* component = safeControl.getComponent(); component != nullptr && juce::Process::isForegroundProcess())
+        if (auto* component = safeControl.getComponent(); component != nullptr && closing->wasInForeground())
             giveFocusBackTo (*component);
     }));
 }

@@ -13,8 +13,9 @@ void keepControlsOffKeyboardFocus (juce::Component& root);
 
 /** When the popup (a call-out box or another modal window) closes, the keyboard focus
     goes back to the window the control sits in, to its innermost part that takes the
-    focus (the editor, whose hot-keys then work at once). Nothing is taken while this
-    application is in the background, nor while another modal window is open. */
+    focus (the editor, whose hot-keys then work at once), however it closed. Nothing is
+    taken when this application was in the background as the popup began to close, nor
+    while another modal window is open. */
 void returnFocusWhenClosed (juce::Component& popup, juce::Component& control);
 
 /** Gives the keyboard focus to the window the control sits in, to its innermost part

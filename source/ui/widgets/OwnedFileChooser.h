@@ -12,15 +12,20 @@
     Where the desktop has a file dialog of its own (zenity or kdialog), that one is
     shown. Everywhere else JUCE shows its own file browser, which is drawn here in the
     view's look-and-feel: the theme's colours, and file names in other scripts or with
-    emoji, in the list and in the typed name, in a font that has their characters.
+    emoji, in the list and in the typed name, in a font that has their characters. It
+    sits in a window with a title bar and a close button, which closes it as Cancel
+    does, as does the window manager's close request (Alt+F4), also while the browser
+    asks something (whether to replace a file, a new folder's name): the question goes
+    with it. Its file name field has the keyboard from the start.
 
-    However the chooser closes (a file chosen, Cancel, Escape), the keyboard focus goes
-    back to the view's window, so the editor's hot-keys work at once. Message thread only.
+    However the chooser closes (a file chosen, Cancel, Escape, the window closed), the
+    keyboard focus goes back to the view's window, so the editor's hot-keys work at
+    once. Message thread only.
 */
 class OwnedFileChooser : private juce::FocusChangeListener
 {
 public:
-    OwnedFileChooser() = default;
+    OwnedFileChooser();
     ~OwnedFileChooser() override;
 
     /** Opens a chooser for the owner (the view, on screen) without blocking; onClosed
@@ -42,8 +47,11 @@ private:
         look-and-feel, as they take the focus. */
     void globalFocusChanged (juce::Component* focusedComponent) override;
 
+    class BrowserWindow;
+
+    std::unique_ptr<BrowserWindow> browserWindow;   // declared first: it outlives the browser it holds
     std::unique_ptr<juce::FileChooser> chooser;
-    juce::Component::SafePointer<juce::FileChooserDialogBox> browserWindow;
+    juce::Component::SafePointer<juce::FileChooserDialogBox> browserBox;
 
     JUCE_DECLARE_NON_COPYABLE (OwnedFileChooser)
 };

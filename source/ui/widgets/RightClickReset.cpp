@@ -3,6 +3,7 @@
 #include "ControlButton.h"
 #include "ControlSlider.h"
 #include "FocusRules.h"
+#include "PopupHover.h"
 #include "../Themes.h"
 #include "engine/bindings/HotkeyLearnEngine.h"
 #include "engine/bindings/MidiLearnEngine.h"
@@ -223,4 +224,7 @@ void RightClickReset::mouseDown (const juce::MouseEvent& e)
     // The box takes the focus; the editor gets it back when the box closes, so the
     // hot-keys (and a key being learned) work at once.
     returnFocusWhenClosed (box, *target);
+
+    // A click elsewhere that closes the box leaves the control as the mouse left it.
+    replayHoverWhenClosed (box, *target);
 }
