@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/ParamIDs.h"
+#include "engine/ParameterMoves.h"
 #include "engine/PluginProcessor.h"
+
+#include <set>
 #include "support/ExpectedParameters.h"
 
 // The parameter set is the contract with hosts, presets and bindings: a host that
@@ -99,4 +102,32 @@ TEST (ParameterSet, SteppedValuesSnapToTheirSteps)
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ParamIDs::atmosphere_delay_rate)->load(), 3.0f);
     rate.setValueNotifyingHost (0.0f);
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ParamIDs::atmosphere_delay_rate)->load(), 0.0f);
+}
+
+// Every parameter says how it moves: a parameter added without a row would move in a
+// way no one decided, and a row that names an ID the processor does not have would be
+// a row no code reads.
+TEST (ParameterSet, EveryParameterHasAMoveAndEveryMoveNamesRealParameters)
+{
+    ZorvikAudioProcessor processor;
+    std::set<juce::String> named;
+
+    for (const auto& row : ParameterMoves::rows())
+    {
+        EXPECT_GE (row.seconds, 0.0) << row.setting;
+        EXPECT_EQ (row.seconds == 0.0, row.kind == ParameterMoves::Kind::atOnce) << row.setting;
+
+        for (const auto* id : row.parameters)
+        {
+            if (id == nullptr)
+                break;
+
+            EXPECT_NE (processor.apvts.getParameter (id), nullptr) << row.setting << ": " << id;
+            named.insert (id);
+        }
+    }
+
+    for (const auto* p : processor.getParameters())
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (p))
+            EXPECT_EQ (named.count (withId->paramID), 1u) << withId->paramID;
 }

@@ -31,8 +31,10 @@ public:
         switching. */
     void process (juce::AudioBuffer<float>& processed) noexcept      { input.mixWetSamples (processed, processedShare); }
 
-private:
+    /** How long switching the bypass takes. */
     static constexpr double fadeSeconds = 0.01;
+
+private:
 
     DryWetCrossfade input;
     Ramp processedShare { 1.0f };   // 1 processing, 0 bypassed
