@@ -212,9 +212,8 @@ int ZorvikAudioProcessor::getTotalLatencySamples() const
     // The linear-phase FIR is symmetric about its centre tap, so Studio Mode delays
     // the audio by exactly that many samples, whether Character is on or off. Texture's
     // two places each delay the voice by the waveshapers' latency, in every setting.
-    const auto oversamplerLatency = (int) oversampler.getLatencyInSamples();
     const auto studioMode = qualityMode.load (std::memory_order_relaxed) == 1;
-    return oversamplerLatency + textureLatencySamples + (studioMode ? LinearPhaseEqualizer::latencySamples : 0);
+    return control.getLatencySamples() + textureLatencySamples + (studioMode ? LinearPhaseEqualizer::latencySamples : 0);
 }
 
 void ZorvikAudioProcessor::reportLatency (int samples)
@@ -227,21 +226,12 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 {
     juce::ignoreUnused (sampleRate);
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
+    timelinePosition = 0;
 
-    // Control units at twice the host rate, and the delay that stands in for the
-    // oversampler while the module is off.
-    gate.prepare (2.0 * sampleRate);
-    compressor.prepare (2.0 * sampleRate);
-    deEsser.prepare (2.0 * sampleRate);
-    // The dry line keeps as much input as primes the oversampler.
-    controlDry.prepare (sampleRate, 2, preparedBlockSize, controlHistoryLength);
-    controlDry.setWetLatency ((int) oversampler.getLatencyInSamples());
-    controlMonoDelay.prepare (1, (int) oversampler.getLatencyInSamples());
-    controlIdleOutput.setSize (2, preparedBlockSize, false, true, false);
-    controlHistory.setSize (2, controlHistoryLength, false, true, false);
-    controlFade.prepare (sampleRate, controlFadeSeconds);
+    const auto numChannels = juce::jmax (2, getTotalNumOutputChannels());
+    control.prepare (sampleRate, preparedBlockSize, numChannels);
 
-    for (auto* smoothedGain : { &inputGain, &controlGain, &characterGain, &outputGain })
+    for (auto* smoothedGain : { &inputGain, &characterGain, &outputGain })
         smoothedGain->prepare (sampleRate, gainRampSeconds);
 
     voiceFade.prepare (sampleRate, muteFadeSeconds);
@@ -261,9 +251,6 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     // Output limiter.
     limiter.prepare (sampleRate);
-
-    // The oversampler.
-    oversampler.initProcessing ((size_t) preparedBlockSize);
 
     // Linear-phase equaliser.
     linearPhaseEq.prepare (characterEq, sampleRate, preparedBlockSize);
@@ -346,7 +333,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     monoTrack = askedInputChannels.load() == 1;
 
     // The host's bypass, with room for the latency of either quality mode.
-    hostBypass.prepare (sampleRate, (int) oversampler.getLatencyInSamples() + textureLatencySamples + LinearPhaseEqualizer::latencySamples,
+    hostBypass.prepare (sampleRate, control.getLatencySamples() + textureLatencySamples + LinearPhaseEqualizer::latencySamples,
                         preparedBlockSize, qualityFadeSeconds);
 }
 
@@ -358,12 +345,7 @@ void ZorvikAudioProcessor::releaseResources()
 
 void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 {
-    oversampler.reset();
-    gate.reset();
-    compressor.reset();
-    deEsser.reset();
-    controlDry.reset();
-    controlMonoDelay.reset();
+    control.reset();
 
     characterEq.reset();
     linearPhaseEq.reset();
@@ -456,15 +438,13 @@ void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
 void ZorvikAudioProcessor::settleToParameters() noexcept
 {
     using namespace ParameterRead;
-    controlFade.reset (shareOf (isOn (params.controlActive)));
     inputGain.reset (gain (params.globalInputGainDb));
-    controlGain.reset (gain (params.controlGainDb));
     characterGain.reset (gain (params.characterGainDb));
     outputGain.reset (gain (params.globalOutputGainDb));
     voiceFade.reset (shareOf (! isOn (params.globalVoiceMute)));
     characterFade.reset (shareOf (isOn (params.characterActive)));
 
-    effectChangesStartSettled = true;
+    nextBlockSettles = true;
 }
 
 void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
@@ -472,7 +452,7 @@ void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
     resetVoiceChainUnits();
     hostBypass.reset();
     settleToParameters();
-    modulationPosition = timelineSample;
+    timelinePosition = timelineSample;
     reverbGlideStepHeld = false;
 
     // The reverbs follow the timeline from here on; the other modulated units are
@@ -546,7 +526,8 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     const auto numSamples  = block.getNumSamples();
 
     // The road of one block, top to bottom. Each module reads its parameters once,
-    // here, at the moment it runs.
+    // at the moment it runs.
+    const BlockContext context { timelinePosition, nextBlockSettles, isNonRealtime() };
 
     // Standalone input routing: the instrument keeps its own copy of the device's
     // first two channels before the voice's routing rewrites them.
@@ -568,7 +549,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     sliceInputLevelDb = juce::jmax (sliceInputLevelDb, peakToDb (peakMagnitude (block)));
 
     // Control: gate, compressor and de-esser at twice the host rate.
-    processControl (block);
+    control.process (block, context);
 
     // Character: equaliser (minimum- or linear-phase), then Air+.
     processCharacter (block);
@@ -604,8 +585,8 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     processStageEffects (block);
 
     // Every Texture, Motion, Atmosphere and Stage setting of the first block is taken.
-    effectChangesStartSettled = false;
-    modulationPosition += numSamples;
+    nextBlockSettles = false;
+    timelinePosition += numSamples;
 
     // Instrument channel (standalone only).
     if (isStandalone() && instrumentInput.getNumChannels() >= 2)
@@ -636,123 +617,6 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
     const auto outputPeak = juce::jmax (limiter.getLastPeak(), peakMagnitude (block, 2));
     sliceOutputLevelDb = juce::jmax (sliceOutputLevelDb, peakToDb (outputPeak));
-}
-
-void ZorvikAudioProcessor::processControl (juce::AudioBuffer<float>& block)
-{
-    using namespace ParameterRead;
-
-    // The settings follow the parameters whether the module is on or off.
-    gate.setAmount (value (params.controlGateAmount));
-    compressor.setCurve (juce::jlimit (0, MacroCompressor::numCurves - 1, index (params.controlCompressorCurve)));
-    compressor.setMacro (value (params.controlCompressorMacro));
-    compressor.setColor (value (params.controlColorAmount));
-    deEsser.setAmount (value (params.controlDeesserAmount));
-    deEsser.setFrequency (value (params.controlDeesserFreq));
-    deEsser.setListen (isOnAbove (params.controlDeesserListen));
-
-    const auto active = isOn (params.controlActive);
-    controlFade.setTarget (shareOf (active));
-
-    if (block.getNumChannels() < 2)
-    {
-        // A mono block runs at the host rate, its second input a copy of itself, and
-        // takes the same whole-sample delay as a stereo one.
-        if (active)
-        {
-            auto* mono = block.getWritePointer (0);
-
-            for (int i = 0; i < block.getNumSamples(); ++i)
-            {
-                auto copy = mono[i];
-                gate.processSample (mono[i], copy);
-                compressor.processSample (mono[i], copy);
-            }
-
-            deEsser.process (block);
-        }
-
-        controlMonoDelay.process (block);
-        controlGain.setTarget (gain (params.controlGainDb));
-
-        if (active)
-            controlGain.applyGain (block);
-        else
-            controlGain.reset (controlGain.getTarget());
-
-        controlFade.reset (shareOf (active));
-        return;
-    }
-
-    // The voice around the module, as late as the oversampler makes it: heard while
-    // the module is off, and crossfaded with the processed voice while it switches, so
-    // switching never moves the audio in time or steps.
-    controlDry.pushDrySamples (block);
-
-    if (controlFade.isSettledAt (0.0f))
-    {
-        // Off: the units stay as they were. When the module comes back the oversampler
-        // first runs over the input the dry line holds, so its filters hold the recent
-        // past without running all the while.
-        controlGain.reset (gain (params.controlGainDb));
-    }
-    else
-    {
-        // Back on after a rest: the units start clean, so nothing they held from
-        // before the rest comes out.
-        if (active && controlFade.getCurrent() <= 0.0f)
-        {
-            gate.reset();
-            compressor.reset();
-            deEsser.reset();
-            primeControlOversampler();
-        }
-
-        processControlUnits (block);
-    }
-
-    juce::AudioBuffer<float> stereo (block.getArrayOfWritePointers(), 2, block.getNumSamples());
-    controlDry.mixWetSamples (stereo, controlFade);
-}
-
-void ZorvikAudioProcessor::primeControlOversampler() noexcept
-{
-    controlDry.copyPushedBefore (controlHistory);
-
-    // The filters' memory of what came before dies away well within the kept input,
-    // so running over it leaves them as if they had run all along.
-    oversampler.reset();
-
-    for (int start = 0; start < controlHistoryLength; start += preparedBlockSize)
-    {
-        const auto length = (size_t) juce::jmin (preparedBlockSize, controlHistoryLength - start);
-        auto history = juce::dsp::AudioBlock<float> (controlHistory).getSubBlock ((size_t) start, length);
-        auto scratch = juce::dsp::AudioBlock<float> (controlIdleOutput).getSubsetChannelBlock (0, 2).getSubBlock (0, length);
-        oversampler.processSamplesUp (history);
-        oversampler.processSamplesDown (scratch);
-    }
-}
-
-void ZorvikAudioProcessor::processControlUnits (juce::AudioBuffer<float>& block)
-{
-    auto stereo = juce::dsp::AudioBlock<float> (block).getSubsetChannelBlock (0, 2);
-    auto upsampled = oversampler.processSamplesUp (stereo);
-    auto* left  = upsampled.getChannelPointer (0);
-    auto* right = upsampled.getChannelPointer (1);
-    const auto numUpsampled = (int) upsampled.getNumSamples();
-
-    // Each unit is causal, so the gate over the block and then the compressor over it
-    // is the same as the two sample by sample.
-    gate.process (left, right, numUpsampled);
-    compressor.process (left, right, numUpsampled);
-
-    float* const channels[] = { left, right };
-    juce::AudioBuffer<float> upsampledBuffer (channels, 2, numUpsampled);
-    deEsser.process (upsampledBuffer);
-
-    oversampler.processSamplesDown (stereo);
-    controlGain.setTarget (ParameterRead::gain (params.controlGainDb));
-    controlGain.applyGain (block);
 }
 
 //==============================================================================
@@ -875,7 +739,7 @@ void ZorvikAudioProcessor::runAtmosphereReverb (juce::AudioBuffer<float>& send)
 
     for (int start = 0; start < numSamples;)
     {
-        const auto intoStep = (int) ((modulationPosition + start) & (curveStepSamples - 1));   // also below 0
+        const auto intoStep = (int) ((timelinePosition + start) & (curveStepSamples - 1));   // also below 0
 
         if (intoStep == 0 || ! reverbGlideStepHeld)
         {

@@ -3,19 +3,17 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "BlockContext.h"
 #include "CachedParameters.h"
+#include "ControlModule.h"
 #include "ProcessorLink.h"
 #include "soundboard/PadFileLoader.h"
 #include "soundboard/SoundboardEngine.h"
 #include "bindings/HotkeyLearnEngine.h"
 #include "bindings/MidiLearnEngine.h"
 #include "update/UpdateChecker.h"
-#include "effects/DeEsser.h"
-#include "effects/ExpanderGate.h"
-#include "effects/HalfBandOversampler.h"
 #include "effects/HostBypass.h"
 #include "effects/LatencyDelay.h"
-#include "effects/MacroCompressor.h"
 #include "effects/OutputLimiter.h"
 #include "effects/CombReverb.h"
 #include "effects/Ducker.h"
@@ -210,10 +208,6 @@ private:
     bool playingBefore = false;
     juce::Optional<juce::int64> timelineBefore;
     int samplesBefore = 0;
-    void processControl (juce::AudioBuffer<float>& block);
-    /** Gate, compressor and de-esser at twice the rate, then the module's gain (stereo). */
-    void processControlUnits (juce::AudioBuffer<float>& block);
-    void primeControlOversampler() noexcept;
     void processCharacter (juce::AudioBuffer<float>& block);
     /** Hands the six equaliser parameters to the CharacterEq; true when any of them
         changed its design. */
@@ -253,11 +247,13 @@ private:
     void processInstrumentChannel (juce::AudioBuffer<float>& block);
 
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
-    /** A switch's share on its ramp: 1 on, 0 off. */
-    static constexpr float shareOf (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
     //==============================================================================
-    HalfBandOversampler oversampler;
+    // The modules of the voice chain, in the order the road runs them.
+    CachedParameters params;
+    ControlModule control { params };
+    /** A switch's share on its ramp: 1 on, 0 off. */
+    static constexpr float shareOf (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
     //==============================================================================
     // How each parameter moves. Every change takes effect from the block it arrives in
@@ -296,24 +292,11 @@ private:
     //   the instrument channel's settings.
     //==============================================================================
 
-    // Control: gate, compressor and de-esser, run at twice the host rate. While the
-    // module is off its dry voice is heard, as late as the oversampler would make it.
-    ExpanderGate gate;
-    MacroCompressor compressor;
-    DeEsser deEsser;
-    DryWetCrossfade controlDry;                   // the voice around the module, as late as the oversampler makes it
-    LatencyDelay controlMonoDelay;                // a one-channel block's delay, the oversampler's whole samples
-    juce::AudioBuffer<float> controlIdleOutput;   // scratch: the priming oversampler's output
-    juce::AudioBuffer<float> controlHistory;      // scratch: the input before the block, to prime the oversampler with
-    static constexpr int controlHistoryLength = 256;
-    static constexpr double controlFadeSeconds = 0.01;
-    Ramp controlFade;                       // the processed voice's share; moves only while switching
-
     // The gains of the chain glide to a new value over gainRampSeconds, sample by
     // sample; the voice mute fades the voice out and in over muteFadeSeconds.
     static constexpr double gainRampSeconds = 0.02;
     static constexpr double muteFadeSeconds = 0.005;
-    Ramp inputGain, controlGain, characterGain, outputGain;
+    Ramp inputGain, characterGain, outputGain;
     Ramp voiceFade;   // the voice's share: 0 muted
 
     // Character: the minimum-phase equaliser, its linear-phase twin for Studio Mode
@@ -371,10 +354,10 @@ private:
     Ramp reverbDampingGlide, reverbWidthGlide, reverbLowShelfGlide, reverbHighShelfGlide;
     static constexpr int curveStepSamples = 32;   // a power of two
     bool reverbGlideStepHeld = false;   // the reverb holds the values of a glide's step begun on the grid
-    // Where the block's first sample stands on the timeline that the modulation follows:
-    // samples since prepare while playing live, the host's position from a render's start.
-    juce::int64 modulationPosition = 0;
-    bool effectChangesStartSettled = true;
+    // Where the next block's first sample stands on the timeline the modulation follows,
+    // and whether it lands on every setting at once (BlockContext).
+    juce::int64 timelinePosition = 0;
+    bool nextBlockSettles = true;
     int lineFillSamples = 0;   // how long a unit that starts from clear lines waits to be heard
     juce::AudioBuffer<float> textureDry;     // the waveshaper's input while its amount moves
     juce::AudioBuffer<float> shareScratch;   // per-sample shares while something moves
@@ -409,8 +392,6 @@ private:
     juce::AudioBuffer<float> reverbSend;
 
     juce::AudioBuffer<float> instrumentInput;
-
-    CachedParameters params;
 
     OutputLimiter limiter;
 

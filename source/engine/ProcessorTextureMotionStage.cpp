@@ -87,14 +87,12 @@ void ZorvikAudioProcessor::prepareEffectChanges (double sampleRate, int maximumB
     shareScratch.setSize (2, maximumBlockSize, false, true, false);
     lineFillSamples = juce::roundToInt (lineFillSeconds * sampleRate);
 
-    effectChangesStartSettled = true;
-    modulationPosition = 0;
     reverbGlideStepHeld = false;
 }
 
 void ZorvikAudioProcessor::glideTo (Ramp& ramp, float target) noexcept
 {
-    if (effectChangesStartSettled)
+    if (nextBlockSettles)
         ramp.reset (target);
     else
         ramp.setTarget (target);
@@ -107,7 +105,7 @@ void ZorvikAudioProcessor::followSwitch (Ramp& fade, bool on) noexcept
 
 bool ZorvikAudioProcessor::followType (TypeSwitcher& types, int picked) noexcept
 {
-    if (! effectChangesStartSettled)
+    if (! nextBlockSettles)
         return types.follow (picked);
 
     types.settleOn (picked);
@@ -152,7 +150,7 @@ bool ZorvikAudioProcessor::followTexturePlacement (bool wantedAfterAtmosphere) n
 {
     const auto silent = textureTypes.isSettled() && textureTypes.getHeard() == noType && textureGainRamp.isSettled();
 
-    if (effectChangesStartSettled || silent)
+    if (nextBlockSettles || silent)
         textureRunsAfterAtmosphere = wantedAfterAtmosphere;
 
     return textureRunsAfterAtmosphere;
@@ -233,7 +231,7 @@ void ZorvikAudioProcessor::runTextureType (int type, float amountPercent, const 
 
     if (type == stageWidthType)
     {
-        textureWidener.startModulationAt (modulationPosition);
+        textureWidener.startModulationAt (timelinePosition);
         textureWidener.setEnabled (true);
         textureWidener.setAmount (amountPercent);
         textureWidener.process (block);
@@ -328,10 +326,10 @@ void ZorvikAudioProcessor::runMotionType (int type, float amountPercent, juce::A
     // A unit runs only while its type is heard; its modulation picks up the timeline
     // wherever it comes in.
     for (auto* detuner : { &twinVoice, &wildMotion })
-        detuner->startModulationAt (modulationPosition);
+        detuner->startModulationAt (timelinePosition);
 
-    shimmerChorus.startModulationAt (modulationPosition);
-    sweepPhaser.startModulationAt (modulationPosition);
+    shimmerChorus.startModulationAt (timelinePosition);
+    sweepPhaser.startModulationAt (timelinePosition);
 
     switch (type)
     {
@@ -386,7 +384,7 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
     }
 
     // Pitch Stereo.
-    stagePitchStereo.startModulationAt (modulationPosition);
+    stagePitchStereo.startModulationAt (timelinePosition);
     stagePitchStereo.setEnabled (isOnAbove (params.stagePitchStereoOn));
     stagePitchStereo.setAmount (value (params.stagePitchStereoAmount));
     stagePitchStereo.process (block);
@@ -420,7 +418,7 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
 
     glideTo (spookyShareRamp, juce::jlimit (0.0f, 1.0f, value (params.stageSpookyAmount) / 100.0f));
 
-    if (effectChangesStartSettled)
+    if (nextBlockSettles)
     {
         spookyFade.reset (shareOf (spookyOn));
     }
