@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "ui/PluginEditor.h"
 #include "ParamIDs.h"
+#include "ParameterMoves.h"
 #include "PluginStateReader.h"
 #include "effects/SignalChecks.h"
 #include "effects/WideLoops.h"
@@ -209,11 +210,9 @@ bool ZorvikAudioProcessor::applyBusLayouts (const BusesLayout& layouts)
 //==============================================================================
 int ZorvikAudioProcessor::getTotalLatencySamples() const
 {
-    // The linear-phase FIR is symmetric about its centre tap, so Studio Mode delays
-    // the audio by exactly that many samples, whether Character is on or off. Texture's
-    // two places each delay the voice by the waveshapers' latency, in every setting.
-    const auto studioMode = qualityMode.load (std::memory_order_relaxed) == 1;
-    return control.getLatencySamples() + textureLatencySamples + (studioMode ? LinearPhaseEqualizer::latencySamples : 0);
+    // What each module reports. Texture's two places each delay the voice by the
+    // waveshapers' latency, in every setting.
+    return control.getLatencySamples() + character.getLatencySamples() + textureLatencySamples;
 }
 
 void ZorvikAudioProcessor::reportLatency (int samples)
@@ -231,35 +230,22 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     const auto numChannels = juce::jmax (2, getTotalNumOutputChannels());
     control.prepare (sampleRate, preparedBlockSize, numChannels);
 
-    for (auto* smoothedGain : { &inputGain, &characterGain, &outputGain })
+    character.prepare (sampleRate, preparedBlockSize, numChannels);
+
+    for (auto* smoothedGain : { &inputGain, &outputGain })
         smoothedGain->prepare (sampleRate, gainRampSeconds);
 
     voiceFade.prepare (sampleRate, muteFadeSeconds);
 
-    // Character equaliser, already following the parameters, so the first linear-phase
-    // design below is the one that will play.
-    characterEq.prepare (sampleRate);
-    updateCharacterEq();
-    characterFade.prepare (sampleRate, characterFadeSeconds);
     settleToParameters();
-    characterDry.prepare (sampleRate, 2, preparedBlockSize, 0);
-    characterRested = false;
-    qualityFade.prepare (sampleRate, qualityFadeSeconds);
-    qualityFade.reset (shareOf (qualityMode.load() == 1));
-    qualityOther.setSize (2, preparedBlockSize, false, true, false);
-    qualityDry.setSize (2, preparedBlockSize, false, true, false);
 
     // Output limiter.
     limiter.prepare (sampleRate);
 
-    // Linear-phase equaliser.
-    linearPhaseEq.prepare (characterEq, sampleRate, preparedBlockSize);
-
     // The latency, once the units that add to it are prepared.
     reportLatency (getTotalLatencySamples());
 
-    // Air+ and Atmosphere.
-    airExciter.prepare (sampleRate);
+    // Atmosphere.
     atmosphereReverb.prepare (sampleRate);
     reverbWetFilter.prepare (sampleRate);
     delayWetFilter.prepare (sampleRate);
@@ -333,24 +319,21 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     monoTrack = askedInputChannels.load() == 1;
 
     // The host's bypass, with room for the latency of either quality mode.
-    hostBypass.prepare (sampleRate, control.getLatencySamples() + textureLatencySamples + LinearPhaseEqualizer::latencySamples,
-                        preparedBlockSize, qualityFadeSeconds);
+    hostBypass.prepare (sampleRate, control.getLatencySamples() + CharacterModule::maximumLatencySamples + textureLatencySamples,
+                        preparedBlockSize, ParameterMoves::secondsOf (ParameterMoves::Setting::studioMode));
 }
 
 void ZorvikAudioProcessor::releaseResources()
 {
     soundboardEngine.releaseResources();
-    linearPhaseEq.reset();
+    character.release();
 }
 
 void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 {
     control.reset();
 
-    characterEq.reset();
-    linearPhaseEq.reset();
-    qualityFade.reset (shareOf (qualityMode.load (std::memory_order_relaxed) == 1));
-    airExciter.reset();
+    character.reset();
 
     for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
         reverb->reset();
@@ -439,10 +422,8 @@ void ZorvikAudioProcessor::settleToParameters() noexcept
 {
     using namespace ParameterRead;
     inputGain.reset (gain (params.globalInputGainDb));
-    characterGain.reset (gain (params.characterGainDb));
     outputGain.reset (gain (params.globalOutputGainDb));
     voiceFade.reset (shareOf (! isOn (params.globalVoiceMute)));
-    characterFade.reset (shareOf (isOn (params.characterActive)));
 
     nextBlockSettles = true;
 }
@@ -552,7 +533,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     control.process (block, context);
 
     // Character: equaliser (minimum- or linear-phase), then Air+.
-    processCharacter (block);
+    character.process (block, context);
 
     // Texture, unless it is set after Atmosphere. The placement is read once, so a
     // change mid-block can never run Texture twice or not at all. A new placement

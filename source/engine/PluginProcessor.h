@@ -5,6 +5,7 @@
 
 #include "BlockContext.h"
 #include "CachedParameters.h"
+#include "CharacterModule.h"
 #include "ControlModule.h"
 #include "ProcessorLink.h"
 #include "soundboard/PadFileLoader.h"
@@ -31,9 +32,6 @@
 #include "effects/SweepPhaser.h"
 #include "effects/Ramp.h"
 #include "effects/TypeSwitcher.h"
-#include "effects/AirExciter.h"
-#include "effects/CharacterEq.h"
-#include "effects/LinearPhaseEqualizer.h"
 
 #include <array>
 #include <atomic>
@@ -208,10 +206,6 @@ private:
     bool playingBefore = false;
     juce::Optional<juce::int64> timelineBefore;
     int samplesBefore = 0;
-    void processCharacter (juce::AudioBuffer<float>& block);
-    /** Hands the six equaliser parameters to the CharacterEq; true when any of them
-        changed its design. */
-    bool updateCharacterEq() noexcept;
     void processTexture (bool textureIsOff, int textureType, float amountPercent, juce::AudioBuffer<float>& block);
     /** Where Texture runs this block (true: after Atmosphere). A wanted placement is
         taken at once while Texture is silent (off and settled), otherwise the old one
@@ -252,6 +246,7 @@ private:
     // The modules of the voice chain, in the order the road runs them.
     CachedParameters params;
     ControlModule control { params };
+    CharacterModule character { params, qualityMode };
     /** A switch's share on its ramp: 1 on, 0 off. */
     static constexpr float shareOf (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
@@ -296,22 +291,8 @@ private:
     // sample; the voice mute fades the voice out and in over muteFadeSeconds.
     static constexpr double gainRampSeconds = 0.02;
     static constexpr double muteFadeSeconds = 0.005;
-    Ramp inputGain, characterGain, outputGain;
+    Ramp inputGain, outputGain;
     Ramp voiceFade;   // the voice's share: 0 muted
-
-    // Character: the minimum-phase equaliser, its linear-phase twin for Studio Mode
-    // (which follows the equaliser's design), and Air+.
-    CharacterEq characterEq;
-    LinearPhaseEqualizer linearPhaseEq;
-    AirExciter airExciter;
-    Ramp characterFade;                      // the processed voice's share
-    DryWetCrossfade characterDry;                  // the voice around the module while it switches
-    bool characterRested = false;                  // the module sat out a whole block
-    Ramp qualityFade;                        // Studio Mode's share while the quality mode switches
-    juce::AudioBuffer<float> qualityOther;         // scratch: the normal path beside Studio Mode's
-    juce::AudioBuffer<float> qualityDry;           // scratch: the normal path's voice around the module
-    static constexpr double qualityFadeSeconds = 0.03;
-    static constexpr double characterFadeSeconds = 0.01;
 
     // Atmosphere: the reverb and the tempo delay, each with its wet filter and its
     // ducker, fed through their own send buffers.

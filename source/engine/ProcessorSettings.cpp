@@ -40,7 +40,7 @@ void ZorvikAudioProcessor::setQualityMode (int mode)
     writeSettingsValue (getQualityModeFile(), mode);
     reportLatency (getTotalLatencySamples());
     // Entering Studio Mode must play the current design, whatever changed meanwhile.
-    linearPhaseEq.markDirty();
+    character.studioModeChanged();
 }
 
 void ZorvikAudioProcessor::setInputSource (int mode)
