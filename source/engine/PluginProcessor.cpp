@@ -13,37 +13,6 @@
 
 namespace
 {
-    /** The largest magnitude of a finite block over its channels from firstChannel on. */
-    ZORVIK_WIDE_LOOPS
-    float peakMagnitude (const juce::AudioBuffer<float>& block, int firstChannel = 0) noexcept
-    {
-        std::int32_t peakBits = 0;
-
-        for (int ch = firstChannel; ch < block.getNumChannels(); ++ch)
-        {
-            const auto* samples = block.getReadPointer (ch);
-
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                peakBits = std::max (peakBits, signalChecks::magnitudeBits (samples[i]));
-        }
-
-        return signalChecks::magnitudeFromBits (peakBits);
-    }
-
-    /** A peak magnitude in dBFS, floored at -100 (exactly -100 for silence). */
-    float peakToDb (float peak) noexcept
-    {
-        return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
-    }
-
-    /** Replaces every NaN or infinite sample by silence, so a single bad sample from
-        the host or the device can never reach a filter's or a line's state. */
-    void replaceNonFiniteSamples (juce::AudioBuffer<float>& block) noexcept
-    {
-        for (int ch = 0; ch < block.getNumChannels(); ++ch)
-            signalChecks::keepFinite (block.getReadPointer (ch), block.getWritePointer (ch), block.getNumSamples());
-    }
-
     ZORVIK_WIDE_LOOPS
     bool allSamplesFinite (const juce::AudioBuffer<float>& block) noexcept
     {
@@ -52,42 +21,6 @@ namespace
                 return false;
 
         return true;
-    }
-
-    /** Raises a published level to the block's peak unless the reader has not yet taken
-        a higher one. Lock-free: a retry happens only when the reader took the value
-        in between. */
-    void raisePublishedLevel (std::atomic<float>& published, float blockPeakDb) noexcept
-    {
-        auto current = published.load (std::memory_order_relaxed);
-
-        while (blockPeakDb > current
-               && ! published.compare_exchange_weak (current, blockPeakDb, std::memory_order_relaxed))
-        {
-        }
-    }
-
-    /** The standalone's routing of the device's first two input channels (InputChannelMode). */
-    void routeInputChannels (juce::AudioBuffer<float>& block, int mode, int numSamples) noexcept
-    {
-        auto* left  = block.getWritePointer (0);
-        auto* right = block.getWritePointer (1);
-
-        switch (mode)
-        {
-            case 0: juce::FloatVectorOperations::copy (right, left, numSamples); break;
-            case 1: juce::FloatVectorOperations::copy (left, right, numSamples); break;
-            case 2:
-                juce::FloatVectorOperations::add (left, right, numSamples);
-                juce::FloatVectorOperations::multiply (left, 0.5f, numSamples);
-                juce::FloatVectorOperations::copy (right, left, numSamples);
-                break;
-            case 3:
-                juce::FloatVectorOperations::clear (left, numSamples);
-                juce::FloatVectorOperations::clear (right, numSamples);
-                break;
-            default: break;
-        }
     }
 } // namespace
 
@@ -226,21 +159,13 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     juce::ignoreUnused (sampleRate);
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
     timelinePosition = 0;
+    nextBlockSettles = true;
 
     const auto numChannels = juce::jmax (2, getTotalNumOutputChannels());
+    inputStage.prepare (sampleRate, preparedBlockSize, numChannels);
     control.prepare (sampleRate, preparedBlockSize, numChannels);
-
     character.prepare (sampleRate, preparedBlockSize, numChannels);
-
-    for (auto* smoothedGain : { &inputGain, &outputGain })
-        smoothedGain->prepare (sampleRate, gainRampSeconds);
-
-    voiceFade.prepare (sampleRate, muteFadeSeconds);
-
-    settleToParameters();
-
-    // Output limiter.
-    limiter.prepare (sampleRate);
+    outputStage.prepare (sampleRate, preparedBlockSize, numChannels);
 
     // The latency, once the units that add to it are prepared.
     reportLatency (getTotalLatencySamples());
@@ -307,10 +232,6 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
         stageScratch->setSize (getTotalNumOutputChannels(), preparedBlockSize, false, true, false);
     delaySend.setSize (getTotalNumOutputChannels(), preparedBlockSize, false, true, false);
     reverbSend.setSize (getTotalNumOutputChannels(), preparedBlockSize, false, true, false);
-    instrumentInput.setSize (2, preparedBlockSize, false, true, true);
-
-    // Instrument channel.
-    instrumentChannel.prepare (sampleRate, preparedBlockSize);
 
     // Soundboard.
     soundboardEngine.prepareToPlay (sampleRate, preparedBlockSize);
@@ -371,8 +292,8 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
     for (auto* shifter : { &chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter })
         shifter->reset();
 
-    instrumentChannel.reset();
-    limiter.reset();
+    inputStage.reset();
+    outputStage.reset();
 }
 
 // Live, the reverb's sways and the LFOs run on while the host idles, and the tails of
@@ -418,21 +339,11 @@ void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
     samplesBefore = numSamples;
 }
 
-void ZorvikAudioProcessor::settleToParameters() noexcept
-{
-    using namespace ParameterRead;
-    inputGain.reset (gain (params.globalInputGainDb));
-    outputGain.reset (gain (params.globalOutputGainDb));
-    voiceFade.reset (shareOf (! isOn (params.globalVoiceMute)));
-
-    nextBlockSettles = true;
-}
-
 void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
 {
     resetVoiceChainUnits();
     hostBypass.reset();
-    settleToParameters();
+    nextBlockSettles = true;
     timelinePosition = timelineSample;
     reverbGlideStepHeld = false;
 
@@ -472,8 +383,8 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
     // A host may hand over more samples than it announced; the chain works in
     // slices no longer than the prepared block so every buffer stays in bounds.
     // The meters show the whole block's peak, over every slice.
-    sliceInputLevelDb = -100.0f;
-    sliceOutputLevelDb = -100.0f;
+    inputStage.getMeter().startBlock();
+    outputStage.getMeter().startBlock();
 
     // A mono track's voice feeds both sides of the chain; a stereo track's two sides
     // are never mixed.
@@ -496,38 +407,22 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
         hostBypass.process (slice);
     }
 
-    raisePublishedLevel (inputLevelDb, sliceInputLevelDb);
-    raisePublishedLevel (outputLevelDb, sliceOutputLevelDb);
+    inputStage.getMeter().publish();
+    outputStage.getMeter().publish();
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 {
     using namespace ParameterRead;
-    const auto numChannels = block.getNumChannels();
-    const auto numSamples  = block.getNumSamples();
+    const auto numSamples = block.getNumSamples();
 
     // The road of one block, top to bottom. Each module reads its parameters once,
     // at the moment it runs.
     const BlockContext context { timelinePosition, nextBlockSettles, isNonRealtime() };
 
-    // Standalone input routing: the instrument keeps its own copy of the device's
-    // first two channels before the voice's routing rewrites them.
-    if (isStandalone() && numChannels >= 2)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            instrumentInput.copyFrom (ch, 0, block, ch, 0, numSamples);
-
-        routeInputChannels (block, inputSource.load (std::memory_order_relaxed), numSamples);
-        routeInputChannels (instrumentInput, instrumentSource.load (std::memory_order_relaxed), numSamples);
-        replaceNonFiniteSamples (instrumentInput);
-    }
-
-    replaceNonFiniteSamples (block);
-
-    // Input gain and input meter.
-    inputGain.setTarget (gain (params.globalInputGainDb));
-    inputGain.applyGain (block);
-    sliceInputLevelDb = juce::jmax (sliceInputLevelDb, peakToDb (peakMagnitude (block)));
+    // Input: the standalone's routing, every sample a finite number, the input gain
+    // and the input meter.
+    inputStage.process (block, context);
 
     // Control: gate, compressor and de-esser at twice the host rate.
     control.process (block, context);
@@ -565,13 +460,8 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // Stage effects.
     processStageEffects (block);
 
-    // Every Texture, Motion, Atmosphere and Stage setting of the first block is taken.
-    nextBlockSettles = false;
-    timelinePosition += numSamples;
-
-    // Instrument channel (standalone only).
-    if (isStandalone() && instrumentInput.getNumChannels() >= 2)
-        processInstrumentChannel (block);
+    // The standalone's instrument joins the voice.
+    inputStage.mixInstrument (block);
 
     // The input is clean, but a unit pushed beyond the float range could still turn
     // its state to NaN or infinity, which would silence the voice for good. Should
@@ -582,22 +472,13 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
         block.clear();
     }
 
-    // Output gain, with the voice mute: the mute silences the voice and the instrument,
-    // never the pads mixed in after it.
-    outputGain.setTarget (gain (params.globalOutputGainDb));
-    outputGain.applyGain (block);
-    voiceFade.setTarget (shareOf (! isOn (params.globalVoiceMute)));
-    voiceFade.applyGain (block);
+    // Output: the output gain and the voice mute, the pads, the limiter and the
+    // output meter.
+    outputStage.process (block, context);
 
-    // Soundboard pads.
-    soundboardEngine.mixInto (block);
-
-    // Output limiter, so neither the voice nor the pads can clip, then the output meter
-    // (the limiter measures the channels it gives out as it goes).
-    limiter.process (block);
-
-    const auto outputPeak = juce::jmax (limiter.getLastPeak(), peakMagnitude (block, 2));
-    sliceOutputLevelDb = juce::jmax (sliceOutputLevelDb, peakToDb (outputPeak));
+    // The next slice follows on the timeline, and every setting moves on from here.
+    nextBlockSettles = false;
+    timelinePosition += numSamples;
 }
 
 //==============================================================================
@@ -771,27 +652,6 @@ void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& blo
     // The module's gain glides, also to and from 0 dB as the module is switched.
     glideTo (atmosphereGainRamp, active ? gain (params.atmosphereGainDb) : 1.0f);
     atmosphereGainRamp.applyGain (block);
-}
-
-void ZorvikAudioProcessor::processInstrumentChannel (juce::AudioBuffer<float>& block)
-{
-    using namespace ParameterRead;
-
-    instrumentChannel.setEnabled (isOnAbove (params.instrumentOn));
-    instrumentChannel.setCategory (index (params.instrumentEqCategory));
-
-    for (int band = 0; band < (int) params.instrumentEqBandGain.size(); ++band)
-        instrumentChannel.setBandGain (band, value (params.instrumentEqBandGain[(size_t) band]));
-
-    instrumentChannel.setMix (value (params.instrumentReverbMix));
-    instrumentChannel.setVolumeDb (value (params.instrumentVolume));
-    instrumentChannel.setRoomSize (value (params.instrumentReverbRoomSize));
-    instrumentChannel.setDamping (value (params.instrumentReverbDamping));
-    instrumentChannel.setTonalShape (value (params.instrumentReverbTonalShape));
-
-    // The voice, already through the whole chain, keys the instrument's ducker and
-    // receives the instrument's mix.
-    instrumentChannel.process (block, instrumentInput, block);
 }
 
 //==============================================================================

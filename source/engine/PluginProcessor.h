@@ -7,6 +7,8 @@
 #include "CachedParameters.h"
 #include "CharacterModule.h"
 #include "ControlModule.h"
+#include "InputStage.h"
+#include "OutputStage.h"
 #include "ProcessorLink.h"
 #include "soundboard/PadFileLoader.h"
 #include "soundboard/SoundboardEngine.h"
@@ -15,10 +17,8 @@
 #include "update/UpdateChecker.h"
 #include "effects/HostBypass.h"
 #include "effects/LatencyDelay.h"
-#include "effects/OutputLimiter.h"
 #include "effects/CombReverb.h"
 #include "effects/Ducker.h"
-#include "effects/InstrumentChannel.h"
 #include "effects/TempoDelay.h"
 #include "effects/WetCutFilter.h"
 #include "effects/BandVoiceFilter.h"
@@ -91,12 +91,12 @@ public:
     /** The highest peak after the input gain since the last call, in dBFS, never below
         -100. Taking it resets it, so a meter that reads every few blocks still sees
         the one short peak among them. Meant for one reader (the editor's meter). */
-    float getInputLevelDb() noexcept   { return inputLevelDb.exchange (-100.0f, std::memory_order_relaxed); }
+    float getInputLevelDb() noexcept   { return inputStage.getMeter().take(); }
     /** The highest peak after the limiter since the last call, taken and reset the same way. */
-    float getOutputLevelDb() noexcept  { return outputLevelDb.exchange (-100.0f, std::memory_order_relaxed); }
+    float getOutputLevelDb() noexcept  { return outputStage.getMeter().take(); }
 
-    /** The latency the processor reports: the oversampler's whole samples, plus the
-        linear-phase equaliser's delay in Studio Mode. */
+    /** The latency the processor reports: the sum of what its modules report (Studio
+        Mode's delay among them while it is chosen). */
     int getTotalLatencySamples() const;
 
     /** The latency last reported to the host, for the audio thread: the host's own
@@ -199,9 +199,6 @@ private:
     /** Clears every unit and puts every modulation where it stands at a sample of the
         host's timeline, so a render does not depend on what ran before it. */
     void startRenderAt (juce::int64 timelineSample) noexcept;
-    /** Puts the gains, the module and mute switches and the effect amounts where their
-        parameters are, so the next block starts there without gliding. */
-    void settleToParameters() noexcept;
     bool renderingBefore = false;
     bool playingBefore = false;
     juce::Optional<juce::int64> timelineBefore;
@@ -238,61 +235,17 @@ private:
     /** The Atmosphere reverb on its send, taking its curve as it glides. */
     void runAtmosphereReverb (juce::AudioBuffer<float>& send);
     void processAtmosphereDelay (juce::AudioBuffer<float>& block);
-    void processInstrumentChannel (juce::AudioBuffer<float>& block);
 
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
 
     //==============================================================================
     // The modules of the voice chain, in the order the road runs them.
     CachedParameters params;
+    InputStage inputStage { params, inputSource, instrumentSource, isStandalone() };
     ControlModule control { params };
     CharacterModule character { params, qualityMode };
     /** A switch's share on its ramp: 1 on, 0 off. */
     static constexpr float shareOf (bool on) noexcept { return on ? 1.0f : 0.0f; }
-
-    //==============================================================================
-    // How each parameter moves. Every change takes effect from the block it arrives in
-    // and moves sample by sample on a Ramp (the one ramp type), in one of three ways;
-    // the first block after prepare (or a render's start) lands on every setting at
-    // once (effectChangesStartSettled, settleToParameters()).
-    //
-    //   glide: the value itself moves in a straight line
-    //     input, output, Control, Character, Texture, Motion, Atmosphere gains   20 ms   here
-    //     Texture amount, Atmosphere reverb and delay amounts, Super Reverb and
-    //     Spooky amounts                                                         20 ms   here
-    //     Atmosphere reverb curve and decay (damping, width, shelves, comb
-    //     feedback, in 32-sample steps)                                        50 ms   here
-    //     Motion amount, Stage Megaphone, Telephone, Pitch Stereo and the three
-    //     pitch amounts, the Atmosphere duckings (WetShare in each unit)         20 ms
-    //     Air+ amount, compressor macro and Color                               in their units
-    //   crossfade: the old and the new sound both run and a share moves between them
-    //     voice mute                                                              5 ms   here
-    //     Control and Character switches (DryWetCrossfade, latency matched)      10 ms   here
-    //     Studio Mode (both equaliser paths; the host bypass's delay likewise)   30 ms   here
-    //     Texture and Motion type and switch (TypeSwitcher: a pick made while a
-    //     crossfade runs waits for it to end)                                    10 ms   here
-    //     Atmosphere reverb and delay switches, Super Reverb and Spooky
-    //     switches (the sends' feed; the reverbs ring out)                     10 ms   here
-    //     host bypass (HostBypass: the input as late as the reported latency)    10 ms   here
-    //     Stage switches (WetShare to 0, the unit sits out once faded)           20 ms
-    //     Air+ Vintage, compressor curve, de-esser Listen, equaliser curve,
-    //     delay time and rate, BPM, delay Stereo                                in their units
-    //   redesign while moving: a filter's frequency glides and the filter is
-    //   designed again as it goes
-    //     Atmosphere Low Cut and High Cut (WetCutFilter), Character band
-    //     gains and cuts (CharacterEq; the high cut over 50 ms), de-esser
-    //     frequency (DeEsser, 50 ms on a log scale)                             in their units
-    //   taken at once by their units, which smooth them themselves: gate amount,
-    //   de-esser amount, Texture placement (it waits until Texture is silent),
-    //   the instrument channel's settings.
-    //==============================================================================
-
-    // The gains of the chain glide to a new value over gainRampSeconds, sample by
-    // sample; the voice mute fades the voice out and in over muteFadeSeconds.
-    static constexpr double gainRampSeconds = 0.02;
-    static constexpr double muteFadeSeconds = 0.005;
-    Ramp inputGain, outputGain;
-    Ramp voiceFade;   // the voice's share: 0 muted
 
     // Atmosphere: the reverb and the tempo delay, each with its wet filter and its
     // ducker, fed through their own send buffers.
@@ -335,10 +288,6 @@ private:
     Ramp reverbDampingGlide, reverbWidthGlide, reverbLowShelfGlide, reverbHighShelfGlide;
     static constexpr int curveStepSamples = 32;   // a power of two
     bool reverbGlideStepHeld = false;   // the reverb holds the values of a glide's step begun on the grid
-    // Where the next block's first sample stands on the timeline the modulation follows,
-    // and whether it lands on every setting at once (BlockContext).
-    juce::int64 timelinePosition = 0;
-    bool nextBlockSettles = true;
     int lineFillSamples = 0;   // how long a unit that starts from clear lines waits to be heard
     juce::AudioBuffer<float> textureDry;     // the waveshaper's input while its amount moves
     juce::AudioBuffer<float> shareScratch;   // per-sample shares while something moves
@@ -359,9 +308,6 @@ private:
     PitchShifter maleToFemaleShifter;
     PitchShifter femaleToMaleShifter;
 
-    // Instrument channel of the standalone application.
-    InstrumentChannel instrumentChannel;
-
     // Stage scratch: the Spooky voice's shifted copy and its reverb send, and the
     // Super Reverb send, sized in prepareToPlay.
     juce::AudioBuffer<float> spookyCopy;
@@ -372,19 +318,15 @@ private:
     juce::AudioBuffer<float> delaySend;
     juce::AudioBuffer<float> reverbSend;
 
-    juce::AudioBuffer<float> instrumentInput;
+    OutputStage outputStage { params, soundboardEngine };
 
-    OutputLimiter limiter;
-
-    // Highest peaks since the reader last took them: raised by the audio thread,
-    // taken and reset by the reader.
-    std::atomic<float> inputLevelDb  { -100.0f };
-    std::atomic<float> outputLevelDb { -100.0f };
-    float sliceInputLevelDb = -100.0f;    // the block's peaks so far, audio thread only
-    float sliceOutputLevelDb = -100.0f;
-
+    //==============================================================================
+    // The road itself: the longest slice it runs at once, where the next slice stands on
+    // the timeline the modulation follows, whether it lands on every setting at once
+    // (BlockContext), and the host's bypass around the whole road.
     int preparedBlockSize = 0;
-
+    juce::int64 timelinePosition = 0;
+    bool nextBlockSettles = true;
     HostBypass hostBypass;
 
     // The input channels of the layout the host asked for last (1: a mono track), and
