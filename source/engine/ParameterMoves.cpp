@@ -28,7 +28,7 @@ namespace
         { "Control gain",                   K::glide,      gainSeconds, { ParamIDs::control_gain_db },                               "ControlModule" },
         { "Character switch",               K::crossfade,  switchSeconds, { ParamIDs::character_active },                            "CharacterModule" },
         { "Character gain",                 K::glide,      gainSeconds, { ParamIDs::character_gain_db },                             "CharacterModule" },
-        { "Studio Mode",                    K::crossfade,  0.03,        { nullptr },                                           "CharacterModule" },
+        { "Studio Mode",                    K::crossfade,  0.03,        { nullptr },                                           "StudioModeEqualizer" },
         { "Texture type and switch",        K::typeSwitch, switchSeconds, { ParamIDs::power_preset_type, ParamIDs::power_active, ParamIDs::power_post_atmosphere }, "TextureModule" },
         { "Texture gain",                   K::glide,      gainSeconds, { ParamIDs::power_gain_db, ParamIDs::power_active },                "TextureModule" },
         { "Texture amount",                 K::glide,      gainSeconds, { ParamIDs::power_amount },                                "TextureModule" },

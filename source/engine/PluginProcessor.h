@@ -38,8 +38,10 @@
 #include <memory>
 
 /** The one audio processor of ZORVIK, built by the VST3 host and by the standalone
-    wrapper alike. It owns the parameter tree, the engines, every effect unit of the
-    voice chain and the two level values; the editor only ever refers to them. */
+    wrapper alike. It owns the parameter tree, the engines, the soundboard and the
+    modules of the voice chain, which own their units and the two level meters; the
+    editor only ever refers to them. Its processing call (processVoiceChain()) reads top
+    to bottom as the road of one block through the modules. */
 class ZorvikAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -190,8 +192,10 @@ private:
     /** Both processing calls: the whole chain always runs, and the host bypass turns
         its result into the delayed input while the host's bypass is on. */
     void processWithHostBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed);
+    /** The road of one slice of at most the prepared block size through every module. */
     void processVoiceChain (juce::AudioBuffer<float>& block);
-    /** Clears the state of every unit of the voice chain, for when one turned non-finite. */
+    /** Clears the state of every module of the voice chain, for when one turned
+        non-finite and at a render's start. */
     void resetVoiceChainUnits() noexcept;
     /** In a render, finds where one starts anew (see followRenderStart() in the source)
         and starts the chain there from the host's timeline. */
