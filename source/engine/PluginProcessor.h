@@ -241,6 +241,8 @@ private:
     void processAtmosphereDelay (juce::AudioBuffer<float>& block);
 
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
+    /** A switch's share on its ramp: 1 on, 0 off. */
+    static constexpr float shareOf (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
     //==============================================================================
     // The modules of the voice chain, in the order the road runs them.
@@ -248,8 +250,6 @@ private:
     InputStage inputStage { params, inputSource, instrumentSource, isStandalone() };
     ControlModule control { params };
     CharacterModule character { params, qualityMode };
-    /** A switch's share on its ramp: 1 on, 0 off. */
-    static constexpr float shareOf (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
     // Atmosphere: the reverb and the tempo delay, each with its wet filter and its
     // ducker, fed through their own send buffers.
