@@ -493,10 +493,9 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 
     const BlockContext context { modulationPosition, effectChangesStartSettled, isNonRealtime() };
 
-    // Texture, before Motion or after Atmosphere: where it runs is read once, so a
-    // change mid-block can never run it twice or not at all; the other place delays
-    // the voice alike. A new placement takes over once Texture has faded out where it
-    // was; it then fades in at the new place, so moving it never steps.
+    // Texture, when it is placed before Motion. The placement is read once, so a
+    // change mid-block can never run Texture twice or not at all; the place where it
+    // does not run delays the voice alike.
     texture.choosePlace (context);
     texture.process (block, TextureModule::Place::beforeMotion, context);
 
@@ -506,6 +505,7 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // Atmosphere: the reverb and the tempo delay on their sends.
     atmosphere.process (block, context);
 
+    // Texture, when it is placed after Atmosphere.
     texture.process (block, TextureModule::Place::afterAtmosphere, context);
 
     // Stage effects.
