@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/AtmosphereModule.h"
 #include "engine/ParamIDs.h"
 #include "engine/PluginProcessor.h"
 #include "support/StandaloneProcessor.h"
@@ -257,21 +258,21 @@ TEST (AtmosphereChain, ReverbDuckingPullsTheWetDownUnderALoudVoice)
 
 TEST (AtmosphereChain, ReverbCurvesFallBackToTheFirstOutsideTheTable)
 {
-    const auto first = ZorvikAudioProcessor::getReverbCurveSettings (0);
+    const auto first = AtmosphereModule::getReverbCurveSettings (0);
     for (auto curve : { -1, 14, 1000 })
     {
-        const auto settings = ZorvikAudioProcessor::getReverbCurveSettings (curve);
+        const auto settings = AtmosphereModule::getReverbCurveSettings (curve);
         EXPECT_EQ (settings.damping, first.damping) << curve;
         EXPECT_EQ (settings.width, first.width) << curve;
     }
 
-    const auto cathedral = ZorvikAudioProcessor::getReverbCurveSettings (13);
+    const auto cathedral = AtmosphereModule::getReverbCurveSettings (13);
     EXPECT_EQ (cathedral.damping, 0.15f);
     EXPECT_EQ (cathedral.width, 1.0f);
     EXPECT_EQ (cathedral.lowShelfDb, 0.0f);
     EXPECT_EQ (cathedral.highShelfDb, 3.0f);
 
-    const auto oldTape = ZorvikAudioProcessor::getReverbCurveSettings (11);
+    const auto oldTape = AtmosphereModule::getReverbCurveSettings (11);
     EXPECT_EQ (oldTape.damping, 0.7f);
     EXPECT_EQ (oldTape.width, 0.6f);
     EXPECT_EQ (oldTape.highShelfDb, -4.0f);

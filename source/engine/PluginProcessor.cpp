@@ -143,9 +143,9 @@ bool ZorvikAudioProcessor::applyBusLayouts (const BusesLayout& layouts)
 //==============================================================================
 int ZorvikAudioProcessor::getTotalLatencySamples() const
 {
-    // What each module reports. Texture's two places each delay the voice by the
-    // waveshapers' latency, in every setting.
-    return control.getLatencySamples() + character.getLatencySamples() + textureLatencySamples;
+    // The sum of what each module reports: Control's oversampler, Studio Mode's
+    // delay while it is chosen, and Texture's two places.
+    return control.getLatencySamples() + character.getLatencySamples() + texture.getLatencySamples();
 }
 
 void ZorvikAudioProcessor::reportLatency (int samples)
@@ -161,77 +161,20 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     timelinePosition = 0;
     nextBlockSettles = true;
 
-    const auto numChannels = juce::jmax (2, getTotalNumOutputChannels());
+    // Every module, in the order of the road; the first block after this lands on
+    // every setting at once.
+    const auto numChannels = getTotalNumOutputChannels();
     inputStage.prepare (sampleRate, preparedBlockSize, numChannels);
     control.prepare (sampleRate, preparedBlockSize, numChannels);
     character.prepare (sampleRate, preparedBlockSize, numChannels);
+    texture.prepare (sampleRate, preparedBlockSize, numChannels);
+    motion.prepare (sampleRate, preparedBlockSize, numChannels);
+    atmosphere.prepare (sampleRate, preparedBlockSize, numChannels);
+    stage.prepare (sampleRate, preparedBlockSize, numChannels);
     outputStage.prepare (sampleRate, preparedBlockSize, numChannels);
 
-    // The latency, once the units that add to it are prepared.
+    // The latency, once the modules that add to it are prepared.
     reportLatency (getTotalLatencySamples());
-
-    // Atmosphere.
-    atmosphereReverb.prepare (sampleRate);
-    reverbWetFilter.prepare (sampleRate);
-    delayWetFilter.prepare (sampleRate);
-    reverbDucker.prepare (sampleRate);
-    tempoDelay.prepare (sampleRate);
-    delayDucker.prepare (sampleRate);
-
-    // Texture.
-    for (size_t variant = 0; variant < textureSaturators.size(); ++variant)
-    {
-        textureSaturators[variant].setType ((int) variant);
-        textureSaturators[variant].prepare (sampleRate, preparedBlockSize);
-    }
-    textureTelephone.prepare (sampleRate);
-    textureTelephone.configureTelephone();
-    textureWidener.prepare (sampleRate);
-
-    for (auto& delay : textureDelays)
-        delay.prepare (2, TextureSaturator::latencySamples);
-
-    textureInput.setSize (2, preparedBlockSize, false, true, false);
-    for (auto& blocker : textureDcBlockers)
-        blocker.prepare (sampleRate);
-
-    for (auto* blockers : { &stageReverbDcBlockers, &stageReverbOutputDcBlockers })
-        for (auto& blocker : *blockers)
-            blocker.prepare (sampleRate);
-
-    // Motion.
-    twinVoice.prepare (sampleRate, preparedBlockSize);
-    twinVoice.configureTwinVoice();
-    wildMotion.prepare (sampleRate, preparedBlockSize);
-    wildMotion.configureWildMotion();
-    shimmerChorus.prepare (sampleRate);
-    sweepPhaser.prepare (sampleRate);
-    prepareEffectChanges (sampleRate, preparedBlockSize);
-
-    // Stage.
-    stageMegaphone.prepare (sampleRate);
-    stageMegaphone.configureMegaphone();
-    stageTelephone.prepare (sampleRate);
-    stageTelephone.configureTelephone();
-
-    for (auto* stageReverb : { &superReverb, &spookyReverb })
-    {
-        stageReverb->prepare (sampleRate);
-        stageReverb->setRoomSize (1.0f);
-        stageReverb->setDamping (0.5f);
-        stageReverb->setWidth (1.0f);
-    }
-
-    stagePitchStereo.prepare (sampleRate);
-
-    for (auto* shifter : { &chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter })
-        shifter->prepare (sampleRate);
-
-    // Scratch buffers.
-    for (auto* stageScratch : { &spookyCopy, &spookyReverbSend, &superReverbSend })
-        stageScratch->setSize (getTotalNumOutputChannels(), preparedBlockSize, false, true, false);
-    delaySend.setSize (getTotalNumOutputChannels(), preparedBlockSize, false, true, false);
-    reverbSend.setSize (getTotalNumOutputChannels(), preparedBlockSize, false, true, false);
 
     // Soundboard.
     soundboardEngine.prepareToPlay (sampleRate, preparedBlockSize);
@@ -240,7 +183,7 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     monoTrack = askedInputChannels.load() == 1;
 
     // The host's bypass, with room for the latency of either quality mode.
-    hostBypass.prepare (sampleRate, control.getLatencySamples() + CharacterModule::maximumLatencySamples + textureLatencySamples,
+    hostBypass.prepare (sampleRate, control.getLatencySamples() + CharacterModule::maximumLatencySamples + texture.getLatencySamples(),
                         preparedBlockSize, ParameterMoves::secondsOf (ParameterMoves::Setting::studioMode));
 }
 
@@ -252,47 +195,13 @@ void ZorvikAudioProcessor::releaseResources()
 
 void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 {
-    control.reset();
-
-    character.reset();
-
-    for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
-        reverb->reset();
-
-    reverbWetFilter.reset();
-    delayWetFilter.reset();
-    reverbDucker.reset();
-    tempoDelay.reset();
-    delayDucker.reset();
-
-    for (auto& saturator : textureSaturators)
-        saturator.reset();
-
-    for (auto* bandFilter : { &textureTelephone, &stageMegaphone, &stageTelephone })
-        bandFilter->reset();
-
-    textureWidener.reset();
-    stagePitchStereo.reset();
-
-    for (auto& delay : textureDelays)
-        delay.reset();
-
-    for (auto& blocker : textureDcBlockers)
-        blocker.reset();
-
-    for (auto* blockers : { &stageReverbDcBlockers, &stageReverbOutputDcBlockers })
-        for (auto& blocker : *blockers)
-            blocker.reset();
-
-    twinVoice.reset();
-    wildMotion.reset();
-    shimmerChorus.reset();
-    sweepPhaser.reset();
-
-    for (auto* shifter : { &chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter })
-        shifter->reset();
-
     inputStage.reset();
+    control.reset();
+    character.reset();
+    texture.reset();
+    motion.reset();
+    atmosphere.reset();
+    stage.reset();
     outputStage.reset();
 }
 
@@ -345,12 +254,11 @@ void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
     hostBypass.reset();
     nextBlockSettles = true;
     timelinePosition = timelineSample;
-    reverbGlideStepHeld = false;
 
     // The reverbs follow the timeline from here on; the other modulated units are
-    // moved to modulationPosition whenever they run.
-    for (auto* reverb : { &atmosphereReverb, &superReverb, &spookyReverb })
-        reverb->startModulationAt (timelineSample);
+    // moved to the block's place on it whenever they run.
+    atmosphere.startAt (timelineSample);
+    stage.startAt (timelineSample);
 }
 
 //==============================================================================
@@ -413,7 +321,6 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 {
-    using namespace ParameterRead;
     const auto numSamples = block.getNumSamples();
 
     // The road of one block, top to bottom. Each module reads its parameters once,
@@ -430,35 +337,23 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // Character: equaliser (minimum- or linear-phase), then Air+.
     character.process (block, context);
 
-    // Texture, unless it is set after Atmosphere. The placement is read once, so a
-    // change mid-block can never run Texture twice or not at all. A new placement
-    // takes over once Texture has faded out where it was; it then fades in at the new
-    // place, so moving it never steps.
-    const auto textureAfterAtmosphere = followTexturePlacement (isOnAbove (params.texturePostAtmosphere));
-    const auto textureIsOff = ! isOn (params.textureActive) || textureAfterAtmosphere != isOnAbove (params.texturePostAtmosphere);
-
-    if (! textureAfterAtmosphere)
-        processTexture (textureIsOff, index (params.texturePresetType), value (params.textureAmount), block);
-    else
-        textureDelays[0].process (block);
+    // Texture, when it is placed before Motion. The placement is read once, so a
+    // change mid-block can never run Texture twice or not at all; the place where it
+    // does not run delays the voice alike.
+    texture.choosePlace (context);
+    texture.process (block, TextureModule::Place::beforeMotion, context);
 
     // Motion.
-    processMotion (block);
+    motion.process (block, context);
 
-    // Atmosphere reverb.
-    processAtmosphereReverb (block);
+    // Atmosphere: the reverb and the tempo delay on their sends.
+    atmosphere.process (block, context);
 
-    // Atmosphere tempo delay.
-    processAtmosphereDelay (block);
-
-    // Texture, when it is set after Atmosphere.
-    if (textureAfterAtmosphere)
-        processTexture (textureIsOff, index (params.texturePresetType), value (params.textureAmount), block);
-    else
-        textureDelays[1].process (block);
+    // Texture, when it is placed after Atmosphere.
+    texture.process (block, TextureModule::Place::afterAtmosphere, context);
 
     // Stage effects.
-    processStageEffects (block);
+    stage.process (block, context);
 
     // The standalone's instrument joins the voice.
     inputStage.mixInstrument (block);
@@ -479,179 +374,6 @@ void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
     // The next slice follows on the timeline, and every setting moves on from here.
     nextBlockSettles = false;
     timelinePosition += numSamples;
-}
-
-//==============================================================================
-namespace
-{
-    /** The first samples and channels of a scratch buffer that match the block: a view
-        that borrows the buffer's channel pointers, so nothing is allocated. */
-    juce::AudioBuffer<float> sendViewFor (juce::AudioBuffer<float>& scratch, const juce::AudioBuffer<float>& block)
-    {
-        return { scratch.getArrayOfWritePointers(),
-                 juce::jmin (scratch.getNumChannels(), block.getNumChannels()),
-                 juce::jmin (scratch.getNumSamples(), block.getNumSamples()) };
-    }
-
-    /** A send is a copy of the block while its effect is switched on, silence otherwise,
-        so the effect keeps ringing out after the switch goes off. */
-    void fillSend (juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& block, bool on)
-    {
-        for (int ch = 0; ch < send.getNumChannels(); ++ch)
-        {
-            if (on)
-                send.copyFrom (ch, 0, block, ch, 0, send.getNumSamples());
-            else
-                send.clear (ch, 0, send.getNumSamples());
-        }
-    }
-
-    /** One Atmosphere send: the effect on a copy of the voice, its wet filter and its
-        ducker, mixed back in by the gliding amount. Switched off with its tail gone,
-        the effect would only turn silence into silence, so it only keeps in step; the
-        ducker keeps following the voice so it ducks from the right level when the
-        effect comes back. */
-    template <typename Effect, typename RunEffect>
-    void processSend (Effect& effect, RunEffect&& runEffect, bool effectRests, WetCutFilter& wetFilter, Ducker& ducker,
-                      juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& block, Ramp& feed,
-                      Ramp& amount)
-    {
-        if (feed.isSettledAt (0.0f) && effectRests && wetFilter.isAtRest())
-        {
-            effect.passSilence (block.getNumSamples());
-            wetFilter.reset();
-            amount.skip (block.getNumSamples());
-
-            juce::AudioBuffer<float> noTarget (scratch.getArrayOfWritePointers(), 0, block.getNumSamples());
-            ducker.process (block, noTarget);
-            return;
-        }
-
-        // The send's feed fades with its switch, so the effect never hears the voice
-        // cut off or set in with a step.
-        auto send = sendViewFor (scratch, block);
-        fillSend (send, block, ! feed.isSettledAt (0.0f));
-        feed.applyGain (send);
-        runEffect (send);
-        wetFilter.process (send);
-        ducker.process (block, send);
-        ZorvikAudioProcessor::addScaled (block, send, amount);
-    }
-} // namespace
-
-ZorvikAudioProcessor::ReverbCurveSettings ZorvikAudioProcessor::getReverbCurveSettings (int curve) noexcept
-{
-    static constexpr ReverbCurveSettings curves[]
-    {
-        { 0.5f,  0.7f,   0.0f,  0.0f },   // Close Quarters
-        { 0.8f,  1.0f,   2.0f, -3.0f },   // Shadow Hall
-        { 0.2f,  1.0f,  -1.0f,  2.0f },   // Steel Bloom
-        { 0.3f,  1.0f,   0.0f,  1.0f },   // Clearwave
-        { 0.4f,  0.85f,  0.0f,  0.0f },   // Stone Chamber
-        { 0.25f, 0.9f,  -1.0f,  2.0f },   // Quick Bloom
-        { 0.1f,  1.0f,  -2.0f,  4.0f },   // Glass Air
-        { 0.3f,  1.0f,   0.0f,  2.0f },   // Sunlit Hall
-        { 0.55f, 0.85f,  2.0f, -2.0f },   // Everglow
-        { 0.35f, 1.0f,   1.0f,  1.0f },   // Full Bloom
-        { 0.5f,  0.9f,   0.0f,  0.0f },   // Open Space
-        { 0.7f,  0.6f,   2.0f, -4.0f },   // Old Tape
-        { 0.5f,  0.8f,   0.0f,  0.0f },   // Whisper Space
-        { 0.15f, 1.0f,   0.0f,  3.0f },   // Cathedral
-    };
-
-    constexpr auto numCurves = (int) (sizeof (curves) / sizeof (curves[0]));
-    return curves[curve >= 0 && curve < numCurves ? curve : 0];
-}
-
-void ZorvikAudioProcessor::processAtmosphereReverb (juce::AudioBuffer<float>& block)
-{
-    using namespace ParameterRead;
-
-    // The reverb follows its settings whether the module is on or off. A new curve
-    // glides there; a reverb with nothing left in it takes it at once.
-    const auto curve = getReverbCurveSettings (index (params.atmosphereReverbCurve));
-    glideTo (reverbDecayGlide, (value (params.atmosphereReverbDecay) - 0.1f) / 9.9f);
-    glideTo (reverbDampingGlide, curve.damping);
-    glideTo (reverbWidthGlide, curve.width);
-    glideTo (reverbLowShelfGlide, curve.lowShelfDb);
-    glideTo (reverbHighShelfGlide, curve.highShelfDb);
-
-    if (atmosphereReverb.isIdle())
-        for (auto* glide : { &reverbDecayGlide, &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
-            glide->reset (glide->getTarget());
-
-    reverbWetFilter.setLowCut (value (params.atmosphereLowCut));
-    reverbWetFilter.setHighCut (value (params.atmosphereHighCut));
-    reverbDucker.setAmount (value (params.atmosphereReverbDucking));
-
-    glideTo (reverbAmountRamp, juce::jlimit (0.0f, 1.0f, value (params.atmosphereReverbAmount) / 100.0f));
-    followSwitch (reverbFeed, isOnAbove (params.atmosphereReverbOn) && isOn (params.atmosphereActive));
-    processSend (atmosphereReverb, [this] (juce::AudioBuffer<float>& send) { runAtmosphereReverb (send); },
-                 atmosphereReverb.isIdle(), reverbWetFilter, reverbDucker, reverbSend, block, reverbFeed, reverbAmountRamp);
-}
-
-void ZorvikAudioProcessor::runAtmosphereReverb (juce::AudioBuffer<float>& send)
-{
-    // While the decay or the curve glides, the reverb takes it in steps of
-    // curveStepSamples laid on the timeline's grid: each step holds the values it began
-    // with, also across the end of a block, so the steps depend neither on the host's
-    // blocks nor on where a render starts; a feedback that jumped would splash the
-    // lines' ring.
-    const auto numSamples = send.getNumSamples();
-
-    for (int start = 0; start < numSamples;)
-    {
-        const auto intoStep = (int) ((timelinePosition + start) & (curveStepSamples - 1));   // also below 0
-
-        if (intoStep == 0 || ! reverbGlideStepHeld)
-        {
-            atmosphereReverb.setRoomSize (reverbDecayGlide.getCurrent());
-            atmosphereReverb.setDamping (reverbDampingGlide.getCurrent());
-            atmosphereReverb.setWidth (reverbWidthGlide.getCurrent());
-            atmosphereReverb.setTone (reverbLowShelfGlide.getCurrent(), reverbHighShelfGlide.getCurrent());
-
-            reverbGlideStepHeld = ! reverbDecayGlide.isSettled() || ! reverbDampingGlide.isSettled() || ! reverbWidthGlide.isSettled()
-                               || ! reverbLowShelfGlide.isSettled() || ! reverbHighShelfGlide.isSettled();
-        }
-
-        const auto length = reverbGlideStepHeld ? juce::jmin (numSamples - start, curveStepSamples - intoStep)
-                                                : numSamples - start;
-
-        juce::AudioBuffer<float> step (send.getArrayOfWritePointers(), send.getNumChannels(), start, length);
-        atmosphereReverb.process (step);
-
-        for (auto* glide : { &reverbDecayGlide, &reverbDampingGlide, &reverbWidthGlide, &reverbLowShelfGlide, &reverbHighShelfGlide })
-            glide->skip (length);
-
-        start += length;
-    }
-}
-
-void ZorvikAudioProcessor::processAtmosphereDelay (juce::AudioBuffer<float>& block)
-{
-    using namespace ParameterRead;
-
-    // Beats of the note values "1/2", "1/4", "1/8" and "1/16".
-    static constexpr float noteBeats[] { 2.0f, 1.0f, 0.5f, 0.25f };
-    const auto rate = juce::jlimit (0, 3, index (params.atmosphereDelayRate));
-
-    tempoDelay.setDelaySamples ((float) tempoDelay.delaySamplesFor (value (params.atmosphereBpm), noteBeats[rate]));
-    tempoDelay.setStereo (isOnAbove (params.atmosphereDelayStereo));
-
-    delayWetFilter.setLowCut (value (params.atmosphereLowCut));
-    delayWetFilter.setHighCut (value (params.atmosphereHighCut));
-    delayDucker.setAmount (value (params.atmosphereDelayDucking));
-
-    const auto active = isOn (params.atmosphereActive);
-    glideTo (delayAmountRamp, juce::jlimit (0.0f, 1.0f, value (params.atmosphereDelayAmount) / 100.0f));
-    followSwitch (delayFeed, isOnAbove (params.atmosphereDelayOn) && active);
-    processSend (tempoDelay, [this] (juce::AudioBuffer<float>& send) { tempoDelay.process (send); },
-                 tempoDelay.isResting(), delayWetFilter, delayDucker, delaySend, block,
-                 delayFeed, delayAmountRamp);
-
-    // The module's gain glides, also to and from 0 dB as the module is switched.
-    glideTo (atmosphereGainRamp, active ? gain (params.atmosphereGainDb) : 1.0f);
-    atmosphereGainRamp.applyGain (block);
 }
 
 //==============================================================================

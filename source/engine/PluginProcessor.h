@@ -3,12 +3,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "AtmosphereModule.h"
 #include "BlockContext.h"
 #include "CachedParameters.h"
 #include "CharacterModule.h"
 #include "ControlModule.h"
 #include "InputStage.h"
+#include "MotionModule.h"
 #include "OutputStage.h"
+#include "StageModule.h"
+#include "TextureModule.h"
 #include "ProcessorLink.h"
 #include "soundboard/PadFileLoader.h"
 #include "soundboard/SoundboardEngine.h"
@@ -16,22 +20,6 @@
 #include "bindings/MidiLearnEngine.h"
 #include "update/UpdateChecker.h"
 #include "effects/HostBypass.h"
-#include "effects/LatencyDelay.h"
-#include "effects/CombReverb.h"
-#include "effects/Ducker.h"
-#include "effects/TempoDelay.h"
-#include "effects/WetCutFilter.h"
-#include "effects/BandVoiceFilter.h"
-#include "effects/DetuneVoices.h"
-#include "effects/PitchShifter.h"
-#include "effects/TextureSaturator.h"
-#include "effects/DcBlocker.h"
-#include "effects/DryWetCrossfade.h"
-#include "effects/ShimmerChorus.h"
-#include "effects/StereoWidener.h"
-#include "effects/SweepPhaser.h"
-#include "effects/Ramp.h"
-#include "effects/TypeSwitcher.h"
 
 #include <array>
 #include <atomic>
@@ -59,11 +47,6 @@ public:
     static juce::StringArray getDelayRateNames();
     static juce::StringArray getTextureTypeNames();
     static juce::StringArray getMotionTypeNames();
-
-    /** Damping, width and output shelves (dB) of an Atmosphere reverb curve. A number
-        outside the table gives the first curve. */
-    struct ReverbCurveSettings { float damping, width, lowShelfDb, highShelfDb; };
-    static ReverbCurveSettings getReverbCurveSettings (int curve) noexcept;
 
     //==============================================================================
     const juce::String getName() const override;
@@ -104,11 +87,6 @@ public:
     /** The latency last reported to the host, for the audio thread: the host's own
         copy is written by whichever thread reports and read without synchronisation. */
     int getReportedLatencySamples() const noexcept  { return reportedLatency.load (std::memory_order_acquire); }
-
-    /** Adds a send's wet signal to the block, scaled by an amount that glides sample
-        by sample (every channel alike). */
-    static void addScaled (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& wet,
-                           Ramp& amount) noexcept;
 
     //==============================================================================
     // Settings kept in their own one-line files. The load, save and welcome-flag
@@ -207,42 +185,7 @@ private:
     bool playingBefore = false;
     juce::Optional<juce::int64> timelineBefore;
     int samplesBefore = 0;
-    void processTexture (bool textureIsOff, int textureType, float amountPercent, juce::AudioBuffer<float>& block);
-    /** Where Texture runs this block (true: after Atmosphere). A wanted placement is
-        taken at once while Texture is silent (off and settled), otherwise the old one
-        holds while Texture fades out. */
-    bool followTexturePlacement (bool wantedAfterAtmosphere) noexcept;
-    bool textureRunsAfterAtmosphere = false;
-    /** One Texture type over the block; the waveshapers blend by the given shares
-        (one per sample) while the amount moves, or by the amount itself. */
-    void runTextureType (int type, float amountPercent, const float* shares, juce::AudioBuffer<float>& block,
-                         const juce::AudioBuffer<float>& input);
-    void processMotion (juce::AudioBuffer<float>& block);
-    void runMotionType (int type, float amountPercent, juce::AudioBuffer<float>& block);
-    void processStageEffects (juce::AudioBuffer<float>& block);
-    void processSpooky (juce::AudioBuffer<float>& block);
-
-    /** Sizes the scratch of the Texture, Motion, Atmosphere and Stage changes; their
-        first block then starts at its settings without gliding from old ones. */
-    void prepareEffectChanges (double sampleRate, int maximumBlockSize);
-    /** Sets where a gain or amount glides to; in the first block after prepareEffectChanges()
-        it is there at once. */
-    void glideTo (Ramp& ramp, float target) noexcept;
-    /** Sets where a switch fades to; in the first block after prepareEffectChanges() it
-        is there at once. */
-    void followSwitch (Ramp& fade, bool on) noexcept;
-    /** Takes a module's type pick; in the first block after prepareEffectChanges() it
-        is heard at once. True when a crossfade to a new type starts. */
-    bool followType (TypeSwitcher& types, int picked) noexcept;
-
-    void processAtmosphereReverb (juce::AudioBuffer<float>& block);
-    /** The Atmosphere reverb on its send, taking its curve as it glides. */
-    void runAtmosphereReverb (juce::AudioBuffer<float>& send);
-    void processAtmosphereDelay (juce::AudioBuffer<float>& block);
-
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
-    /** A switch's share on its ramp: 1 on, 0 off. */
-    static constexpr float shareOf (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
     //==============================================================================
     // The modules of the voice chain, in the order the road runs them.
@@ -250,78 +193,10 @@ private:
     InputStage inputStage { params, inputSource, instrumentSource, isStandalone() };
     ControlModule control { params };
     CharacterModule character { params, qualityMode };
-
-    // Atmosphere: the reverb and the tempo delay, each with its wet filter and its
-    // ducker, fed through their own send buffers.
-    CombReverb atmosphereReverb;
-    WetCutFilter reverbWetFilter;
-    WetCutFilter delayWetFilter;
-    Ducker reverbDucker;
-    TempoDelay tempoDelay;
-    Ducker delayDucker;
-
-    // Texture: a waveshaper for each of its four curves, and the telephone voice and
-    // widener it offers as types. Each curve keeps its own state (its follower and its
-    // twice-rate filters), so a crossfade from one curve to another runs both at once.
-    std::array<TextureSaturator, 4> textureSaturators;
-    BandVoiceFilter textureTelephone;
-    StereoWidener textureWidener;
-    // Both of Texture's places (0 before Motion, 1 after Atmosphere) delay the voice by
-    // the waveshapers' latency: where Texture runs, its types hear the voice that late
-    // and the waveshapers give it that late; the other place is a plain delay. So no
-    // type, switch or move ever changes when the audio arrives.
-    std::array<LatencyDelay, 2> textureDelays;
-    static constexpr int textureLatencySamples = 2 * TextureSaturator::latencySamples;
-    juce::AudioBuffer<float> textureInput;   // the Texture step's input before its delay
-    std::array<DcBlocker, 4> textureDcBlockers;   // per waveshaper: the offset its curve adds
-
-    // Motion: only the unit of the chosen type runs in a block.
-    DetuneVoices twinVoice;
-    DetuneVoices wildMotion;
-    ShimmerChorus shimmerChorus;
-    SweepPhaser sweepPhaser;
-
-    Ramp textureGainRamp, motionGainRamp, atmosphereGainRamp;
-    Ramp textureAmountRamp;
-    Ramp reverbAmountRamp, delayAmountRamp, superReverbAmountRamp, spookyShareRamp;
-    TypeSwitcher textureTypes, motionTypes;
-    Ramp spookyFade;
-    Ramp reverbFeed, delayFeed;   // the share of the voice each Atmosphere send hears
-    Ramp superReverbFeed;         // the share of the voice the Super Reverb hears
-    Ramp reverbDecayGlide;        // the room size the decay sets
-    Ramp reverbDampingGlide, reverbWidthGlide, reverbLowShelfGlide, reverbHighShelfGlide;
-    static constexpr int curveStepSamples = 32;   // a power of two
-    bool reverbGlideStepHeld = false;   // the reverb holds the values of a glide's step begun on the grid
-    int lineFillSamples = 0;   // how long a unit that starts from clear lines waits to be heard
-    juce::AudioBuffer<float> textureDry;     // the waveshaper's input while its amount moves
-    juce::AudioBuffer<float> shareScratch;   // per-sample shares while something moves
-
-    // Stage effects.
-    BandVoiceFilter stageMegaphone;
-    BandVoiceFilter stageTelephone;
-    CombReverb superReverb;
-    // The Super Reverb's send (0) and Spooky's lower voice (1), which its reverb hears,
-    // lose any slow offset before the reverbs' long feedback could pile it up; the
-    // reverbs' outputs (0 Super Reverb, 1 Spooky) lose what the feedback still made of
-    // the little left below a few hertz.
-    std::array<DcBlocker, 2> stageReverbDcBlockers, stageReverbOutputDcBlockers;
-    StereoWidener stagePitchStereo;
-    PitchShifter chipmunkShifter;
-    PitchShifter spookyShifter;
-    CombReverb spookyReverb;
-    PitchShifter maleToFemaleShifter;
-    PitchShifter femaleToMaleShifter;
-
-    // Stage scratch: the Spooky voice's shifted copy and its reverb send, and the
-    // Super Reverb send, sized in prepareToPlay.
-    juce::AudioBuffer<float> spookyCopy;
-    juce::AudioBuffer<float> spookyReverbSend;
-    juce::AudioBuffer<float> superReverbSend;
-
-    // Sends of the Atmosphere reverb and delay, sized in prepareToPlay.
-    juce::AudioBuffer<float> delaySend;
-    juce::AudioBuffer<float> reverbSend;
-
+    TextureModule texture { params };     // before Motion or after Atmosphere
+    MotionModule motion { params };
+    AtmosphereModule atmosphere { params };
+    StageModule stage { params };
     OutputStage outputStage { params, soundboardEngine };
 
     //==============================================================================

@@ -12,6 +12,10 @@ class TypeSwitcher
 public:
     static constexpr int none = -1;
 
+    /** The longest time the lines of a unit that starts from clear take to fill before
+        it is heard (the modules' delay-line voices: widener, detuners, chorus, shifter). */
+    static constexpr double lineFillSeconds = 0.03;
+
     /** Sets the crossfade time and sizes the outgoing type's copy of the block. */
     void prepare (double sampleRate, double fadeSeconds, int numChannels, int maximumBlockSize);
 
