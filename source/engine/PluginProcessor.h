@@ -185,6 +185,7 @@ private:
     bool playingBefore = false;
     juce::Optional<juce::int64> timelineBefore;
     int samplesBefore = 0;
+
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
 
     //==============================================================================
