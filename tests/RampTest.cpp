@@ -1,3 +1,4 @@
+#include "engine/effects/DelayTimeFade.h"
 #include "engine/effects/Ramp.h"
 
 #include <gtest/gtest.h>
@@ -119,4 +120,59 @@ TEST (RampTest, CrossfadesAndGainsEveryChannelAlike)
     share.skip (10);
     share.applyGain (after);
     EXPECT_EQ (after.getMagnitude (0, 12), 0.0f);
+}
+
+// A delay line read that moves fades the old read position out while the new one fades
+// in. Whoever mixes with the new position's share gets, to the bit, what a ramp of its
+// own from 0 to 1 gives, over the same samples; a delay asked for while a fade runs
+// waits for it, and landing ends a fade at once.
+TEST (DelayTimeFade, TheNewPositionsShareIsARampFromZeroToOneAndADelayAskedForWaits)
+{
+    struct Case { double sampleRate, fadeSeconds; };
+
+    for (const auto& c : { Case { 44100.0, 0.02 }, Case { 48000.0, 0.02 }, Case { 96000.0, 0.013 },
+                           Case { 22050.0, 0.05 }, Case { 48000.0, 0.0 } })
+    {
+        SCOPED_TRACE (::testing::Message() << c.sampleRate << " Hz, " << c.fadeSeconds << " s");
+
+        DelayTimeFade fade;
+        fade.prepare (c.sampleRate, c.fadeSeconds);
+        fade.land (100);
+        fade.setWanted (250);
+        EXPECT_TRUE (fade.isMoving());
+        fade.follow();
+        EXPECT_EQ (fade.getDelay(), 250);
+        EXPECT_EQ (fade.getFromDelay(), 100);
+
+        Ramp own;
+        own.prepare (c.sampleRate, c.fadeSeconds);
+        own.reset (0.0f);
+        own.setTarget (1.0f);
+
+        int samples = 0;
+
+        while (fade.isFading())
+        {
+            ASSERT_FALSE (own.isSettled()) << "sample " << samples;
+
+            if (samples == 3)
+            {
+                fade.setWanted (400);
+                fade.follow();
+                EXPECT_EQ (fade.getDelay(), 250) << "a delay asked for mid-fade waits";
+            }
+
+            const auto share = fade.nextNewShare();
+            ASSERT_EQ (share, own.getNext()) << "sample " << samples;
+            ++samples;
+        }
+
+        EXPECT_TRUE (own.isSettledAt (1.0f));
+
+        fade.follow();
+        EXPECT_EQ (fade.getDelay(), samples > 3 ? 400 : 250);
+        fade.land (fade.getWanted());
+        EXPECT_FALSE (fade.isMoving());
+        EXPECT_EQ (fade.getFromDelay(), fade.getDelay());
+    }
 }

@@ -14,25 +14,17 @@ void BandVoiceFilter::prepare (double newSampleRate)
 
 void BandVoiceFilter::configureMegaphone()
 {
-    steep = false;
-    highPassHz = 500.0f;
-    lowPassHz = 3000.0f;
-    peakHz = 1800.0f;
-    peakGainDb = 4.5f;
-    peakQ = 1.5f;
-    drive = 5.0f;
-    updateFilters();
+    configure ({ false, 500.0f, 3000.0f, 1800.0f, 4.5f, 1.5f, 5.0f });
 }
 
 void BandVoiceFilter::configureTelephone()
 {
-    steep = true;
-    highPassHz = 500.0f;
-    lowPassHz = 5500.0f;
-    peakHz = 2445.0f;
-    peakGainDb = 14.0f;
-    peakQ = 1.4f;
-    drive = 0.0f;
+    configure ({ true, 500.0f, 5500.0f, 2445.0f, 14.0f, 1.4f, 0.0f });
+}
+
+void BandVoiceFilter::configure (const Voice& newVoice)
+{
+    voice = newVoice;
     updateFilters();
 }
 
@@ -49,16 +41,16 @@ void BandVoiceFilter::updateFilters()
     const auto highestHz = (float) (0.45 * sampleRate);
     const auto designHz = [highestHz] (float hz) { return juce::jlimit (1.0f, highestHz, hz); };
 
-    const auto highPassCoefficients = Coefficients::makeHighPass (sampleRate, designHz (highPassHz));
-    const auto lowPassCoefficients  = Coefficients::makeLowPass (sampleRate, designHz (lowPassHz));
-    const auto peakCoefficients     = Coefficients::makePeakFilter (sampleRate, designHz (peakHz), peakQ,
-                                                                    juce::Decibels::decibelsToGain (peakGainDb, -100.0f));
+    const auto highPassCoefficients = Coefficients::makeHighPass (sampleRate, designHz (voice.highPassHz));
+    const auto lowPassCoefficients  = Coefficients::makeLowPass (sampleRate, designHz (voice.lowPassHz));
+    const auto peakCoefficients     = Coefficients::makePeakFilter (sampleRate, designHz (voice.peakHz), voice.peakQ,
+                                                                    juce::Decibels::decibelsToGain (voice.peakGainDb, -100.0f));
 
     for (auto& section : highPass)  section.setCoefficients (highPassCoefficients);
     for (auto& section : lowPass)   section.setCoefficients (lowPassCoefficients);
     peak.setCoefficients (peakCoefficients);
 
-    driveNormal = std::tanh (drive);
+    driveNormal = std::tanh (voice.drive);
 }
 
 void BandVoiceFilter::reset() noexcept
@@ -71,7 +63,7 @@ void BandVoiceFilter::reset() noexcept
 
 float BandVoiceFilter::applyDrive (float x) const noexcept
 {
-    return drive <= 0.0f ? x : dynamics::fastTanh (drive * x) / driveNormal;
+    return voice.drive <= 0.0f ? x : dynamics::fastTanh (voice.drive * x) / driveNormal;
 }
 
 void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -89,10 +81,10 @@ void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
     std::array<StereoBiquad*, 5> chain {};
     size_t count = 0;
     chain[count++] = &highPass[0];
-    if (steep)
+    if (voice.steep)
         chain[count++] = &highPass[1];
     chain[count++] = &lowPass[0];
-    if (steep)
+    if (voice.steep)
         chain[count++] = &lowPass[1];
     chain[count++] = &peak;
 
@@ -118,7 +110,7 @@ void BandVoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
                                       channels[1] != nullptr ? channels[1] + start : nullptr, numSamples);
 
         // The band voice with what the drive adds to it, that part without its offset.
-        if (drive > 0.0f)
+        if (voice.drive > 0.0f)
         {
             float added[2][piece];
             float* addedChannels[2] { added[0], added[1] };

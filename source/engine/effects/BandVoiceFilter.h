@@ -58,20 +58,22 @@ public:
     static constexpr double driveOffsetCornerHz = 10.0;
 
 private:
+    /** What makes a voice: the band, whether its slopes are doubled, the peak and the drive. */
+    struct Voice
+    {
+        bool steep;
+        float highPassHz, lowPassHz, peakHz, peakGainDb, peakQ, drive;
+    };
+
+    void configure (const Voice& newVoice);
     void updateFilters();
 
     double sampleRate = 44100.0;
     bool enabled = false;
     float mix = 1.0f;
     WetShare share;   // the mix while enabled, 0 while not
-    bool steep = false;
-    float highPassHz = 500.0f;
-    float lowPassHz = 3000.0f;
-    float drive = 3.0f;
+    Voice voice { false, 500.0f, 3000.0f, 2445.0f, 0.0f, 2.0f, 3.0f };
     float driveNormal = std::tanh (3.0f);   // tanh (drive), taken when the drive is set
-    float peakHz = 2445.0f;
-    float peakGainDb = 0.0f;
-    float peakQ = 2.0f;
 
     // Both channels in each section; the second sections run only when steep.
     std::array<StereoBiquad, 2> highPass, lowPass;

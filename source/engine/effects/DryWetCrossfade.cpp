@@ -14,8 +14,8 @@ void DryWetCrossfade::prepare (double sampleRate, int numChannels, int maximumBl
     direct = maximumLatency <= 0;
     line.setSize (channels, direct ? 0 : maximumLatency + blockSize);
     otherScratch.setSize (channels, latencyFadeSeconds > 0.0 ? blockSize : 0);
-    latencyFade.prepare (sampleRate, latencyFadeSeconds);
-    latency = fromLatency = wantedLatency = 0;
+    latency.prepare (sampleRate, latencyFadeSeconds);
+    latency.land (0);
     reset();
 }
 
@@ -24,34 +24,29 @@ void DryWetCrossfade::reset() noexcept
     line.clear();
     dryScratch.clear();
     writePosition = blockStart = blockLength = 0;
-    latency = fromLatency = wantedLatency;
-    latencyFade.reset (0.0f);
+    latency.land (latency.getWanted());
     dryRead = true;
     holdsAudio = false;
 }
 
 void DryWetCrossfade::setWetLatency (int samples) noexcept
 {
-    wantedLatency = direct ? 0 : juce::jlimit (0, line.getNumSamples() - dryScratch.getNumSamples(), samples);
+    const auto wanted = direct ? 0 : juce::jlimit (0, line.getNumSamples() - dryScratch.getNumSamples(), samples);
 
     // Without a fade time, or before anything was kept, the new delay holds at once.
     if (otherScratch.getNumSamples() == 0 || ! holdsAudio)
-        latency = fromLatency = wantedLatency;
+        latency.land (wanted);
+    else
+        latency.setWanted (wanted);
 }
 
 void DryWetCrossfade::pushDrySamples (const juce::AudioBuffer<float>& block) noexcept
 {
     // The last block's dry signal was never asked for: its part of a latency fade passes.
     if (! dryRead)
-        latencyFade.skip (blockLength);
+        latency.getOldShare().skip (blockLength);
 
-    if (latencyFade.isSettled() && wantedLatency != latency)
-    {
-        fromLatency = latency;
-        latency = wantedLatency;
-        latencyFade.reset (1.0f);
-        latencyFade.setTarget (0.0f);
-    }
+    latency.follow();
 
     const auto length = line.getNumSamples();
     blockLength = juce::jmin (block.getNumSamples(), dryScratch.getNumSamples());
@@ -128,15 +123,15 @@ void DryWetCrossfade::readDry() noexcept
     if (direct)
         return;
 
-    readLine (dry, latency);
+    readLine (dry, latency.getDelay());
 
-    if (latencyFade.isSettled())
+    if (! latency.isFading())
         return;
 
     // The old read position's share moves to 0, where the mix is the new one exactly.
     juce::AudioBuffer<float> old (otherScratch.getArrayOfWritePointers(), otherScratch.getNumChannels(), blockLength);
-    readLine (old, fromLatency);
-    latencyFade.mix (dry, old);
+    readLine (old, latency.getFromDelay());
+    latency.getOldShare().mix (dry, old);
     dry = std::move (old);
 }
 
@@ -152,11 +147,11 @@ void DryWetCrossfade::mixWetSamples (juce::AudioBuffer<float>& wet, Ramp& wetSha
         return;
 
     // Only the dry signal is heard: it is read from the line straight into the block.
-    if (wetShare.isSettledAt (0.0f) && ! direct && ! dryRead && latencyFade.isSettled())
+    if (wetShare.isSettledAt (0.0f) && ! direct && ! dryRead && ! latency.isFading())
     {
         juce::AudioBuffer<float> into (wet.getArrayOfWritePointers(), juce::jmin (wet.getNumChannels(), line.getNumChannels()),
                                        juce::jmin (wet.getNumSamples(), blockLength));
-        readLine (into, latency);
+        readLine (into, latency.getDelay());
         return;
     }
 

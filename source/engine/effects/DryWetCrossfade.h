@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DelayTimeFade.h"
 #include "Ramp.h"
 
 /** The dry signal kept beside a wet path, exactly as late as the wet path makes it,
@@ -52,9 +53,8 @@ private:
     juce::AudioBuffer<float> dryScratch, otherScratch;
     juce::AudioBuffer<float> dry;   // the view handed out for the block last pushed
     int writePosition = 0, blockStart = 0, blockLength = 0;
-    int latency = 0, fromLatency = 0, wantedLatency = 0;
     bool dryRead = true;
     bool holdsAudio = false;   // something was pushed since the last reset
     bool direct = false;       // no latency: the block is kept in the dry scratch itself
-    Ramp latencyFade;   // the old read position's share: 0 settled
+    DelayTimeFade latency;   // the dry read's delay: the wet path's latency
 };

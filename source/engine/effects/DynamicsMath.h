@@ -62,21 +62,45 @@ namespace dynamics
         gives it: the detector input that the gate, the compressor and the ducker share. */
     void fastStereoLevelsDb (const float* left, const float* right, float* levelsDb, int numSamples) noexcept;
 
+    /** The whole number nearest to x (for |x| below 2^22): adding and removing
+        1.5 * 2^23 leaves the rounding to the float addition itself. */
+    inline float nearestWhole (float x) noexcept
+    {
+        return (x + 12582912.0f) - 12582912.0f;
+    }
+
+    /** 2^n for a whole n in [-126, 127], put straight into the exponent bits. */
+    inline float exp2OfWhole (float n) noexcept
+    {
+        const auto bits = ((std::int32_t) n + 127) << 23;
+        float scale;
+        std::memcpy (&scale, &bits, sizeof (scale));
+        return scale;
+    }
+
     /** 2^y for y in about [-126, 127], to a relative error near 1e-7. */
     inline float fastExp2 (float y) noexcept
     {
         y = std::min (127.0f, std::max (-126.0f, y));
 
-        // Round to the nearest whole number by adding and removing 1.5 * 2^23.
-        const auto whole = (y + 12582912.0f) - 12582912.0f;
+        const auto whole = nearestWhole (y);
         const auto f = (y - whole) * 0.69314718f;   // the rest, as a natural exponent in [-0.35, 0.35]
         const auto p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f
                            + f * (1.0f / 720.0f + f * (1.0f / 5040.0f)))))));
 
-        const auto scaleBits = ((std::int32_t) whole + 127) << 23;
-        float scale;
-        std::memcpy (&scale, &scaleBits, sizeof (scale));
-        return p * scale;
+        return p * exp2OfWhole (whole);
+    }
+
+    /** e^x for x <= 0, held at e^-87 below -87: x = n ln 2 + r with |r| <= ln 2 / 2, ln 2 taken
+        in two parts so that r keeps its precision, e^r from its series. A shorter
+        series than fastExp2's; the saturation curves are built on it. */
+    inline float fastExpOfNonPositive (float x) noexcept
+    {
+        x = std::max (x, -87.0f);
+        const auto n = nearestWhole (x * 1.44269504f);
+        const auto r = (x - n * 0.693359375f) + n * 2.12194440e-4f;
+        const auto p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f))))));
+        return p * exp2OfWhole (n);
     }
 
     /** 10^(dB / 20) above -100 dB, exactly 0 at or below it. */

@@ -11,6 +11,44 @@ void LatencyDelay::prepare (int numChannels, int delayInSamples)
     reset();
 }
 
+void LatencyDelay::copyOldestFirst (const float* line, float* destination) const noexcept
+{
+    std::copy (line + writePosition, line + delay, destination);
+    std::copy (line, line + writePosition, destination + (delay - writePosition));
+}
+
+void LatencyDelay::keepBlockEnd (const juce::AudioBuffer<float>& block, int numChannels) noexcept
+{
+    // The lines then hold just the block's last samples, oldest first.
+    const auto numSamples = block.getNumSamples();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* samples = block.getReadPointer (ch);
+        std::copy (samples + numSamples - delay, samples + numSamples, lines.getWritePointer (ch));
+    }
+
+    writePosition = 0;
+}
+
+template <typename Exchange>
+void LatencyDelay::walkShortBlock (int numChannels, int numSamples, Exchange&& exchange) noexcept
+{
+    // In pieces that end where the line wraps.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int done = 0, position = writePosition; done < numSamples;)
+        {
+            const auto piece = juce::jmin (numSamples - done, delay - position);
+            exchange (ch, done, position, piece);
+            done += piece;
+            position = position + piece < delay ? position + piece : 0;
+        }
+    }
+
+    writePosition = (writePosition + numSamples) % delay;
+}
+
 void LatencyDelay::reset() noexcept
 {
     lines.clear();
@@ -28,62 +66,39 @@ void LatencyDelay::process (juce::AudioBuffer<float>& block) noexcept
 
     if (numSamples >= delay)
     {
-        // A block at least as long as the delay: its last samples become the next
-        // line, the rest moves later by the delay, and the old line, oldest first,
-        // fills the front. Three plain copies instead of a step per sample.
+        // A block at least as long as the delay: the old lines, oldest first, are put
+        // aside and the block's last samples become the next lines; the rest of the
+        // block moves later by the delay and what was put aside fills its front. Plain
+        // copies instead of a step per sample.
+        for (int ch = 0; ch < lines.getNumChannels(); ++ch)
+            copyOldestFirst (lines.getReadPointer (ch), spareLines.getWritePointer (ch));
+
+        keepBlockEnd (block, numChannels);
+
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto* samples = block.getWritePointer (ch);
-            const auto* line = lines.getReadPointer (ch);
-            auto* nextLine = spareLines.getWritePointer (ch);
-
-            std::copy (samples + numSamples - delay, samples + numSamples, nextLine);
+            const auto* oldLine = spareLines.getReadPointer (ch);
             std::memmove (samples + delay, samples, sizeof (float) * (size_t) (numSamples - delay));
-            std::copy (line + writePosition, line + delay, samples);
-            std::copy (line, line + writePosition, samples + (delay - writePosition));
+            std::copy (oldLine, oldLine + delay, samples);
         }
 
         // Channels the block lacks keep what their lines hold, in the new order.
         for (int ch = numChannels; ch < lines.getNumChannels(); ++ch)
         {
-            const auto* line = lines.getReadPointer (ch);
-            auto* nextLine = spareLines.getWritePointer (ch);
-            std::copy (line + writePosition, line + delay, nextLine);
-            std::copy (line, line + writePosition, nextLine + (delay - writePosition));
+            const auto* oldLine = spareLines.getReadPointer (ch);
+            std::copy (oldLine, oldLine + delay, lines.getWritePointer (ch));
         }
 
-        // The next lines go back in place: a copy of a few samples per channel, where
-        // swapping the two buffers would move their whole bookkeeping.
-        for (int ch = 0; ch < lines.getNumChannels(); ++ch)
-        {
-            const auto* nextLine = spareLines.getReadPointer (ch);
-            std::copy (nextLine, nextLine + delay, lines.getWritePointer (ch));
-        }
-
-        writePosition = 0;
         return;
     }
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // Each piece a plain exchange of two runs.
+    walkShortBlock (numChannels, numSamples, [this, &block] (int ch, int offset, int position, int length)
     {
-        auto* samples = block.getWritePointer (ch);
-        auto* line = lines.getWritePointer (ch);
-        auto position = writePosition;
-
-        // In pieces that end where the line wraps, each a plain exchange of two runs.
-        for (int done = 0; done < numSamples;)
-        {
-            const auto piece = juce::jmin (numSamples - done, delay - position);
-            std::swap_ranges (samples + done, samples + done + piece, line + position);
-            done += piece;
-            position += piece;
-
-            if (position == delay)
-                position = 0;
-        }
-    }
-
-    writePosition = (writePosition + numSamples) % delay;
+        auto* samples = block.getWritePointer (ch, offset);
+        std::swap_ranges (samples, samples + length, lines.getWritePointer (ch) + position);
+    });
 }
 
 void LatencyDelay::push (const juce::AudioBuffer<float>& block) noexcept
@@ -96,34 +111,13 @@ void LatencyDelay::push (const juce::AudioBuffer<float>& block) noexcept
 
     if (numSamples >= delay)
     {
-        // The line then holds just the block's last samples, oldest first.
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto* samples = block.getReadPointer (ch);
-            std::copy (samples + numSamples - delay, samples + numSamples, lines.getWritePointer (ch));
-        }
-
-        writePosition = 0;
+        keepBlockEnd (block, numChannels);
         return;
     }
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    walkShortBlock (numChannels, numSamples, [this, &block] (int ch, int offset, int position, int length)
     {
-        const auto* samples = block.getReadPointer (ch);
-        auto* line = lines.getWritePointer (ch);
-        auto position = writePosition;
-
-        for (int done = 0; done < numSamples;)
-        {
-            const auto piece = juce::jmin (numSamples - done, delay - position);
-            std::copy (samples + done, samples + done + piece, line + position);
-            done += piece;
-            position += piece;
-
-            if (position == delay)
-                position = 0;
-        }
-    }
-
-    writePosition = (writePosition + numSamples) % delay;
+        const auto* samples = block.getReadPointer (ch, offset);
+        std::copy (samples, samples + length, lines.getWritePointer (ch) + position);
+    });
 }

@@ -22,8 +22,19 @@ public:
     void push (const juce::AudioBuffer<float>& block) noexcept;
 
 private:
+    /** The line's samples, oldest first: the delay's worth, from the write position on. */
+    void copyOldestFirst (const float* line, float* destination) const noexcept;
+    /** For a block at least as long as the delay: its last samples become the lines
+        of its first numChannels channels. */
+    void keepBlockEnd (const juce::AudioBuffer<float>& block, int numChannels) noexcept;
+    /** For a block shorter than the delay: calls exchange (channel, offset in the block,
+        position in the line, length) for each piece of each channel, the pieces running
+        through the line from the write position, then moves the write position on. */
+    template <typename Exchange>
+    void walkShortBlock (int numChannels, int numSamples, Exchange&& exchange) noexcept;
+
     juce::AudioBuffer<float> lines;
-    juce::AudioBuffer<float> spareLines;   // the next lines, while a block is being delayed
+    juce::AudioBuffer<float> spareLines;   // the old lines, while a block is being delayed
     int delay = 0;
     int writePosition = 0;
 };

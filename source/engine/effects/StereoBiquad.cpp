@@ -2,29 +2,9 @@
 
 void StereoBiquad::setCoefficients (const std::array<float, 6>& design) noexcept
 {
-    // The same normalisation as Biquad: one over a0 multiplied in, and a0 of 0 gives a
-    // silent section rather than infinities.
-    const auto a0 = design[3];
-    const auto a0Inverse = a0 != 0.0f ? 1.0f / a0 : 0.0f;
-
-    const auto nb0 = design[0] * a0Inverse;
-    const auto nb1 = design[1] * a0Inverse;
-    const auto nb2 = design[2] * a0Inverse;
-    const auto na1 = design[4] * a0Inverse;
-    const auto na2 = design[5] * a0Inverse;
-
-    b0 = Lanes::expand (nb0);
-    b1 = Lanes::expand (nb1);
-    b2 = Lanes::expand (nb2);
-    a1 = Lanes::expand (na1);
-    a2 = Lanes::expand (na2);
-    identity = nb0 == 1.0f && nb1 == na1 && nb2 == na2;
-}
-
-void StereoBiquad::reset() noexcept
-{
-    state1 = Lanes::expand (0.0f);
-    state2 = Lanes::expand (0.0f);
+    const auto coefficients = normalised (design);
+    setNormalised (coefficients);
+    identity = coefficients[0] == 1.0f && coefficients[1] == coefficients[3] && coefficients[2] == coefficients[4];
 }
 
 namespace
@@ -133,8 +113,9 @@ void StereoBiquad::runStaggered (StereoBiquad* const* sections, float* left, flo
     constexpr int numRegisters = (int) registers;
     constexpr int depth = (int) count - 1;   // how far the last section works behind the first
 
-    __m128 b0[registers], b1[registers], b2[registers], a1[registers], a2[registers];
-    __m128 state1[registers], state2[registers], output[registers];
+    // Each register's two sections as one section of four lanes.
+    StereoBiquad paired[registers];
+    __m128 output[registers];
 
     // Two sections' values in one register: the even one's lanes 0-1, the odd one's 2-3.
     // A missing odd section passes its input with a state that stays at zero.
@@ -148,20 +129,21 @@ void StereoBiquad::runStaggered (StereoBiquad* const* sections, float* left, flo
         else
             o[0] = o[1] = missing;
 
-        return _mm_setr_ps (e[0], e[1], o[0], o[1]);
+        return Lanes::fromNative (_mm_setr_ps (e[0], e[1], o[0], o[1]));
     };
 
     for (int r = 0; r < numRegisters; ++r)
     {
         const auto& even = *sections[2 * r];
         const auto* odd = 2 * r + 1 < (int) count ? sections[2 * r + 1] : nullptr;
-        b0[r] = pair (even.b0, odd != nullptr ? &odd->b0 : nullptr, 1.0f);
-        b1[r] = pair (even.b1, odd != nullptr ? &odd->b1 : nullptr, 0.0f);
-        b2[r] = pair (even.b2, odd != nullptr ? &odd->b2 : nullptr, 0.0f);
-        a1[r] = pair (even.a1, odd != nullptr ? &odd->a1 : nullptr, 0.0f);
-        a2[r] = pair (even.a2, odd != nullptr ? &odd->a2 : nullptr, 0.0f);
-        state1[r] = pair (even.state1, odd != nullptr ? &odd->state1 : nullptr, 0.0f);
-        state2[r] = pair (even.state2, odd != nullptr ? &odd->state2 : nullptr, 0.0f);
+        auto& both = paired[r];
+        both.b0 = pair (even.b0, odd != nullptr ? &odd->b0 : nullptr, 1.0f);
+        both.b1 = pair (even.b1, odd != nullptr ? &odd->b1 : nullptr, 0.0f);
+        both.b2 = pair (even.b2, odd != nullptr ? &odd->b2 : nullptr, 0.0f);
+        both.a1 = pair (even.a1, odd != nullptr ? &odd->a1 : nullptr, 0.0f);
+        both.a2 = pair (even.a2, odd != nullptr ? &odd->a2 : nullptr, 0.0f);
+        both.state1 = pair (even.state1, odd != nullptr ? &odd->state1 : nullptr, 0.0f);
+        both.state2 = pair (even.state2, odd != nullptr ? &odd->state2 : nullptr, 0.0f);
         output[r] = _mm_setzero_ps();
     }
 
@@ -182,9 +164,9 @@ void StereoBiquad::runStaggered (StereoBiquad* const* sections, float* left, flo
             const auto x = r == 0 ? _mm_movelh_ps (in, output[0])
                                   : _mm_shuffle_ps (output[r - 1], output[r], _MM_SHUFFLE (1, 0, 3, 2));
 
-            const auto y = _mm_add_ps (_mm_mul_ps (b0[r], x), state1[r]);
-            auto s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1[r], x), _mm_mul_ps (a1[r], y)), state2[r]);
-            auto s2 = _mm_sub_ps (_mm_mul_ps (b2[r], x), _mm_mul_ps (a2[r], y));
+            auto& both = paired[r];
+            [[maybe_unused]] const auto held1 = both.state1.value, held2 = both.state2.value;
+            const auto y = both.processSample (Lanes::fromNative (x)).value;
 
             if constexpr (isPartial)
             {
@@ -193,12 +175,10 @@ void StereoBiquad::runStaggered (StereoBiquad* const* sections, float* left, flo
                 const auto oddOn = evenSample - 1 >= 0 && evenSample - 1 < numSamples;
                 const auto on = _mm_castsi128_ps (_mm_setr_epi32 (evenOn ? -1 : 0, evenOn ? -1 : 0,
                                                                   oddOn ? -1 : 0, oddOn ? -1 : 0));
-                s1 = _mm_or_ps (_mm_and_ps (on, s1), _mm_andnot_ps (on, state1[r]));
-                s2 = _mm_or_ps (_mm_and_ps (on, s2), _mm_andnot_ps (on, state2[r]));
+                both.state1 = Lanes::fromNative (_mm_or_ps (_mm_and_ps (on, both.state1.value), _mm_andnot_ps (on, held1)));
+                both.state2 = Lanes::fromNative (_mm_or_ps (_mm_and_ps (on, both.state2.value), _mm_andnot_ps (on, held2)));
             }
 
-            state1[r] = s1;
-            state2[r] = s2;
             output[r] = y;
         }
 
@@ -242,8 +222,8 @@ void StereoBiquad::runStaggered (StereoBiquad* const* sections, float* left, flo
     for (int r = 0; r < numRegisters; ++r)
     {
         alignas (16) float s1[4], s2[4];
-        _mm_store_ps (s1, state1[r]);
-        _mm_store_ps (s2, state2[r]);
+        paired[r].state1.copyToRawArray (s1);
+        paired[r].state2.copyToRawArray (s2);
 
         for (int half = 0; half < 2; ++half)
         {

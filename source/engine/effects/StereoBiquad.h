@@ -2,16 +2,16 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
+
 #include <array>
 
 /** One second-order section for a stereo pair: the left channel in lane 0 of a SIMD
-    register, the right channel in lane 1. Each lane does exactly the arithmetic of
-    Biquad, in the same order, so a channel gives the same samples to the bit as a
-    Biquad of its own; the two channels just share the instructions.
-
-    Designs come from juce::dsp::IIR::ArrayCoefficients<float>::make... (b0, b1, b2,
-    a0, a1, a2) and are normalised here, so a redesign never allocates. */
-class StereoBiquad
+    register, the right channel in lane 1, each lane running the arithmetic of Biquad,
+    so a channel gives the same samples to the bit as a Biquad of its own; the two
+    channels just share the instructions. A cascade of them runs over a block in one
+    call. */
+class StereoBiquad : public BasicBiquad<juce::dsp::SIMDRegister<float>>
 {
 public:
     using Lanes = juce::dsp::SIMDRegister<float>;
@@ -21,9 +21,6 @@ public:
     /** Takes a design as the ArrayCoefficients makers return it, for both channels;
         the state is kept, so a section can be redesigned while it runs. */
     void setCoefficients (const std::array<float, 6>& design) noexcept;
-
-    /** Clears the state of both channels. */
-    void reset() noexcept;
 
     /** True when the design passes its input through unchanged (a peak at 0 dB): the
         numerator equals the denominator. */
@@ -40,22 +37,10 @@ public:
                                 float* left, float* right, int numSamples,
                                 float* firstOutputLeft = nullptr, float* firstOutputRight = nullptr) noexcept;
 
-    Lanes processSample (Lanes input) noexcept
-    {
-        const auto output = (b0 * input) + state1;
-        state1 = (b1 * input) - (a1 * output) + state2;
-        state2 = (b2 * input) - (a2 * output);
-        return output;
-    }
-
 private:
     template <size_t count>
     static void runStaggered (StereoBiquad* const* sections, float* left, float* right, int numSamples,
                               float* firstLeft, float* firstRight) noexcept;
 
-    // A new section passes its input through unchanged.
-    Lanes b0 = Lanes::expand (1.0f), b1 = Lanes::expand (0.0f), b2 = Lanes::expand (0.0f),
-          a1 = Lanes::expand (0.0f), a2 = Lanes::expand (0.0f);
-    Lanes state1 = Lanes::expand (0.0f), state2 = Lanes::expand (0.0f);
     bool identity = true;
 };

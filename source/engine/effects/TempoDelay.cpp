@@ -23,9 +23,9 @@ void TempoDelay::prepare (double newSampleRate)
     lowPass.prepare (1.0f - std::exp (-23876.105f / (float) sampleRate));
 
     // A delay set at a higher rate could be longer than the new lines.
-    delay = juce::jlimit (1, getMaxDelaySamples(), delay);
+    time.setWanted (juce::jlimit (1, getMaxDelaySamples(), time.getWanted()));
 
-    timeFade.prepare (sampleRate, fadeSeconds);
+    time.prepare (sampleRate, fadeSeconds);
     stereoFade.prepare (sampleRate, fadeSeconds);
     leftWritePosition = rightWritePosition = 0;
     lowPass.reset();
@@ -35,8 +35,7 @@ void TempoDelay::prepare (double newSampleRate)
 
 void TempoDelay::settle() noexcept
 {
-    readDelay = fadingFromDelay = delay;
-    timeFade.reset (1.0f);
+    time.land (time.getWanted());
     stereoFade.reset (stereo ? 1.0f : 0.0f);
 }
 
@@ -103,7 +102,7 @@ void TempoDelay::LowPass::run (const float* tapsLeft, const float* tapsRight, fl
 
 bool TempoDelay::isMoving() const noexcept
 {
-    return readDelay != delay || ! timeFade.isSettled() || ! stereoFade.isSettled();
+    return time.isMoving() || ! stereoFade.isSettled();
 }
 
 void TempoDelay::setDelayMs (float milliseconds)
@@ -117,9 +116,9 @@ void TempoDelay::setDelaySamples (float samples)
     const auto rounded = std::round (samples);
 
     if (! (rounded > 0.0f))
-        delay = 1;
+        time.setWanted (1);
     else
-        delay = rounded >= (float) getMaxDelaySamples() ? getMaxDelaySamples() : (int) rounded;
+        time.setWanted (rounded >= (float) getMaxDelaySamples() ? getMaxDelaySamples() : (int) rounded);
 
     // Lines with nothing audible in them have no echo to move: the time lands.
     if (isResting())
@@ -199,7 +198,7 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
         return;
     }
 
-    const auto d = juce::jlimit (1, getMaxDelaySamples(), readDelay);
+    const auto d = juce::jlimit (1, getMaxDelaySamples(), time.getDelay());
 
     // In pieces that neither wrap a read or a write nor read what the piece itself
     // writes: all reads of a piece first, then the two low-passes (the only chains
@@ -292,22 +291,16 @@ void TempoDelay::processMoving (float* channel0, float* channel1, int numSamples
     for (int i = 0; i < numSamples; ++i)
     {
         // A time asked for while a crossfade runs waits until it has ended.
-        if (timeFade.isSettled() && readDelay != delay)
-        {
-            fadingFromDelay = readDelay;
-            readDelay = delay;
-            timeFade.reset (0.0f);
-            timeFade.setTarget (1.0f);
-        }
+        time.follow();
 
-        const auto newer = juce::jlimit (1, maxDelay, readDelay);
+        const auto newer = juce::jlimit (1, maxDelay, time.getDelay());
         auto tapLeft = readAt (leftLine, leftWritePosition, newer);
         auto tapRight = readAt (rightLine, rightWritePosition, newer);
 
-        if (! timeFade.isSettled())
+        if (time.isFading())
         {
-            const auto share = timeFade.getNext();
-            const auto older = juce::jlimit (1, maxDelay, fadingFromDelay);
+            const auto share = time.nextNewShare();
+            const auto older = juce::jlimit (1, maxDelay, time.getFromDelay());
             const auto oldLeft = readAt (leftLine, leftWritePosition, older);
             const auto oldRight = readAt (rightLine, rightWritePosition, older);
             tapLeft = oldLeft + share * (tapLeft - oldLeft);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "DelayTimeFade.h"
 #include "Ramp.h"
 
 #include <vector>
@@ -44,7 +45,7 @@ public:
         clamped like setDelaySamples would. */
     int delaySamplesFor (float bpm, float beats) const noexcept;
 
-    int getDelaySamples() const noexcept    { return delay; }
+    int getDelaySamples() const noexcept    { return time.getWanted(); }
     int getLineLength() const noexcept      { return (int) leftLine.size(); }
     int getMaxDelaySamples() const noexcept { return juce::jmax (getLineLength() - 2, 1); }
     bool isStereo() const noexcept          { return stereo; }
@@ -88,10 +89,7 @@ private:
     std::vector<float> leftLine, rightLine;
     int leftWritePosition = 0;
     int rightWritePosition = 0;
-    int delay = 1;                 // the time asked for
-    int readDelay = 1;             // the time the echo is heard at, or fading to
-    int fadingFromDelay = 1;       // the time the echo fades from
-    Ramp timeFade;                 // the share of readDelay against fadingFromDelay
+    DelayTimeFade time { 1 };      // the time the echo is heard at, and the one asked for
     Ramp stereoFade;               // the share of the ping-pong feed
     double sampleRate = 44100.0;
     bool stereo = false;

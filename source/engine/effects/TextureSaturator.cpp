@@ -1,9 +1,8 @@
 #include "TextureSaturator.h"
+#include "DynamicsMath.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -22,22 +21,6 @@ namespace
         }
     }
 
-    /** e^x for x <= 0 as plain arithmetic (no call, no branch), so a loop of it runs
-        several samples at a time: x = n ln 2 + r with |r| <= ln 2 / 2, e^r from its
-        series, 2^n put straight into the exponent bits; 0 below e^-87. */
-    inline float expOfNonPositive (float x) noexcept
-    {
-        x = std::max (x, -87.0f);
-        // Rounded to the nearest whole number by the float addition itself.
-        const auto n = (x * 1.44269504f + 12582912.0f) - 12582912.0f;
-        const auto r = (x - n * 0.693359375f) + n * 2.12194440e-4f;
-        const auto p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f))))));
-        const auto bits = ((std::int32_t) n + 127) << 23;
-        float scale;
-        std::memcpy (&scale, &bits, sizeof (scale));
-        return p * scale;
-    }
-
     /** ln (y) for y in [1, 2]: 2 atanh (w), w = (y - 1) / (y + 1) <= 1/3, from its series. */
     inline float logBetweenOneAndTwo (float y) noexcept
     {
@@ -53,7 +36,7 @@ namespace
     {
         const auto u2 = u * u;
         const auto series = u2 * (0.5f + u2 * (-1.0f / 12.0f + u2 * (1.0f / 45.0f)));
-        const auto closed = u + logBetweenOneAndTwo (1.0f + expOfNonPositive (-2.0f * u)) - 0.69314718f;
+        const auto closed = u + logBetweenOneAndTwo (1.0f + dynamics::fastExpOfNonPositive (-2.0f * u)) - 0.69314718f;
         return u < 0.1f ? series : closed;
     }
 
@@ -69,7 +52,7 @@ namespace
     inline float shapeOf (float x, float positiveDrive, float negativeDrive, float positiveScale, float negativeScale) noexcept
     {
         const auto positive = x >= 0.0f;
-        const auto t = expOfNonPositive (-2.0f * std::abs ((positive ? positiveDrive : negativeDrive) * x));
+        const auto t = dynamics::fastExpOfNonPositive (-2.0f * std::abs ((positive ? positiveDrive : negativeDrive) * x));
         const auto magnitude = (1.0f - t) / (1.0f + t);
         return magnitude * (positive ? positiveScale : -negativeScale);
     }
