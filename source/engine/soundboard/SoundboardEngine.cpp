@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <utility>
-#include <vector>
 
 namespace
 {
@@ -55,13 +55,6 @@ namespace
             return PadFileCheck::createReaderFor (*formats, input);
         };
     }
-
-    struct LoadsInFlight
-    {
-        explicit LoadsInFlight (PadSlot& s) : slot (s)  { slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel); }
-        ~LoadsInFlight()                                { slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel); }
-        PadSlot& slot;
-    };
 } // namespace
 
 //==============================================================================
@@ -85,6 +78,96 @@ public:
 
 private:
     SoundboardEngine& engine;
+};
+
+//==============================================================================
+/** One load of a pad's file, from its mark to its end: made, it marks the file as
+    loading (see PadLoadMarks) and starts the file's reader; its owner then waits for
+    the open, or looks at it now and then, and ends the load with what came of it. The
+    pad shows as loading for as long as the load lives. */
+class SoundboardEngine::PadLoad
+{
+public:
+    using Open = PadReader::Open;
+
+    /** The reader is handed to the pad only while the pad's generation is still the one
+        given (any generation when it is negative). When given, whenOpened is signalled
+        once the open has ended. */
+    PadLoad (SoundboardEngine& e, PadSlot& s, const juce::String& filePath, int generationToKeep,
+             PadSlot::LoadInFlight counted, std::shared_ptr<juce::WaitableEvent> whenOpened = {})
+        : engine (e), slot (s), path (filePath), generation (generationToKeep), inFlight (std::move (counted))
+    {
+        // Only the head of the sample is decoded here; the rest is read while it plays.
+        // WAV and AIFF headers are checked before any reader sees them. The mark comes
+        // first, so a reader that takes the program down leaves it behind.
+        const juce::File file (path);
+        PadLoadMarks::begin (juce::StringArray (path));
+        reader = PadReader::start (engine.readerThreads, engine.readerFactory, file, file.getSize(), std::move (whenOpened));
+    }
+
+    /** Waits for the open while its reads keep coming back; see PadReader::waitForOpen. */
+    Open waitForOpen (const std::atomic<bool>* hurry)
+    {
+        return reader != nullptr ? reader->waitForOpen (openTimeoutMs, hurry, hurryGraceMs) : Open::refused;
+    }
+
+    /** What came of the open, without waiting: nothing while it goes on. An open that
+        keeps reading its file is waited for, however long the file; one whose reads
+        stopped coming back is stuck, and one still going once hurried is cut short. */
+    std::optional<Open> lookAtOpen (bool hurried) const
+    {
+        if (reader == nullptr)
+            return Open::refused;
+
+        if (! reader->isOpening())
+            return reader->getStream() != nullptr ? Open::ready : Open::refused;
+
+        if (reader->isLate (openTimeoutMs))
+            return Open::stuck;
+
+        if (hurried)
+            return Open::cutShort;
+
+        return std::nullopt;
+    }
+
+    /** Ends the load with what came of its open. True when the pad took the reader. */
+    bool finish (Open opened)
+    {
+        if (opened == Open::ready || opened == Open::refused)
+        {
+            PadLoadMarks::finish (juce::StringArray (path));
+            return opened == Open::ready && engine.install (slot, std::move (reader), path, generation);
+        }
+
+        // The open did not end: the reader is given up, and the mark passes to it. It
+        // goes once the reader comes back, and stays if it never does, so the next start
+        // does not try the file again by itself. A reader that ended just now has come
+        // back already.
+        if (! reader->giveUp())
+            PadLoadMarks::finish (juce::StringArray (path));
+
+        if (opened == Open::stuck)
+        {
+            // A pad the user has loaded or cleared meanwhile keeps what the user chose.
+            const std::lock_guard<std::mutex> change (slot.changeLock);
+
+            if ((generation < 0 || generation == slot.generation) && ! slot.player.hasSample())
+                engine.markNotLoaded (slot, path, stuckReaderProblem);
+        }
+
+        return false;
+    }
+
+private:
+    SoundboardEngine& engine;
+    PadSlot& slot;
+    const juce::String path;
+    const int generation;
+    const PadSlot::LoadInFlight inFlight;
+    std::unique_ptr<PadReader> reader;
+
+    JUCE_DECLARE_NON_COPYABLE (PadLoad)
 };
 
 //==============================================================================
@@ -182,33 +265,8 @@ bool SoundboardEngine::loadPad (int pad, const juce::File& file, const std::atom
     if (slot == nullptr || ! juce::File::isAbsolutePath (file.getFullPathName()) || ! isRegularFile (file))
         return false;
 
-    const LoadsInFlight inFlight (*slot);
-    const auto path = file.getFullPathName();
-
-    // Only the head of the sample is decoded here; the rest is read while it plays.
-    // WAV and AIFF headers are checked before any reader sees them.
-    PadLoadMarks::begin (juce::StringArray (path));
-    auto reader = PadReader::start (readerThreads, readerFactory, file, file.getSize());
-    const auto opened = reader != nullptr ? reader->waitForOpen (openTimeoutMs, hurry, hurryGraceMs)
-                                          : PadReader::Open::refused;
-
-    if (opened == PadReader::Open::stuck)
-    {
-        // The mark passes to the reader: it goes once the reader comes back, and stays
-        // if it never does, so the next start does not try the file again by itself.
-        // A reader that ended just now has come back already.
-        if (! reader->giveUp())
-            PadLoadMarks::finish (juce::StringArray (path));
-        const std::lock_guard<std::mutex> change (slot->changeLock);
-
-        if (! slot->player.hasSample())
-            markNotLoaded (*slot, path, stuckReaderProblem);
-
-        return false;
-    }
-
-    PadLoadMarks::finish (juce::StringArray (path));
-    return opened == PadReader::Open::ready && install (*slot, std::move (reader), path, -1);
+    PadLoad load (*this, *slot, file.getFullPathName(), -1, PadSlot::LoadInFlight (*slot));
+    return load.finish (load.waitForOpen (hurry));
 }
 
 bool SoundboardEngine::install (PadSlot& slot, std::unique_ptr<PadReader> reader, const juce::String& path, int generation)
@@ -427,135 +485,55 @@ void SoundboardEngine::loadSettings()
         slot.unavailablePath = path;
 
         if (juce::File::isAbsolutePath (path))
-        {
-            listed[(size_t) i] = { path, 0 };
-            slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel);
-        }
+            listed[(size_t) i] = { path, 0, PadSlot::LoadInFlight (slot) };
     }
 }
 
 void SoundboardEngine::loadListedPads()
 {
-    struct Load
-    {
-        PadSlot* slot = nullptr;
-        juce::String path;
-        int generation = 0;
-        std::unique_ptr<PadReader> reader;
-    };
-
     if (std::all_of (listed.begin(), listed.end(), [] (const Listed& l) { return l.path.isEmpty(); }))
         return;
 
-    std::vector<Load> loads;
-    juce::StringArray begun;
     const auto leftOver = PadLoadMarks::findLeftOver();
+
+    // Every file is opened at once, each on its reader's thread; each load ends as soon
+    // as its open does, so a reader that takes the program down takes only its own pad
+    // off the next start. Shared with the reader threads.
+    auto anyOpened = std::make_shared<juce::WaitableEvent>();
+    std::array<std::unique_ptr<PadLoad>, numPads> loads;
 
     for (size_t i = 0; i < pads.size(); ++i)
     {
-        const auto [path, generation] = std::exchange (listed[i], {});
+        auto [path, generation, inFlight] = std::exchange (listed[i], {});
 
         if (path.isEmpty())
             continue;
 
-        auto& slot = *pads[i];
-
+        // One that did not finish last time waits for the user to try it again.
         if (leftOver.contains (path))
-        {
-            // It did not finish last time; the user decides when to try it again.
-            markNotLoaded (slot, path, unfinishedLoadProblem);
-            slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
-            continue;
-        }
-
-        const juce::File file (path);
-
-        if (closing.load() || ! isRegularFile (file))
-        {
-            slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
-            continue;
-        }
-
-        begun.add (path);
-        loads.push_back ({ &slot, path, generation, nullptr });
+            markNotLoaded (*pads[i], path, unfinishedLoadProblem);
+        else if (! closing.load() && isRegularFile (juce::File (path)))
+            loads[i] = std::make_unique<PadLoad> (*this, *pads[i], path, generation, std::move (inFlight), anyOpened);
     }
 
-    // Every file is opened at once, each on its reader's thread, for as long as its
-    // reads keep coming back. Each load is marked finished as soon as it is, so a reader
-    // that takes the program down takes only its own pad off the next start.
-    PadLoadMarks::begin (begun);
-
-    // Shared with the reader threads.
-    auto anyOpened = std::make_shared<juce::WaitableEvent>();
-
-    for (auto& load : loads)
-        load.reader = PadReader::start (readerThreads, readerFactory, juce::File (load.path),
-                                        juce::File (load.path).getSize(), anyOpened);
-
     auto lastWatchMs = juce::Time::getMillisecondCounter();
-    std::vector<Load> opened;
+    const auto anyLoading = [&loads] { return std::any_of (loads.begin(), loads.end(), [] (const auto& l) { return l != nullptr; }); };
 
-    while (! loads.empty())
+    while (anyLoading())
     {
         const auto hurried = closing.load (std::memory_order_acquire);
-        juce::StringArray finished;
 
-        for (auto load = loads.begin(); load != loads.end();)
+        for (auto& load : loads)
         {
-            auto& slot = *load->slot;
+            if (load == nullptr)
+                continue;
 
-            if (load->reader != nullptr && load->reader->isOpening())
+            if (const auto opened = load->lookAtOpen (hurried))
             {
-                // An open that keeps reading its file is waited for, however long the
-                // file; one whose reads stopped coming back is given up.
-                const auto stuck = load->reader->isLate (openTimeoutMs);
-
-                if (! (stuck || hurried))
-                {
-                    ++load;
-                    continue;
-                }
-
-                // Its mark passes to the reader, which clears it once it comes back
-                // (or has, when it ended just now).
-                if (! load->reader->giveUp())
-                    finished.add (load->path);
-
-                // A pad the user has loaded or cleared meanwhile keeps what the user chose.
-                if (stuck)
-                {
-                    const std::lock_guard<std::mutex> change (slot.changeLock);
-
-                    if (load->generation == slot.generation && ! slot.player.hasSample())
-                        markNotLoaded (slot, load->path, stuckReaderProblem);
-                }
+                load->finish (*opened);
+                load.reset();
             }
-            else
-            {
-                finished.add (load->path);
-
-                if (load->reader != nullptr && load->reader->getStream() != nullptr)
-                {
-                    opened.push_back (std::move (*load));
-                    load = loads.erase (load);
-                    continue;
-                }
-            }
-
-            slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
-            load = loads.erase (load);
         }
-
-        PadLoadMarks::finish (finished);
-
-        // A pad the user has loaded or cleared meanwhile keeps what the user chose.
-        for (auto& load : opened)
-        {
-            install (*load.slot, std::move (load.reader), load.path, load.generation);
-            load.slot->loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
-        }
-
-        opened.clear();
 
         // The pads already loaded are watched meanwhile.
         if (juce::Time::getMillisecondCounter() - lastWatchMs >= (juce::uint32) watchIntervalMs)
@@ -566,7 +544,7 @@ void SoundboardEngine::loadListedPads()
 
         // Woken by the next open that ends, or in time to see a reader stop answering
         // or the engine close.
-        if (! loads.empty())
+        if (anyLoading())
             anyOpened->wait (10);
     }
 }
@@ -600,8 +578,7 @@ void SoundboardEngine::watchReaders()
         // Once: a file that stops answering again waits for the user. Installed only if
         // the pad has not changed since.
         slot.offeredAgainPath = slot.unavailablePath;
-        listed[i] = { slot.unavailablePath, slot.generation };
-        slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel);
+        listed[i] = { slot.unavailablePath, slot.generation, PadSlot::LoadInFlight (slot) };
     }
 }
 
