@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -41,6 +42,9 @@ namespace
 
     // How long a hurried load may still take.
     constexpr int hurryGraceMs = 200;
+
+    // The longest a load waits before it looks at its readers again.
+    constexpr int lookIntervalMs = 10;
 
     /** The registered formats, each file checked first. The formats are shared with
         every reader thread, so a thread let go can never outlive them. */
@@ -81,48 +85,111 @@ private:
 };
 
 //==============================================================================
-/** One load of a pad's file, from its mark to its end: made, it marks the file as
-    loading (see PadLoadMarks) and starts the file's reader; its owner then waits for
-    the open, or looks at it now and then, and ends the load with what came of it. The
-    pad shows as loading for as long as the load lives. */
-class SoundboardEngine::PadLoad
+/** Loads of pad files, each through the same steps: its file is marked as loading (see
+    PadLoadMarks), its reader started, and once its open is over its mark goes and its
+    reader is handed to its pad, or, when the open did not end, the reader is given up.
+    Every file is opened at once, each on its reader's thread; each load ends as soon as
+    its open is over, so a reader that takes the program down takes only its own pad off
+    the next start. The owner drives the waiting: it looks at the loads now and then,
+    and waits between looks as suits it. A pad shows as loading until its load ends. */
+class SoundboardEngine::PadLoads
 {
 public:
-    using Open = PadReader::Open;
+    explicit PadLoads (SoundboardEngine& e) : engine (e) {}
 
-    /** The reader is handed to the pad only while the pad's generation is still the one
-        given (any generation when it is negative). When given, whenOpened is signalled
-        once the open has ended. */
-    PadLoad (SoundboardEngine& e, PadSlot& s, const juce::String& filePath, int generationToKeep,
-             PadSlot::LoadInFlight counted, std::shared_ptr<juce::WaitableEvent> whenOpened = {})
-        : engine (e), slot (s), path (filePath), generation (generationToKeep), inFlight (std::move (counted))
+    /** Adds a load of the file into the pad, counted by inFlight until it ends. Its
+        reader goes to the pad only while the pad's generation is still the one given
+        (any generation when it is negative). */
+    void add (PadSlot& slot, const juce::String& path, int generation, PadSlot::LoadInFlight inFlight)
     {
-        // Only the head of the sample is decoded here; the rest is read while it plays.
-        // WAV and AIFF headers are checked before any reader sees them. The mark comes
-        // first, so a reader that takes the program down leaves it behind.
-        const juce::File file (path);
-        PadLoadMarks::begin (juce::StringArray (path));
-        reader = PadReader::start (engine.readerThreads, engine.readerFactory, file, file.getSize(), std::move (whenOpened));
+        loads.push_back ({ &slot, path, generation, std::move (inFlight), nullptr, {} });
     }
 
-    /** Waits for the open while its reads keep coming back; see PadReader::waitForOpen. */
-    Open waitForOpen (const std::atomic<bool>* hurry)
+    /** Marks every file as loading, then starts every reader. Only the head of each
+        sample is decoded; the rest is read while it plays. WAV and AIFF headers are
+        checked before any reader sees them. */
+    void start()
     {
-        return reader != nullptr ? reader->waitForOpen (openTimeoutMs, hurry, hurryGraceMs) : Open::refused;
+        juce::StringArray paths;
+
+        for (const auto& load : loads)
+            paths.add (load.path);
+
+        PadLoadMarks::begin (paths);
+
+        for (auto& load : loads)
+        {
+            const juce::File file (load.path);
+            load.reader = PadReader::start (engine.readerThreads, engine.readerFactory, file, file.getSize(), anyOpened);
+        }
     }
 
-    /** What came of the open, without waiting: nothing while it goes on. An open that
-        keeps reading its file is waited for, however long the file; one whose reads
-        stopped coming back is stuck, and one still going once hurried is cut short. */
-    std::optional<Open> lookAtOpen (bool hurried) const
+    /** Ends every load whose open is over: it ended, or none of its reads came back for
+        openTimeoutMs (stuck), or it is still going once hurried. An open that keeps
+        reading its file is waited for, however long the file. Never waits; true while
+        loads are left. */
+    bool endThoseOver (bool hurried)
     {
-        if (reader == nullptr)
+        for (auto& load : loads)
+            load.opened = lookAtOpen (load, hurried);
+
+        const auto over = std::stable_partition (loads.begin(), loads.end(),
+                                                 [] (const Load& load) { return ! load.opened.has_value(); });
+
+        // The marks of the opens that ended go in one change, before their readers go to
+        // their pads; a reader given up takes its mark over instead.
+        juce::StringArray finished;
+
+        for (auto load = over; load != loads.end(); ++load)
+            if (hasEnded (*load->opened) || ! giveUp (*load))
+                finished.add (load->path);
+
+        PadLoadMarks::finish (finished);
+
+        for (auto load = over; load != loads.end(); ++load)
+            if (*load->opened == Open::ready && engine.install (*load->slot, std::move (load->reader), load->path, load->generation))
+                ++numInstalled;
+
+        loads.erase (over, loads.end());
+        return ! loads.empty();
+    }
+
+    /** Waits up to timeoutMs for the next open to end. */
+    void waitForAnOpen (int timeoutMs)  { anyOpened->wait (timeoutMs); }
+
+    /** How many loads handed their reader to their pad. */
+    int getNumInstalled() const noexcept  { return numInstalled; }
+
+private:
+    enum class Open
+    {
+        ready,     // the stream is there
+        refused,   // no reader, or the stream could not be opened
+        stuck,     // no read of the file came back within openTimeoutMs
+        cutShort   // hurried before it ended
+    };
+
+    struct Load
+    {
+        PadSlot* slot;
+        juce::String path;
+        int generation;
+        PadSlot::LoadInFlight inFlight;
+        std::unique_ptr<PadReader> reader;
+        std::optional<Open> opened;   // nothing while the open goes on
+    };
+
+    static bool hasEnded (Open opened) noexcept  { return opened == Open::ready || opened == Open::refused; }
+
+    static std::optional<Open> lookAtOpen (const Load& load, bool hurried)
+    {
+        if (load.reader == nullptr)
             return Open::refused;
 
-        if (! reader->isOpening())
-            return reader->getStream() != nullptr ? Open::ready : Open::refused;
+        if (! load.reader->isOpening())
+            return load.reader->getStream() != nullptr ? Open::ready : Open::refused;
 
-        if (reader->isLate (openTimeoutMs))
+        if (load.reader->isLate (openTimeoutMs))
             return Open::stuck;
 
         if (hurried)
@@ -131,43 +198,35 @@ public:
         return std::nullopt;
     }
 
-    /** Ends the load with what came of its open. True when the pad took the reader. */
-    bool finish (Open opened)
+    /** Gives up a reader whose open did not end. Its mark passes to it: it goes once the
+        reader comes back, and stays if it never does, so the next start does not try the
+        file again by itself. False when the reader ended just now: it has come back
+        already, and its mark is the load's to clear. */
+    bool giveUp (Load& load)
     {
-        if (opened == Open::ready || opened == Open::refused)
-        {
-            PadLoadMarks::finish (juce::StringArray (path));
-            return opened == Open::ready && engine.install (slot, std::move (reader), path, generation);
-        }
+        const auto kept = load.reader->giveUp();
 
-        // The open did not end: the reader is given up, and the mark passes to it. It
-        // goes once the reader comes back, and stays if it never does, so the next start
-        // does not try the file again by itself. A reader that ended just now has come
-        // back already.
-        if (! reader->giveUp())
-            PadLoadMarks::finish (juce::StringArray (path));
-
-        if (opened == Open::stuck)
+        if (load.opened == Open::stuck)
         {
             // A pad the user has loaded or cleared meanwhile keeps what the user chose.
+            auto& slot = *load.slot;
             const std::lock_guard<std::mutex> change (slot.changeLock);
 
-            if ((generation < 0 || generation == slot.generation) && ! slot.player.hasSample())
-                engine.markNotLoaded (slot, path, stuckReaderProblem);
+            if ((load.generation < 0 || load.generation == slot.generation) && ! slot.player.hasSample())
+                engine.markNotLoaded (slot, load.path, stuckReaderProblem);
         }
 
-        return false;
+        return kept;
     }
 
-private:
     SoundboardEngine& engine;
-    PadSlot& slot;
-    const juce::String path;
-    const int generation;
-    const PadSlot::LoadInFlight inFlight;
-    std::unique_ptr<PadReader> reader;
+    std::vector<Load> loads;
 
-    JUCE_DECLARE_NON_COPYABLE (PadLoad)
+    // Shared with the reader threads.
+    std::shared_ptr<juce::WaitableEvent> anyOpened = std::make_shared<juce::WaitableEvent>();
+    int numInstalled = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (PadLoads)
 };
 
 //==============================================================================
@@ -265,8 +324,30 @@ bool SoundboardEngine::loadPad (int pad, const juce::File& file, const std::atom
     if (slot == nullptr || ! juce::File::isAbsolutePath (file.getFullPathName()) || ! isRegularFile (file))
         return false;
 
-    PadLoad load (*this, *slot, file.getFullPathName(), -1, PadSlot::LoadInFlight (*slot));
-    return load.finish (load.waitForOpen (hurry));
+    PadLoads load (*this);
+    load.add (*slot, file.getFullPathName(), -1, PadSlot::LoadInFlight (*slot));
+    load.start();
+
+    // Once hurried, the open may still take hurryGraceMs.
+    juce::uint32 hurriedSinceMs = 0;
+
+    const auto hurried = [hurry, &hurriedSinceMs]
+    {
+        if (hurry == nullptr || ! hurry->load (std::memory_order_acquire))
+            return false;
+
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (hurriedSinceMs == 0)
+            hurriedSinceMs = now;
+
+        return now - hurriedSinceMs >= (juce::uint32) hurryGraceMs;
+    };
+
+    while (load.endThoseOver (hurried()))
+        load.waitForAnOpen (lookIntervalMs);
+
+    return load.getNumInstalled() > 0;
 }
 
 bool SoundboardEngine::install (PadSlot& slot, std::unique_ptr<PadReader> reader, const juce::String& path, int generation)
@@ -495,12 +576,7 @@ void SoundboardEngine::loadListedPads()
         return;
 
     const auto leftOver = PadLoadMarks::findLeftOver();
-
-    // Every file is opened at once, each on its reader's thread; each load ends as soon
-    // as its open does, so a reader that takes the program down takes only its own pad
-    // off the next start. Shared with the reader threads.
-    auto anyOpened = std::make_shared<juce::WaitableEvent>();
-    std::array<std::unique_ptr<PadLoad>, numPads> loads;
+    PadLoads loads (*this);
 
     for (size_t i = 0; i < pads.size(); ++i)
     {
@@ -513,28 +589,14 @@ void SoundboardEngine::loadListedPads()
         if (leftOver.contains (path))
             markNotLoaded (*pads[i], path, unfinishedLoadProblem);
         else if (! closing.load() && isRegularFile (juce::File (path)))
-            loads[i] = std::make_unique<PadLoad> (*this, *pads[i], path, generation, std::move (inFlight), anyOpened);
+            loads.add (*pads[i], path, generation, std::move (inFlight));
     }
 
+    loads.start();
     auto lastWatchMs = juce::Time::getMillisecondCounter();
-    const auto anyLoading = [&loads] { return std::any_of (loads.begin(), loads.end(), [] (const auto& l) { return l != nullptr; }); };
 
-    while (anyLoading())
+    while (loads.endThoseOver (closing.load (std::memory_order_acquire)))
     {
-        const auto hurried = closing.load (std::memory_order_acquire);
-
-        for (auto& load : loads)
-        {
-            if (load == nullptr)
-                continue;
-
-            if (const auto opened = load->lookAtOpen (hurried))
-            {
-                load->finish (*opened);
-                load.reset();
-            }
-        }
-
         // The pads already loaded are watched meanwhile.
         if (juce::Time::getMillisecondCounter() - lastWatchMs >= (juce::uint32) watchIntervalMs)
         {
@@ -544,8 +606,7 @@ void SoundboardEngine::loadListedPads()
 
         // Woken by the next open that ends, or in time to see a reader stop answering
         // or the engine close.
-        if (anyLoading())
-            anyOpened->wait (10);
+        loads.waitForAnOpen (lookIntervalMs);
     }
 }
 

@@ -166,7 +166,7 @@ public:
 
 private:
     class BackgroundThread;
-    class PadLoad;
+    class PadLoads;
 
     PadSlot* getPad (int pad) const noexcept;
 
