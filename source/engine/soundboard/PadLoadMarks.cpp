@@ -159,23 +159,25 @@ namespace
 
     /** Reads the marks, lets change alter them, and writes them back when it says they
         changed, all under both locks. Nothing happens for no paths, nor when another
-        process held its lock all the while. */
+        process held its lock all the while: then false. */
     template <typename Change>
-    void changeMarks (const juce::StringArray& paths, Change&& change)
+    bool changeMarks (const juce::StringArray& paths, Change&& change)
     {
         if (paths.isEmpty())
-            return;
+            return true;
 
         const std::lock_guard<std::mutex> lock (fileLock());
         const OtherProcessesWait others;
 
         if (! others.holds())
-            return;
+            return false;
 
         auto marks = readMarks();
 
         if (change (marks))
             writeMarks (marks);
+
+        return true;
     }
 } // namespace
 
@@ -197,9 +199,9 @@ juce::StringArray PadLoadMarks::findLeftOver()
     return paths;
 }
 
-void PadLoadMarks::begin (const juce::StringArray& paths)
+bool PadLoadMarks::begin (const juce::StringArray& paths)
 {
-    changeMarks (paths, [&paths] (juce::Array<Mark>& marks)
+    return changeMarks (paths, [&paths] (juce::Array<Mark>& marks)
     {
         for (const auto& path : paths)
             marks.add ({ path, (int) ::getpid(), thisRun() });
