@@ -758,11 +758,15 @@ TEST_F (PadContainment, TwoProcessesKeepEachOthersMarks)
     };
 
     // Marks set one at a time by both are all there afterwards (left over, since both
-    // processes have ended).
+    // processes have ended). A busy machine may keep one process waiting for the
+    // other's lock past the wait, and that mark is then left out as it says: it is
+    // set again, so only a mark lost by the two writing over each other is missing.
     inTwoProcesses ([] (int process)
     {
         for (int i = 0; i < 200; ++i)
-            PadLoadMarks::begin (juce::StringArray ("/pads/" + juce::String (process) + "/" + juce::String (i) + ".wav"));
+            while (! PadLoadMarks::begin (juce::StringArray ("/pads/" + juce::String (process) + "/" + juce::String (i) + ".wav")))
+            {
+            }
 
         return 0;
     });

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // The soundboard as its callers meet it: pads pressed and released in every mode,
 // mixed block by block, loaded and cleared while another thread plays, and kept in
@@ -290,10 +291,10 @@ TEST_F (Soundboard, PlayingPadsAddUpOnTopOfTheBlock)
     EXPECT_FLOAT_EQ (output.getSample (1, 4), 0.25f + 2.0f * ramp (1, 4));
 }
 
-TEST_F (Soundboard, GainIsClampedAndRampsAcrossOneBlock)
+TEST_F (Soundboard, GainIsClampedAndGlidesOverTwentyMilliseconds)
 {
     auto engine = makeEngine();
-    ASSERT_TRUE (engine->loadPad (0, writeWav ("dc.wav", 1, 1000, processingRate, [] (int, int) { return 0.5f; })));
+    ASSERT_TRUE (engine->loadPad (0, writeWav ("dc.wav", 1, 4000, processingRate, [] (int, int) { return 0.5f; })));
 
     engine->setPadGainDb (0, 20.0f);
     EXPECT_EQ (engine->getPadGainDb (0), 12.0f);
@@ -311,11 +312,58 @@ TEST_F (Soundboard, GainIsClampedAndRampsAcrossOneBlock)
     EXPECT_FLOAT_EQ (first.getSample (0, 0), 0.5f * quiet) << "a pad starts at its gain, without a ramp";
     EXPECT_FLOAT_EQ (first.getSample (1, blockSize - 1), 0.5f * quiet);
 
+    // 20 ms at 48 kHz: the glide's last sample lands on the new gain.
+    constexpr int glide = 960;
     engine->setPadGainDb (0, 6.0f);
-    const auto ramped = renderBlock (*engine);
-    EXPECT_FLOAT_EQ (ramped.getSample (0, 0), 0.5f * quiet);
-    EXPECT_NEAR (ramped.getSample (0, 8), 0.5f * (quiet + (loud - quiet) * 0.5f), 1.0e-6f);
+    std::vector<float> glided;
+
+    while ((int) glided.size() < glide)
+    {
+        const auto block = renderBlock (*engine);
+        glided.insert (glided.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+
+    EXPECT_NEAR (glided.front(), 0.5f * quiet, 0.5f * (loud - quiet) / (float) glide + 1.0e-6f);
+    EXPECT_NEAR (glided[glide / 2 - 1], 0.5f * (quiet + (loud - quiet) * 0.5f), 1.0e-5f);
+    EXPECT_FLOAT_EQ (glided[glide - 1], 0.5f * loud);
     EXPECT_FLOAT_EQ (renderBlock (*engine).getSample (0, 0), 0.5f * loud);
+}
+
+TEST_F (Soundboard, AGainChangeSoundsTheSameWhateverTheBlockSize)
+{
+    auto engine = makeEngine();
+    ASSERT_TRUE (engine->loadPad (0, writeWav ("ramp.wav", 2, 4096)));
+
+    // The same pad, started at 0 dB and turned down after 1024 samples, rendered in
+    // blocks of each size.
+    const auto render = [&engine] (int size)
+    {
+        engine->prepareToPlay (processingRate, size);
+        engine->setPadGainDb (0, 0.0f);
+        engine->triggerPad (0);
+        juce::AudioBuffer<float> all (2, 4096);
+
+        for (int done = 0; done < all.getNumSamples(); done += size)
+        {
+            if (done == 1024)
+                engine->setPadGainDb (0, -9.0f);
+
+            auto block = renderBlock (*engine, size);
+
+            for (int ch = 0; ch < 2; ++ch)
+                all.copyFrom (ch, done, block, ch, 0, size);
+        }
+
+        return all;
+    };
+
+    const auto small = render (64);
+    const auto large = render (1024);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < small.getNumSamples(); ++i)
+            if (small.getSample (ch, i) != large.getSample (ch, i))
+                FAIL() << "channel " << ch << " differs first at sample " << i;
 }
 
 TEST_F (Soundboard, ClearingEmptiesThePadAndKeepsOnlyTheRetriggerOption)

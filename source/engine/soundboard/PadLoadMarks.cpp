@@ -156,6 +156,29 @@ namespace
 
         writeTextFileAtomically (file, juce::JSON::toString (juce::var (records)));
     }
+
+    /** Reads the marks, lets change alter them, and writes them back when it says they
+        changed, all under both locks. Nothing happens for no paths, nor when another
+        process held its lock all the while: then false. */
+    template <typename Change>
+    bool changeMarks (const juce::StringArray& paths, Change&& change)
+    {
+        if (paths.isEmpty())
+            return true;
+
+        const std::lock_guard<std::mutex> lock (fileLock());
+        const OtherProcessesWait others;
+
+        if (! others.holds())
+            return false;
+
+        auto marks = readMarks();
+
+        if (change (marks))
+            writeMarks (marks);
+
+        return true;
+    }
 } // namespace
 
 juce::File PadLoadMarks::getFile()
@@ -176,53 +199,37 @@ juce::StringArray PadLoadMarks::findLeftOver()
     return paths;
 }
 
-void PadLoadMarks::begin (const juce::StringArray& paths)
+bool PadLoadMarks::begin (const juce::StringArray& paths)
 {
-    if (paths.isEmpty())
-        return;
+    return changeMarks (paths, [&paths] (juce::Array<Mark>& marks)
+    {
+        for (const auto& path : paths)
+            marks.add ({ path, (int) ::getpid(), thisRun() });
 
-    const std::lock_guard<std::mutex> lock (fileLock());
-    const OtherProcessesWait others;
-
-    if (! others.holds())
-        return;
-
-    auto marks = readMarks();
-
-    for (const auto& path : paths)
-        marks.add ({ path, (int) ::getpid(), thisRun() });
-
-    writeMarks (marks);
+        return true;
+    });
 }
 
 void PadLoadMarks::finish (const juce::StringArray& paths)
 {
-    if (paths.isEmpty())
-        return;
-
-    const std::lock_guard<std::mutex> lock (fileLock());
-    const OtherProcessesWait others;
-
-    if (! others.holds())
-        return;
-
-    auto marks = readMarks();
-    const auto before = marks.size();
-
-    for (const auto& path : paths)
+    changeMarks (paths, [&paths] (juce::Array<Mark>& marks)
     {
-        for (int i = marks.size(); --i >= 0;)
-            if (marks.getReference (i).path == path && marks.getReference (i).isLeftOver())
-                marks.remove (i);
+        const auto before = marks.size();
 
-        for (int i = 0; i < marks.size(); ++i)
-            if (marks.getReference (i).path == path && marks.getReference (i).isOurs())
-            {
-                marks.remove (i);
-                break;
-            }
-    }
+        for (const auto& path : paths)
+        {
+            for (int i = marks.size(); --i >= 0;)
+                if (marks.getReference (i).path == path && marks.getReference (i).isLeftOver())
+                    marks.remove (i);
 
-    if (marks.size() != before)
-        writeMarks (marks);
+            for (int i = 0; i < marks.size(); ++i)
+                if (marks.getReference (i).path == path && marks.getReference (i).isOurs())
+                {
+                    marks.remove (i);
+                    break;
+                }
+        }
+
+        return marks.size() != before;
+    });
 }

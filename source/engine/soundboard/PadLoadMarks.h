@@ -25,8 +25,9 @@ public:
     /** The paths of every left-over mark. */
     static juce::StringArray findLeftOver();
 
-    /** Sets a mark of this run for every path. */
-    static void begin (const juce::StringArray& paths);
+    /** Sets a mark of this run for every path. False when another process held the
+        marks' lock for longer than the wait, and no mark was set. */
+    static bool begin (const juce::StringArray& paths);
 
     /** Removes one mark of this run for every path, and every left-over mark of those
         paths: a load that finished now clears the suspicion of earlier ones. */

@@ -1,5 +1,4 @@
 #include "PadPlayer.h"
-#include "../JuceCompat.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -29,7 +28,10 @@ namespace
 } // namespace
 
 //==============================================================================
-PadPlayer::PadPlayer() = default;
+PadPlayer::PadPlayer()
+{
+    gainRamp.prepare (processingRate, gainGlideSeconds);
+}
 
 // The reader is cancelled, never waited for: its owner's PadReader::Threads join it.
 PadPlayer::~PadPlayer() = default;
@@ -69,6 +71,7 @@ void PadPlayer::prepare (double newProcessingRate)
     // The stream keeps its place, so a playing pad goes on from where it was.
     const juce::SpinLock::ScopedLockType lock (renderLock);
     configureConversion();
+    gainRamp.prepare (processingRate, gainGlideSeconds);
 }
 
 void PadPlayer::configureConversion() noexcept
@@ -162,12 +165,17 @@ bool PadPlayer::renderNextBlock (juce::AudioBuffer<float>& destination, int numS
     const auto targetGain = gain.load (std::memory_order_relaxed);
     const auto starts = state >> 1;
 
+    // A pad starts at its gain; a gain changed while it plays glides there.
     if (starts != renderedStarts)
     {
         renderedStarts = starts;
         stream->rewind();
         resetConversion();
-        lastGain = targetGain;
+        gainRamp.reset (targetGain);
+    }
+    else
+    {
+        gainRamp.setTarget (targetGain);
     }
 
     const auto numChannels = juce::jmin (2, destination.getNumChannels());
@@ -187,12 +195,7 @@ bool PadPlayer::renderNextBlock (juce::AudioBuffer<float>& destination, int numS
     if (finished)
         stopIfUnchanged();
 
-    if (! zorvik::exactlyEqual (lastGain, targetGain))
-        destination.applyGainRamp (0, numSamples, lastGain, targetGain);
-    else if (! zorvik::exactlyEqual (targetGain, 1.0f))
-        destination.applyGain (0, numSamples, targetGain);
-
-    lastGain = targetGain;
+    gainRamp.applyGain (destination, 0, numSamples);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "../effects/Biquad.h"
+#include "../effects/Ramp.h"
 #include "PadReader.h"
 #include "PadStream.h"
 
@@ -28,6 +29,9 @@
 class PadPlayer
 {
 public:
+    /** How long a change of the gain takes to arrive, as for the voice chain's gains. */
+    static constexpr double gainGlideSeconds = 0.02;
+
     /** What a press does to a player that is already playing; a stopped player
         always starts from the beginning. */
     enum class WhenPlaying { restart, stop, keepPlaying };
@@ -62,7 +66,7 @@ public:
     /** Stops at once: the next block no longer renders the pad. */
     void stop() noexcept;
 
-    /** The linear gain; a change is ramped across the next block. */
+    /** The linear gain; a playing pad glides to a new one over gainGlideSeconds. */
     void setGain (float newGain) noexcept       { gain.store (newGain, std::memory_order_relaxed); }
     void setLooping (bool shouldLoop) noexcept  { looping.store (shouldLoop, std::memory_order_relaxed); }
     bool isLooping() const noexcept             { return looping.load (std::memory_order_relaxed); }
@@ -71,8 +75,8 @@ public:
     // Audio thread.
 
     /** Writes the next numSamples of the sample into the start of the destination's
-        first two channels (a mono sample into both), with the gain ramped from the
-        previous block's, and advances. A sample that ends without looping leaves
+        first two channels (a mono sample into both), with the gain gliding towards
+        the one last set, and advances. A sample that ends without looping leaves
         silence after its end and stops the player; where the reader has fallen
         behind, the block ends in silence and the next one goes on from the same
         place. Returns false, writing nothing, when the player is stopped or its
@@ -112,7 +116,7 @@ private:
 
     // What the renderer uses, all under renderLock.
     juce::SpinLock renderLock;
-    float lastGain = 1.0f;
+    Ramp gainRamp { 1.0f };
     std::uint32_t renderedStarts = 0;
 
     // The rate conversion: four-point interpolation between frames pushed in at the

@@ -15,9 +15,6 @@ namespace
     constexpr int playingPadPollMs = 10;
     constexpr int restingPadPollMs = 100;
 
-    // The longest a wait sleeps before it looks at its reader and hurry flag again.
-    constexpr int waitSliceMs = 10;
-
     enum Status : int { opening = 0, ready, refused };
 
     /** Keeps the code of this program or plug-in mapped until the process ends, so that
@@ -106,12 +103,7 @@ struct PadReader::Shared
 
     void publish (int newStatus)
     {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            status.store (newStatus, std::memory_order_release);
-        }
-
-        wakeUp.notify_all();
+        status.store (newStatus, std::memory_order_release);
 
         if (whenOpened != nullptr)
             whenOpened->signal();
@@ -335,35 +327,6 @@ std::unique_ptr<PadReader> PadReader::start (Threads& threads, ReaderFactory fac
 PadReader::~PadReader()
 {
     shared->requestStop();
-}
-
-PadReader::Open PadReader::waitForOpen (int stuckAfterMs, const std::atomic<bool>* hurry, int graceMs)
-{
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::time_point::max();
-
-    std::unique_lock<std::mutex> lock (shared->mutex);
-
-    for (;;)
-    {
-        const auto status = shared->status.load (std::memory_order_acquire);
-
-        if (status != opening)
-            return status == ready ? Open::ready : Open::refused;
-
-        if (shared->isLate (stuckAfterMs))
-            return Open::stuck;
-
-        const auto now = Clock::now();
-
-        if (deadline == Clock::time_point::max() && hurry != nullptr && hurry->load (std::memory_order_acquire))
-            deadline = now + std::chrono::milliseconds (juce::jmax (0, graceMs));
-
-        if (now >= deadline)
-            return Open::cutShort;
-
-        shared->wakeUp.wait_for (lock, std::chrono::milliseconds (waitSliceMs));
-    }
 }
 
 bool PadReader::isOpening() const noexcept

@@ -25,8 +25,8 @@
     runs on after its owner has gone, so a host may unload the plug-in's code at once.
 
     Opening: start() makes the thread, which builds the reader through the factory and
-    opens a PadStream over it. waitForOpen() tells whether that ended, or whether the
-    reader stopped answering first.
+    opens a PadStream over it. isOpening() tells whether that has ended, and isLate()
+    whether the reader stopped answering first.
 
     Reading ahead: the thread then keeps the stream's ring filled, looking at it often
     while the pad plays and every tenth of a second while it rests, until the handle is
@@ -42,14 +42,6 @@ class PadReader
 
 public:
     using ReaderFactory = std::function<std::unique_ptr<juce::AudioFormatReader> (PadInput&)>;
-
-    enum class Open
-    {
-        ready,     // the stream is there
-        refused,   // no reader, or the stream could not be opened
-        stuck,     // no read of the file came back within the bound
-        cutShort   // the wait was hurried to an end before the bound
-    };
 
     //==============================================================================
     /** Every reader thread one owner has started.
@@ -109,12 +101,6 @@ public:
 
     /** Cancels the input and tells the thread to finish; never waits for it. */
     ~PadReader();
-
-    /** Waits until the open ends, or until the reader has gone stuckAfterMs without a
-        read of its file coming back (stuck): a long open that keeps reading is waited
-        for. When hurry is given and becomes true, the wait ends within graceMs after
-        that (cutShort, unless the reader was stuck first). */
-    Open waitForOpen (int stuckAfterMs, const std::atomic<bool>* hurry = nullptr, int graceMs = 0);
 
     /** True until the open has ended, one way or the other. Never blocks. */
     bool isOpening() const noexcept;

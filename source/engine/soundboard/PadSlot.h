@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 /** One pad of the soundboard: its player and what the user chose for it.
 
@@ -25,8 +26,39 @@ struct PadSlot
     /** Pad gain in dB, always within -12..12. */
     std::atomic<float> gainDb { 0.0f };
 
-    /** Loads of this pad under way (its file being opened). */
+    /** Loads of this pad under way (its file being opened), each counted by a
+        LoadInFlight for as long as it lives. */
     std::atomic<int> loadsInFlight { 0 };
+
+    /** One load of the pad, counted in loadsInFlight from its making until it is
+        destroyed; it moves with the load it counts, and a default one counts nothing. */
+    class LoadInFlight
+    {
+    public:
+        LoadInFlight() = default;
+        explicit LoadInFlight (PadSlot& s) noexcept : slot (&s)  { slot->loadsInFlight.fetch_add (1, std::memory_order_acq_rel); }
+        LoadInFlight (LoadInFlight&& other) noexcept : slot (std::exchange (other.slot, nullptr)) {}
+
+        LoadInFlight& operator= (LoadInFlight&& other) noexcept
+        {
+            if (this != &other)
+            {
+                const LoadInFlight ended (std::move (*this));
+                slot = std::exchange (other.slot, nullptr);
+            }
+
+            return *this;
+        }
+
+        ~LoadInFlight()
+        {
+            if (slot != nullptr)
+                slot->loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
+        }
+
+    private:
+        PadSlot* slot = nullptr;
+    };
 
     /** Held while a sample is handed to the player or taken from it, so that a load
         and a clear happen one after the other. Never held

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,9 @@ namespace
     // How long a hurried load may still take.
     constexpr int hurryGraceMs = 200;
 
+    // The longest a load waits before it looks at its readers again.
+    constexpr int lookIntervalMs = 10;
+
     /** The registered formats, each file checked first. The formats are shared with
         every reader thread, so a thread let go can never outlive them. */
     SoundboardEngine::ReaderFactory makeFormatReaderFactory()
@@ -55,13 +59,6 @@ namespace
             return PadFileCheck::createReaderFor (*formats, input);
         };
     }
-
-    struct LoadsInFlight
-    {
-        explicit LoadsInFlight (PadSlot& s) : slot (s)  { slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel); }
-        ~LoadsInFlight()                                { slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel); }
-        PadSlot& slot;
-    };
 } // namespace
 
 //==============================================================================
@@ -85,6 +82,151 @@ public:
 
 private:
     SoundboardEngine& engine;
+};
+
+//==============================================================================
+/** Loads of pad files, each through the same steps: its file is marked as loading (see
+    PadLoadMarks), its reader started, and once its open is over its mark goes and its
+    reader is handed to its pad, or, when the open did not end, the reader is given up.
+    Every file is opened at once, each on its reader's thread; each load ends as soon as
+    its open is over, so a reader that takes the program down takes only its own pad off
+    the next start. The owner drives the waiting: it looks at the loads now and then,
+    and waits between looks as suits it. A pad shows as loading until its load ends. */
+class SoundboardEngine::PadLoads
+{
+public:
+    explicit PadLoads (SoundboardEngine& e) : engine (e) {}
+
+    /** Adds a load of the file into the pad, counted by inFlight until it ends. Its
+        reader goes to the pad only while the pad's generation is still the one given
+        (any generation when it is negative). */
+    void add (PadSlot& slot, const juce::String& path, int generation, PadSlot::LoadInFlight inFlight)
+    {
+        loads.push_back ({ &slot, path, generation, std::move (inFlight), nullptr, {} });
+    }
+
+    /** Marks every file as loading, then starts every reader. Only the head of each
+        sample is decoded; the rest is read while it plays. WAV and AIFF headers are
+        checked before any reader sees them. */
+    void start()
+    {
+        juce::StringArray paths;
+
+        for (const auto& load : loads)
+            paths.add (load.path);
+
+        PadLoadMarks::begin (paths);
+
+        for (auto& load : loads)
+        {
+            const juce::File file (load.path);
+            load.reader = PadReader::start (engine.readerThreads, engine.readerFactory, file, file.getSize(), anyOpened);
+        }
+    }
+
+    /** Ends every load whose open is over: it ended, or none of its reads came back for
+        openTimeoutMs (stuck), or it is still going once hurried. An open that keeps
+        reading its file is waited for, however long the file. Never waits; true while
+        loads are left. */
+    bool endThoseOver (bool hurried)
+    {
+        for (auto& load : loads)
+            load.opened = lookAtOpen (load, hurried);
+
+        const auto over = std::stable_partition (loads.begin(), loads.end(),
+                                                 [] (const Load& load) { return ! load.opened.has_value(); });
+
+        // The marks of the opens that ended go in one change, before their readers go to
+        // their pads; a reader given up takes its mark over instead.
+        juce::StringArray finished;
+
+        for (auto load = over; load != loads.end(); ++load)
+            if (hasEnded (*load->opened) || ! giveUp (*load))
+                finished.add (load->path);
+
+        PadLoadMarks::finish (finished);
+
+        for (auto load = over; load != loads.end(); ++load)
+            if (*load->opened == Open::ready && engine.install (*load->slot, std::move (load->reader), load->path, load->generation))
+                ++numInstalled;
+
+        loads.erase (over, loads.end());
+        return ! loads.empty();
+    }
+
+    /** Waits up to timeoutMs for the next open to end. */
+    void waitForAnOpen (int timeoutMs)  { anyOpened->wait (timeoutMs); }
+
+    /** How many loads handed their reader to their pad. */
+    int getNumInstalled() const noexcept  { return numInstalled; }
+
+private:
+    enum class Open
+    {
+        ready,     // the stream is there
+        refused,   // no reader, or the stream could not be opened
+        stuck,     // no read of the file came back within openTimeoutMs
+        cutShort   // hurried before it ended
+    };
+
+    struct Load
+    {
+        PadSlot* slot;
+        juce::String path;
+        int generation;
+        PadSlot::LoadInFlight inFlight;
+        std::unique_ptr<PadReader> reader;
+        std::optional<Open> opened;   // nothing while the open goes on
+    };
+
+    static bool hasEnded (Open opened) noexcept  { return opened == Open::ready || opened == Open::refused; }
+
+    static std::optional<Open> lookAtOpen (const Load& load, bool hurried)
+    {
+        if (load.reader == nullptr)
+            return Open::refused;
+
+        if (! load.reader->isOpening())
+            return load.reader->getStream() != nullptr ? Open::ready : Open::refused;
+
+        if (load.reader->isLate (openTimeoutMs))
+            return Open::stuck;
+
+        if (hurried)
+            return Open::cutShort;
+
+        return std::nullopt;
+    }
+
+    /** Gives up a reader whose open did not end. Its mark passes to it: it goes once the
+        reader comes back, and stays if it never does, so the next start does not try the
+        file again by itself. False when the reader ended just now: it has come back
+        already, and its mark is the load's to clear. */
+    bool giveUp (Load& load)
+    {
+        const auto kept = load.reader->giveUp();
+
+        if (load.opened == Open::stuck)
+        {
+            // A pad the user has loaded or cleared meanwhile keeps what the user chose.
+            auto& slot = *load.slot;
+            const std::lock_guard<std::mutex> change (slot.changeLock);
+
+            if ((load.generation < 0 || load.generation == slot.generation) && ! slot.player.hasSample())
+                engine.markNotLoaded (slot, load.path, stuckReaderProblem);
+        }
+
+        return kept;
+    }
+
+    SoundboardEngine& engine;
+    std::vector<Load> loads;
+
+    // Shared with the reader threads.
+    std::shared_ptr<juce::WaitableEvent> anyOpened = std::make_shared<juce::WaitableEvent>();
+    int numInstalled = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (PadLoads)
 };
 
 //==============================================================================
@@ -182,33 +324,30 @@ bool SoundboardEngine::loadPad (int pad, const juce::File& file, const std::atom
     if (slot == nullptr || ! juce::File::isAbsolutePath (file.getFullPathName()) || ! isRegularFile (file))
         return false;
 
-    const LoadsInFlight inFlight (*slot);
-    const auto path = file.getFullPathName();
+    PadLoads load (*this);
+    load.add (*slot, file.getFullPathName(), -1, PadSlot::LoadInFlight (*slot));
+    load.start();
 
-    // Only the head of the sample is decoded here; the rest is read while it plays.
-    // WAV and AIFF headers are checked before any reader sees them.
-    PadLoadMarks::begin (juce::StringArray (path));
-    auto reader = PadReader::start (readerThreads, readerFactory, file, file.getSize());
-    const auto opened = reader != nullptr ? reader->waitForOpen (openTimeoutMs, hurry, hurryGraceMs)
-                                          : PadReader::Open::refused;
+    // Once hurried, the open may still take hurryGraceMs.
+    juce::uint32 hurriedSinceMs = 0;
 
-    if (opened == PadReader::Open::stuck)
+    const auto hurried = [hurry, &hurriedSinceMs]
     {
-        // The mark passes to the reader: it goes once the reader comes back, and stays
-        // if it never does, so the next start does not try the file again by itself.
-        // A reader that ended just now has come back already.
-        if (! reader->giveUp())
-            PadLoadMarks::finish (juce::StringArray (path));
-        const std::lock_guard<std::mutex> change (slot->changeLock);
+        if (hurry == nullptr || ! hurry->load (std::memory_order_acquire))
+            return false;
 
-        if (! slot->player.hasSample())
-            markNotLoaded (*slot, path, stuckReaderProblem);
+        const auto now = juce::Time::getMillisecondCounter();
 
-        return false;
-    }
+        if (hurriedSinceMs == 0)
+            hurriedSinceMs = now;
 
-    PadLoadMarks::finish (juce::StringArray (path));
-    return opened == PadReader::Open::ready && install (*slot, std::move (reader), path, -1);
+        return now - hurriedSinceMs >= (juce::uint32) hurryGraceMs;
+    };
+
+    while (load.endThoseOver (hurried()))
+        load.waitForAnOpen (lookIntervalMs);
+
+    return load.getNumInstalled() > 0;
 }
 
 bool SoundboardEngine::install (PadSlot& slot, std::unique_ptr<PadReader> reader, const juce::String& path, int generation)
@@ -427,136 +566,37 @@ void SoundboardEngine::loadSettings()
         slot.unavailablePath = path;
 
         if (juce::File::isAbsolutePath (path))
-        {
-            listed[(size_t) i] = { path, 0 };
-            slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel);
-        }
+            listed[(size_t) i] = { path, 0, PadSlot::LoadInFlight (slot) };
     }
 }
 
 void SoundboardEngine::loadListedPads()
 {
-    struct Load
-    {
-        PadSlot* slot = nullptr;
-        juce::String path;
-        int generation = 0;
-        std::unique_ptr<PadReader> reader;
-    };
-
     if (std::all_of (listed.begin(), listed.end(), [] (const Listed& l) { return l.path.isEmpty(); }))
         return;
 
-    std::vector<Load> loads;
-    juce::StringArray begun;
     const auto leftOver = PadLoadMarks::findLeftOver();
+    PadLoads loads (*this);
 
     for (size_t i = 0; i < pads.size(); ++i)
     {
-        const auto [path, generation] = std::exchange (listed[i], {});
+        auto [path, generation, inFlight] = std::exchange (listed[i], {});
 
         if (path.isEmpty())
             continue;
 
-        auto& slot = *pads[i];
-
+        // One that did not finish last time waits for the user to try it again.
         if (leftOver.contains (path))
-        {
-            // It did not finish last time; the user decides when to try it again.
-            markNotLoaded (slot, path, unfinishedLoadProblem);
-            slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
-            continue;
-        }
-
-        const juce::File file (path);
-
-        if (closing.load() || ! isRegularFile (file))
-        {
-            slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
-            continue;
-        }
-
-        begun.add (path);
-        loads.push_back ({ &slot, path, generation, nullptr });
+            markNotLoaded (*pads[i], path, unfinishedLoadProblem);
+        else if (! closing.load() && isRegularFile (juce::File (path)))
+            loads.add (*pads[i], path, generation, std::move (inFlight));
     }
 
-    // Every file is opened at once, each on its reader's thread, for as long as its
-    // reads keep coming back. Each load is marked finished as soon as it is, so a reader
-    // that takes the program down takes only its own pad off the next start.
-    PadLoadMarks::begin (begun);
-
-    // Shared with the reader threads.
-    auto anyOpened = std::make_shared<juce::WaitableEvent>();
-
-    for (auto& load : loads)
-        load.reader = PadReader::start (readerThreads, readerFactory, juce::File (load.path),
-                                        juce::File (load.path).getSize(), anyOpened);
-
+    loads.start();
     auto lastWatchMs = juce::Time::getMillisecondCounter();
-    std::vector<Load> opened;
 
-    while (! loads.empty())
+    while (loads.endThoseOver (closing.load (std::memory_order_acquire)))
     {
-        const auto hurried = closing.load (std::memory_order_acquire);
-        juce::StringArray finished;
-
-        for (auto load = loads.begin(); load != loads.end();)
-        {
-            auto& slot = *load->slot;
-
-            if (load->reader != nullptr && load->reader->isOpening())
-            {
-                // An open that keeps reading its file is waited for, however long the
-                // file; one whose reads stopped coming back is given up.
-                const auto stuck = load->reader->isLate (openTimeoutMs);
-
-                if (! (stuck || hurried))
-                {
-                    ++load;
-                    continue;
-                }
-
-                // Its mark passes to the reader, which clears it once it comes back
-                // (or has, when it ended just now).
-                if (! load->reader->giveUp())
-                    finished.add (load->path);
-
-                // A pad the user has loaded or cleared meanwhile keeps what the user chose.
-                if (stuck)
-                {
-                    const std::lock_guard<std::mutex> change (slot.changeLock);
-
-                    if (load->generation == slot.generation && ! slot.player.hasSample())
-                        markNotLoaded (slot, load->path, stuckReaderProblem);
-                }
-            }
-            else
-            {
-                finished.add (load->path);
-
-                if (load->reader != nullptr && load->reader->getStream() != nullptr)
-                {
-                    opened.push_back (std::move (*load));
-                    load = loads.erase (load);
-                    continue;
-                }
-            }
-
-            slot.loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
-            load = loads.erase (load);
-        }
-
-        PadLoadMarks::finish (finished);
-
-        // A pad the user has loaded or cleared meanwhile keeps what the user chose.
-        for (auto& load : opened)
-        {
-            install (*load.slot, std::move (load.reader), load.path, load.generation);
-            load.slot->loadsInFlight.fetch_sub (1, std::memory_order_acq_rel);
-        }
-
-        opened.clear();
-
         // The pads already loaded are watched meanwhile.
         if (juce::Time::getMillisecondCounter() - lastWatchMs >= (juce::uint32) watchIntervalMs)
         {
@@ -566,8 +606,7 @@ void SoundboardEngine::loadListedPads()
 
         // Woken by the next open that ends, or in time to see a reader stop answering
         // or the engine close.
-        if (! loads.empty())
-            anyOpened->wait (10);
+        loads.waitForAnOpen (lookIntervalMs);
     }
 }
 
@@ -600,8 +639,7 @@ void SoundboardEngine::watchReaders()
         // Once: a file that stops answering again waits for the user. Installed only if
         // the pad has not changed since.
         slot.offeredAgainPath = slot.unavailablePath;
-        listed[i] = { slot.unavailablePath, slot.generation };
-        slot.loadsInFlight.fetch_add (1, std::memory_order_acq_rel);
+        listed[i] = { slot.unavailablePath, slot.generation, PadSlot::LoadInFlight (slot) };
     }
 }
 

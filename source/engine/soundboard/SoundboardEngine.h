@@ -166,6 +166,7 @@ public:
 
 private:
     class BackgroundThread;
+    class PadLoads;
 
     PadSlot* getPad (int pad) const noexcept;
 
@@ -188,11 +189,13 @@ private:
     PadReader::Threads readerThreads;
     std::array<std::unique_ptr<PadSlot>, numPads> pads;
     // Pads for the background thread to load: those listed at start, and those offered
-    // again; each installed only while the pad's generation is still the one given.
+    // again; each installed only while the pad's generation is still the one given, and
+    // shown as loading from the moment it is listed.
     struct Listed
     {
         juce::String path;
         int generation = 0;
+        PadSlot::LoadInFlight inFlight;
     };
 
     std::array<Listed, numPads> listed;
