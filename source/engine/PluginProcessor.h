@@ -224,6 +224,11 @@ private:
         holds while Texture fades out. */
     bool followTexturePlacement (bool wantedAfterAtmosphere) noexcept;
     bool textureRunsAfterAtmosphere = false;
+    /** Samples until a change held back by a crossfade under way may be taken (a Texture
+        or Motion pick, a Texture placement), or 0 when no crossfade holds one back.
+        Slices of the voice chain end there, so the change is taken on the same sample
+        whatever the host's blocks. */
+    int samplesUntilHeldChange() const noexcept;
     /** One Texture type over the block; the waveshapers blend by the given shares
         (one per sample) while the amount moves, or by the amount itself. */
     void runTextureType (int type, float amountPercent, const float* shares, juce::AudioBuffer<float>& block,

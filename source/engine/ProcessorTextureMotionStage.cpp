@@ -158,6 +158,33 @@ bool ZorvikAudioProcessor::followTexturePlacement (bool wantedAfterAtmosphere) n
     return textureRunsAfterAtmosphere;
 }
 
+int ZorvikAudioProcessor::samplesUntilHeldChange() const noexcept
+{
+    using namespace ParameterRead;
+
+    if (effectChangesStartSettled)
+        return 0;
+
+    auto samples = 0;
+
+    for (const auto due : { textureTypes.samplesToSettle(), motionTypes.samplesToSettle(), textureGainRamp.samplesToArrive() })
+        if (due > 0)
+            samples = samples > 0 ? juce::jmin (samples, due) : due;
+
+    if (samples > 0)
+        return samples;
+
+    // A change read now starts its crossfade on the slice's first sample: a slice of
+    // one sample lets the next one end where that crossfade does.
+    const auto wantedAfterAtmosphere = isOnAbove (params.texturePostAtmosphere);
+    const auto texture = ! isOn (params.textureActive) || wantedAfterAtmosphere != textureRunsAfterAtmosphere
+                             ? noType : textureTypeFor (index (params.texturePresetType));
+    const auto motionPick = index (params.motionPresetType);
+    const auto motion = isOn (params.motionActive) && juce::isPositiveAndBelow (motionPick, (int) numMotionTypes) ? motionPick : noType;
+
+    return texture != textureTypes.getAfter() || motion != motionTypes.getAfter() ? 1 : 0;
+}
+
 void ZorvikAudioProcessor::processTexture (bool textureIsOff, int textureType, float amountPercent,
                                          juce::AudioBuffer<float>& block)
 {
@@ -470,7 +497,9 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
     spookyShifter.process (lowerVoice);
     stageReverbDcBlockers[1].process (lowerVoice);
 
-    // Settled: (1 - u) * voice + u * lower + u * reverb.
+    // Settled: voice + u * (lower - voice) + u * reverb, worked out as the switching
+    // path below works it out at s = 1, so a glide that ends inside a block leaves
+    // the same samples as one that ends at its edge.
     if (spookyFade.isSettled() && spookyShareRamp.isSettled())
     {
         const auto u = spookyShareRamp.getCurrent();
@@ -488,7 +517,7 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
             const auto* reverb = send.getReadPointer (ch);
 
             for (int i = 0; i < numSamples; ++i)
-                out[i] = (1.0f - u) * out[i] + u * lower[i] + u * reverb[i];
+                out[i] = out[i] + u * (lower[i] - out[i]) + u * reverb[i];
         }
 
         return;

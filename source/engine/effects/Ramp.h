@@ -41,6 +41,8 @@ public:
     float getTarget() const noexcept           { return target; }
     bool isSettled() const noexcept            { return remaining == 0; }
     bool isSettledAt (float value) const noexcept { return remaining == 0 && current == value; }
+    /** How many more samples the value takes to arrive (waiting included): 0 settled. */
+    int samplesToArrive() const noexcept       { return remaining == 0 ? 0 : waitSamples + remaining; }
 
     /** Moves the value on by one sample and returns it. */
     float getNext() noexcept
@@ -75,9 +77,6 @@ public:
     void mix (const juce::AudioBuffer<float>& before, juce::AudioBuffer<float>& after) noexcept;
 
 private:
-    /** How many more samples the value takes to arrive (waiting included): 0 settled. */
-    int samplesToArrive() const noexcept       { return remaining == 0 ? 0 : waitSamples + remaining; }
-
     void startRampTo (float newTarget) noexcept;
 
     float current = 0.0f, target = 0.0f, step = 0.0f;
