@@ -15,7 +15,6 @@
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
     constexpr int largestBlock = 1024;
 
     struct Setting
@@ -39,12 +38,13 @@ namespace
         std::vector<Move> moves;
         bool offline = false;
         bool studioMode = false;
+        double sampleRate = 48000.0;
     };
 
     /** Speech on the left, the same a little quieter and later on the right, with a
         low bed of noise of its own on each side, after a stretch of near silence that
         keeps the gate shut. */
-    juce::AudioBuffer<float> input (int numSamples)
+    juce::AudioBuffer<float> input (double sampleRate, int numSamples)
     {
         const auto speech = testsupport::speechLike (sampleRate, numSamples);
         juce::AudioBuffer<float> signal (2, numSamples);
@@ -76,7 +76,7 @@ namespace
         return result;
     }
 
-    int sampleOf (double seconds)   { return (int) std::lround (seconds * sampleRate); }
+    int sampleOf (double seconds, double sampleRate)   { return (int) std::lround (seconds * sampleRate); }
 
     juce::AudioBuffer<float> render (const Case& c, const std::vector<int>& blockSizes, double seconds)
     {
@@ -87,16 +87,16 @@ namespace
             audioprobe::setPlain (processor, s.id, s.value);
 
         processor.setNonRealtime (c.offline);
-        processor.prepareToPlay (sampleRate, largestBlock);
+        processor.prepareToPlay (c.sampleRate, largestBlock);
 
-        auto output = input (sampleOf (seconds));
+        auto output = input (c.sampleRate, sampleOf (seconds, c.sampleRate));
         juce::MidiBuffer midi;
         bool bypassed = false;
         size_t nextMove = 0, nextSize = 0;
 
         for (int start = 0; start < output.getNumSamples();)
         {
-            for (; nextMove < c.moves.size() && sampleOf (c.moves[nextMove].seconds) <= start; ++nextMove)
+            for (; nextMove < c.moves.size() && sampleOf (c.moves[nextMove].seconds, c.sampleRate) <= start; ++nextMove)
             {
                 const auto& move = c.moves[nextMove];
 
@@ -109,7 +109,7 @@ namespace
             auto length = juce::jmin (blockSizes[nextSize++ % blockSizes.size()], output.getNumSamples() - start);
 
             if (nextMove < c.moves.size())
-                length = juce::jmin (length, sampleOf (c.moves[nextMove].seconds) - start);
+                length = juce::jmin (length, sampleOf (c.moves[nextMove].seconds, c.sampleRate) - start);
 
             juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
 
@@ -197,12 +197,14 @@ namespace
 
     std::vector<Case> cases()
     {
-        std::vector<Case> result {
-            { "Control", onlyModule (control_active) + std::vector<Setting> { { control_gate_amount, 50.0f }, { control_compressor_macro, 60.0f }, { control_deesser_amount, 60.0f } },
+        const Case control { "Control", onlyModule (control_active) + std::vector<Setting> { { control_gate_amount, 50.0f }, { control_compressor_macro, 60.0f }, { control_deesser_amount, 60.0f } },
               { { 0.5, control_gate_amount, 90.0f }, { 0.7, control_compressor_macro, 30.0f }, { 0.9, control_deesser_freq, 3500.0f },
                 { 1.1, control_compressor_curve, 2.0f }, { 1.3, control_gain_db, 4.0f }, { 1.5, control_color_amount, 30.0f },
                 { 1.7, control_active, 0.0f }, { 2.0, control_active, 1.0f }, { 2.3, control_deesser_listen, 1.0f },
-                { 2.5, control_deesser_listen, 0.0f }, { 2.7, control_compressor_curve, 5.0f }, { 2.9, global_input_gain_db, 4.0f } } },
+                { 2.5, control_deesser_listen, 0.0f }, { 2.7, control_compressor_curve, 5.0f }, { 2.9, global_input_gain_db, 4.0f } } };
+
+        std::vector<Case> result {
+            control,
             { "Character", onlyModule (character_active) + std::vector<Setting> { { character_eq_curve, 1.0f }, { character_low_gain, 2.0f }, { character_air_gain, 40.0f } },
               { { 0.5, character_low_gain, 5.0f }, { 0.6, character_mid_gain, -3.0f }, { 0.7, character_high_gain, 4.0f },
                 { 0.8, character_air_gain, 80.0f }, { 0.9, character_air_vintage, 1.0f }, { 1.0, character_low_cut, 0.5f },
@@ -229,7 +231,13 @@ namespace
             { "Everything on", everything, everythingMoves },
             { "Everything on, offline", everything, everythingMoves, true },
             { "Everything on, Studio Mode offline", everything, everythingMoves, true, true },
+            { "Everything on at 96 kHz", everything, everythingMoves, false, false, 96000.0 },
         };
+
+        auto controlAt44k = control;
+        controlAt44k.name = "Control at 44.1 kHz";
+        controlAt44k.sampleRate = 44100.0;
+        result.push_back (controlAt44k);
 
         const char* textures[] { "Texture type 0", "Texture type 1", "Texture type 2", "Texture type 3", "Texture type 4", "Texture type 5" };
 
