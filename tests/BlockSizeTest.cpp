@@ -125,8 +125,8 @@ namespace
         return output;
     }
 
-    /** Where two renders first differ (-1: nowhere), and how much at most. A zero of
-        either sign counts as the same value only where both are zero. */
+    /** Where two renders first differ bit for bit (-1: nowhere), and how much at most.
+        A zero of the other sign is a difference too. */
     struct Difference
     {
         int firstSample = -1;
