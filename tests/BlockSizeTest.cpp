@@ -239,19 +239,23 @@ namespace
         controlAt44k.sampleRate = 44100.0;
         result.push_back (controlAt44k);
 
+        // Each Texture and Motion type moved, switched, and left for a type that is
+        // picked again while the crossfade to it still runs.
         const char* textures[] { "Texture type 0", "Texture type 1", "Texture type 2", "Texture type 3", "Texture type 4", "Texture type 5" };
 
         for (int type = 0; type < 6; ++type)
             result.push_back ({ textures[type], onlyModule (power_active) + std::vector<Setting> { { power_preset_type, (float) type }, { power_amount, 60.0f } },
                                 { { 0.8, power_amount, 100.0f }, { 1.2, power_post_atmosphere, 1.0f }, { 1.6, power_active, 0.0f },
-                                  { 1.9, power_active, 1.0f }, { 2.2, power_gain_db, 5.0f }, { 2.5, power_amount, 20.0f } } });
+                                  { 1.9, power_active, 1.0f }, { 2.2, power_gain_db, 5.0f }, { 2.5, power_amount, 20.0f },
+                                  { 2.7, power_preset_type, (float) ((type + 1) % 6) }, { 2.705, power_preset_type, (float) ((type + 3) % 6) } } });
 
         const char* motions[] { "Motion type 0", "Motion type 1", "Motion type 2", "Motion type 3" };
 
         for (int type = 0; type < 4; ++type)
             result.push_back ({ motions[type], onlyModule (motion_active) + std::vector<Setting> { { motion_preset_type, (float) type }, { motion_amount, 70.0f } },
                                 { { 0.8, motion_amount, 30.0f }, { 1.2, motion_gain_db, 4.0f }, { 1.6, motion_active, 0.0f },
-                                  { 1.9, motion_active, 1.0f }, { 2.2, motion_amount, 100.0f } } });
+                                  { 1.9, motion_active, 1.0f }, { 2.2, motion_amount, 100.0f },
+                                  { 2.5, motion_preset_type, (float) ((type + 1) % 4) }, { 2.505, motion_preset_type, (float) ((type + 2) % 4) } } });
 
         struct Stage { const char* name; const char* on; const char* amount; };
         const Stage stages[] {
