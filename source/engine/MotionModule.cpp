@@ -29,13 +29,28 @@ void MotionModule::reset() noexcept
     sweepPhaser.reset();
 }
 
+int MotionModule::shownType() const noexcept
+{
+    using namespace ParameterRead;
+
+    const auto picked = index (params.motionPresetType);
+    return isOn (params.motionActive) && juce::isPositiveAndBelow (picked, (int) numMotionTypes) ? picked : TypeSwitcher::none;
+}
+
+int MotionModule::samplesUntilHeldChange() const noexcept
+{
+    if (const auto due = types.samplesToSettle(); due > 0)
+        return due;
+
+    return shownType() != types.getAfter() ? 1 : 0;
+}
+
 void MotionModule::process (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept
 {
     using namespace ParameterRead;
 
     const auto active = isOn (params.motionActive);
-    const auto picked = index (params.motionPresetType);
-    const auto shown = active && juce::isPositiveAndBelow (picked, (int) numMotionTypes) ? picked : TypeSwitcher::none;
+    const auto shown = shownType();
     const auto amountPercent = value (params.motionAmount);
 
     // A unit that sat out (another type, or the module off) starts again from clear

@@ -21,7 +21,14 @@ public:
     void reset() noexcept;
     void process (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept;
 
+    /** Samples until a change this module holds back while its crossfade runs may be
+        taken (a new type), 1 when a change read now would start a crossfade, 0 when
+        none is held. */
+    int samplesUntilHeldChange() const noexcept;
+
 private:
+    /** The type the parameters ask to hear (none while the module is off). */
+    int shownType() const noexcept;
     void runType (int type, float amountPercent, juce::AudioBuffer<float>& block, const BlockContext& context) noexcept;
 
     const CachedParameters& params;

@@ -289,7 +289,8 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
     }
 
     // A host may hand over more samples than it announced; the chain works in
-    // slices no longer than the prepared block so every buffer stays in bounds.
+    // slices no longer than the prepared block so every buffer stays in bounds. A
+    // slice also ends where a change held back by a crossfade falls due.
     // The meters show the whole block's peak, over every slice.
     inputStage.getMeter().startBlock();
     outputStage.getMeter().startBlock();
@@ -306,9 +307,11 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
     hostBypass.setDelay (getReportedLatencySamples());
     followRenderStart (buffer.getNumSamples());
 
-    for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
+    for (int start = 0, length = 0; start < buffer.getNumSamples(); start += length)
     {
-        const auto length = juce::jmin (preparedBlockSize, buffer.getNumSamples() - start);
+        const auto heldChange = samplesUntilHeldChange();
+        length = juce::jmin (preparedBlockSize, buffer.getNumSamples() - start);
+        length = heldChange > 0 ? juce::jmin (length, heldChange) : length;
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
         hostBypass.pushInput (slice);
         processVoiceChain (slice);
@@ -317,6 +320,18 @@ void ZorvikAudioProcessor::processWithHostBypass (juce::AudioBuffer<float>& buff
 
     inputStage.getMeter().publish();
     outputStage.getMeter().publish();
+}
+
+int ZorvikAudioProcessor::samplesUntilHeldChange() const noexcept
+{
+    if (nextBlockSettles)
+        return 0;
+
+    const auto texturesChange = texture.samplesUntilHeldChange();
+    const auto motionsChange = motion.samplesUntilHeldChange();
+
+    return texturesChange > 0 && motionsChange > 0 ? juce::jmin (texturesChange, motionsChange)
+                                                   : juce::jmax (texturesChange, motionsChange);
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)

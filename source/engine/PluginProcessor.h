@@ -172,6 +172,11 @@ private:
     void processWithHostBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed);
     /** The road of one slice of at most the prepared block size through every module. */
     void processVoiceChain (juce::AudioBuffer<float>& block);
+    /** Samples until a change that a module holds back while its crossfade runs may be
+        taken (1 when a change read now starts a crossfade), or 0 when none is held.
+        Slices of the road end there, so the change is taken on the same sample whatever
+        the host's blocks. */
+    int samplesUntilHeldChange() const noexcept;
     /** Clears the state of every module of the voice chain, for when one turned
         non-finite and at a render's start. */
     void resetVoiceChainUnits() noexcept;

@@ -210,7 +210,9 @@ void StageModule::processSpooky (juce::AudioBuffer<float>& block, const BlockCon
     spookyShifter.process (lowerVoice);
     reverbInputDcBlockers[1].process (lowerVoice);
 
-    // Settled: (1 - u) * voice + u * lower + u * reverb.
+    // Settled: voice + u * (lower - voice) + u * reverb, worked out as the switching
+    // path below works it out at s = 1, so a glide that ends inside a block leaves the
+    // same samples as one that ends at its edge.
     if (spookyFade.isSettled() && spookyAmount.isSettled())
     {
         const auto u = spookyAmount.getCurrent();
@@ -219,7 +221,7 @@ void StageModule::processSpooky (juce::AudioBuffer<float>& block, const BlockCon
             send.copyFrom (ch, 0, lowerVoice, ch, 0, numSamples);
 
         mixSpooky (block, lowerVoice, send, [u] (float voice, float lower, float reverb, int)
-                   { return (1.0f - u) * voice + u * lower + u * reverb; });
+                   { return voice + u * (lower - voice) + u * reverb; });
         return;
     }
 

@@ -92,6 +92,21 @@ void TextureModule::choosePlace (const BlockContext& context) noexcept
     offThisBlock = ! isOn (params.textureActive) || placed != wanted;
 }
 
+int TextureModule::samplesUntilHeldChange() const noexcept
+{
+    using namespace ParameterRead;
+
+    // A new placement waits for the module's gain as well as for its crossfade.
+    const auto typeDue = types.samplesToSettle(), gainDue = moduleGain.samplesToArrive();
+
+    if (typeDue > 0 || gainDue > 0)
+        return typeDue > 0 && gainDue > 0 ? juce::jmin (typeDue, gainDue) : juce::jmax (typeDue, gainDue);
+
+    const auto wanted = isOnAbove (params.texturePostAtmosphere) ? Place::afterAtmosphere : Place::beforeMotion;
+    const auto shown = ! isOn (params.textureActive) || wanted != placed ? noType : textureTypeFor (index (params.texturePresetType));
+    return shown != types.getAfter() ? 1 : 0;
+}
+
 void TextureModule::process (juce::AudioBuffer<float>& block, Place place, const BlockContext& context) noexcept
 {
     if (place == placed)

@@ -40,6 +40,11 @@ public:
         delay at the other. */
     void process (juce::AudioBuffer<float>& block, Place place, const BlockContext& context) noexcept;
 
+    /** Samples until a change this module holds back while its crossfade runs may be
+        taken (a new type, a new placement), 1 when a change read now would start a crossfade, 0 when
+        none is held. */
+    int samplesUntilHeldChange() const noexcept;
+
     /** Each place delays the voice by the waveshapers' latency, in every setting. */
     static constexpr int latencySamples = 2 * TextureSaturator::latencySamples;
     int getLatencySamples() const noexcept   { return latencySamples; }

@@ -296,7 +296,10 @@ void DeEsser::process (juce::AudioBuffer<float>& block) noexcept
         }
         else
         {
-            // Switching: both paths run and the listened band fades in or out.
+            // Switching: both paths run and the listened band fades in or out, up to
+            // the sample the fade arrives; from there on a settled path takes over.
+            n = std::min (n, listenFade.samplesToArrive());
+
             if (listenPathIdle)
             {
                 listenLeft.reset();

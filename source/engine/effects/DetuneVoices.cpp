@@ -133,7 +133,7 @@ void DetuneVoices::processPiece (juce::AudioBuffer<float>& buffer, int start, in
         if (! moving)
         {
             const auto dry = 1.0f - share.getCurrent();
-            const auto wet = share.getCurrent() / (float) voiceCount;
+            const auto wet = share.getCurrent() * voiceShare;   // as the moving share below
 
             for (int i = 0; i < numSamples; ++i)
                 out[i] = dry * out[i] + wet * voicesTogether[i];

@@ -63,27 +63,29 @@ void Ramp::fill (float* values, int numSamples) noexcept
 
 void Ramp::applyGain (juce::AudioBuffer<float>& block, int startSample, int numSamples) noexcept
 {
-    if (remaining == 0)
-    {
-        if (current != 1.0f)
-            block.applyGain (startSample, numSamples, current);
+    // The samples after the value arrives take the settled path, as they would in the
+    // next block: where a block ends never changes how a sample is worked out.
+    const auto moving = juce::jmin (numSamples, samplesToArrive());
 
-        return;
+    if (moving > 0)
+    {
+        const auto start = *this;
+
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            *this = start;
+            auto* samples = block.getWritePointer (ch, startSample);
+
+            for (int i = 0; i < moving; ++i)
+                samples[i] *= getNext();
+        }
+
+        if (block.getNumChannels() == 0)
+            skip (moving);
     }
 
-    const auto start = *this;
-
-    for (int ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        *this = start;
-        auto* samples = block.getWritePointer (ch, startSample);
-
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] *= getNext();
-    }
-
-    if (block.getNumChannels() == 0)
-        skip (numSamples);
+    if (moving < numSamples && current != 1.0f)
+        block.applyGain (startSample + moving, numSamples - moving, current);
 }
 
 void Ramp::mix (const juce::AudioBuffer<float>& before, juce::AudioBuffer<float>& after) noexcept
@@ -92,45 +94,44 @@ void Ramp::mix (const juce::AudioBuffer<float>& before, juce::AudioBuffer<float>
     jassert (before.getNumSamples() >= after.getNumSamples());
 
     const auto numSamples = after.getNumSamples();
+    const auto moving = juce::jmin (numSamples, samplesToArrive());
 
-    if (remaining == 0)
+    if (moving > 0)
     {
-        if (current == 1.0f)
-            return;
+        const auto start = *this;
 
         for (int ch = 0; ch < after.getNumChannels(); ++ch)
         {
-            if (current == 0.0f)
-            {
-                after.copyFrom (ch, 0, before, ch, 0, numSamples);
-                continue;
-            }
-
+            *this = start;
             const auto* from = before.getReadPointer (ch);
             auto* to = after.getWritePointer (ch);
 
-            for (int i = 0; i < numSamples; ++i)
-                to[i] = from[i] + current * (to[i] - from[i]);
+            for (int i = 0; i < moving; ++i)
+            {
+                const auto share = getNext();
+                to[i] = from[i] + share * (to[i] - from[i]);
+            }
         }
 
-        return;
+        if (after.getNumChannels() == 0)
+            skip (moving);
     }
 
-    const auto start = *this;
+    if (moving == numSamples || current == 1.0f)
+        return;
 
     for (int ch = 0; ch < after.getNumChannels(); ++ch)
     {
-        *this = start;
+        if (current == 0.0f)
+        {
+            after.copyFrom (ch, moving, before, ch, moving, numSamples - moving);
+            continue;
+        }
+
         const auto* from = before.getReadPointer (ch);
         auto* to = after.getWritePointer (ch);
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto share = getNext();
-            to[i] = from[i] + share * (to[i] - from[i]);
-        }
+        for (int i = moving; i < numSamples; ++i)
+            to[i] = from[i] + current * (to[i] - from[i]);
     }
-
-    if (after.getNumChannels() == 0)
-        skip (numSamples);
 }

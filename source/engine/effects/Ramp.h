@@ -41,6 +41,8 @@ public:
     float getTarget() const noexcept           { return target; }
     bool isSettled() const noexcept            { return remaining == 0; }
     bool isSettledAt (float value) const noexcept { return remaining == 0 && current == value; }
+    /** How many more samples the value takes to arrive (waiting included): 0 settled. */
+    int samplesToArrive() const noexcept       { return remaining == 0 ? 0 : waitSamples + remaining; }
 
     /** Moves the value on by one sample and returns it. */
     float getNext() noexcept

@@ -31,6 +31,9 @@ public:
     void wait (int numSamples) noexcept     { fade.wait (numSamples); }
 
     bool isSettled() const noexcept         { return fade.isSettled(); }
+    /** How many more samples the crossfade runs (0 settled): a pick held until it ends
+        is taken at the first block from then on. */
+    int samplesToSettle() const noexcept    { return fade.samplesToArrive(); }
     /** The type going out while a crossfade runs. */
     int getBefore() const noexcept          { return before; }
     /** The type coming in; the type heard once settled. */
