@@ -49,7 +49,7 @@ namespace
     constexpr double glideSeconds = 0.02;
     constexpr double curveGlideSeconds = 0.05;
     constexpr double switchFadeSeconds = 0.01;
-    constexpr double lineFillSeconds = 0.03;   // the longest time a Motion or Texture unit's lines take to fill
+    constexpr double lineFillSeconds = 0.04;   // the longest time a Motion or Texture unit's lines take to fill
 
     /** True for the types that run a waveshaper. */
     bool isWaveshaperType (int textureType) noexcept
@@ -393,9 +393,10 @@ void ZorvikAudioProcessor::processStageEffects (juce::AudioBuffer<float>& block)
 
     // The three transposed voices. A shifter whose switch is off fades to mix 0 and
     // then leaves the block alone.
-    const auto runShifter = [&block] (PitchShifter& shifter, float semitones,
-                                      const std::atomic<float>* switchValue, const std::atomic<float>* amount)
+    const auto runShifter = [this, &block] (PitchShifter& shifter, float semitones,
+                                            const std::atomic<float>* switchValue, const std::atomic<float>* amount)
     {
+        shifter.startModulationAt (modulationPosition);
         shifter.setSemitones (semitones);
         shifter.setMix (isOnAbove (switchValue) ? value (amount) : 0.0f);
         shifter.process (block);
@@ -438,6 +439,7 @@ void ZorvikAudioProcessor::processSpooky (juce::AudioBuffer<float>& block)
         spookyFade.setTarget (shareOf (spookyOn));
     }
 
+    spookyShifter.startModulationAt (modulationPosition);
     spookyShifter.setSemitones (-6.0f);
     spookyShifter.setMix (100.0f);
 
