@@ -3,12 +3,15 @@
 #include "engine/PluginProcessor.h"
 #include "engine/ParamIDs.h"
 #include "engine/effects/CombReverb.h"
+#include "engine/effects/DetuneVoices.h"
+#include "engine/effects/PitchShifter.h"
 #include "engine/effects/ShimmerChorus.h"
 #include "engine/effects/StereoWidener.h"
 #include "engine/effects/SweepPhaser.h"
 #include "engine/effects/TimelinePhase.h"
 #include "support/AudioProbe.h"
 #include "support/HostTimeline.h"
+#include "support/SpeechLike.h"
 
 #include <functional>
 #include <utility>
@@ -37,6 +40,51 @@ namespace
     }
 
     int samplesFor (double seconds) { return (int) (seconds * sampleRate); }
+
+    /** Syllables of speech (a buzzing voiced part with a clear period, then a hiss
+        without one) in phrases of four, each phrase followed by half a second of
+        silence: a pitch shifter's splices meet all three kinds of audio. */
+    juce::AudioBuffer<float> speechWithPauses (int numSamples)
+    {
+        const auto speech = testsupport::speechLike (sampleRate, numSamples);
+        const auto phrase = samplesFor (4 * 0.26), pause = samplesFor (0.5);
+
+        juce::AudioBuffer<float> spoken (2, numSamples);
+        spoken.clear();
+
+        for (int start = 0, from = 0; start < numSamples; start += phrase + pause, from += phrase)
+            for (int ch = 0; ch < 2; ++ch)
+                spoken.copyFrom (ch, start, speech, ch, from, juce::jmin (phrase, numSamples - start));
+
+        return spoken;
+    }
+
+    /** The pitch-shifting units at full share: a shifter up (as Chipmunk's) and one
+        down (as Spooky's), and the voices of Twin Voice and Wild Motion. */
+    struct Shifters
+    {
+        PitchShifter raising, lowering;
+        DetuneVoices twin, wild;
+
+        Shifters()
+        {
+            for (auto [shifter, semitones] : { std::pair { &raising, 8.0f }, std::pair { &lowering, -6.0f } })
+            {
+                shifter->prepare (sampleRate);
+                shifter->setSemitones (semitones);
+                shifter->setMix (100.0f);
+            }
+
+            for (auto* voices : { &twin, &wild })
+            {
+                voices->prepare (sampleRate, blockSize);
+                voices->setAmount (100.0f);
+            }
+
+            twin.configureTwinVoice();
+            wild.configureWildMotion();
+        }
+    };
 
     /** Plays live: the voice for a while, then silence while the host idles. */
     void playLive (ZorvikAudioProcessor& processor, Timeline* timeline, double voiceSeconds, double idleSeconds)
@@ -253,6 +301,11 @@ TEST (Renders, ModulationStartsWhereTheTimelinePutsIt)
     ShimmerChorus chorus;
     SweepPhaser phaser;
     StereoWidener widener;
+    Shifters shifters;
+    auto& raising = shifters.raising;
+    auto& lowering = shifters.lowering;
+    auto& twin = shifters.twin;
+    auto& wild = shifters.wild;
 
     reverb.prepare (sampleRate);
     reverb.setRoomSize (0.8f);
@@ -270,6 +323,10 @@ TEST (Renders, ModulationStartsWhereTheTimelinePutsIt)
         { "chorus",  [&] (auto& b) { chorus.process (b); },  [&] { chorus.reset(); },  [&] (auto s) { chorus.startModulationAt (s); },  1.0e-6f },
         { "phaser",  [&] (auto& b) { phaser.process (b); },  [&] { phaser.reset(); },  [&] (auto s) { phaser.startModulationAt (s); },  1.0e-6f },
         { "widener", [&] (auto& b) { widener.process (b); }, [&] { widener.reset(); }, [&] (auto s) { widener.startModulationAt (s); }, 1.0e-6f },
+        { "shifter up",   [&] (auto& b) { raising.process (b); },  [&] { raising.reset(); },  [&] (auto s) { raising.startModulationAt (s); },  1.0e-6f },
+        { "shifter down", [&] (auto& b) { lowering.process (b); }, [&] { lowering.reset(); }, [&] (auto s) { lowering.startModulationAt (s); }, 1.0e-6f },
+        { "twin voice",   [&] (auto& b) { twin.process (b); },     [&] { twin.reset(); },     [&] (auto s) { twin.startModulationAt (s); },     1.0e-6f },
+        { "wild motion",  [&] (auto& b) { wild.process (b); },     [&] { wild.reset(); },     [&] (auto s) { wild.startModulationAt (s); },     1.0e-6f },
     };
 
     constexpr int lead = 1500;  // not a whole number of the reverb's stretches
@@ -318,6 +375,76 @@ TEST (Renders, ModulationStartsWhereTheTimelinePutsIt)
     }
 }
 
+TEST (Renders, ShiftedVoicesForgetWhatCameBeforeAPause)
+{
+    // A pitch shifter's heads carry the phase of the voice from splice to splice; a
+    // pause, though, brings them back to where the timeline puts them. So a shifter
+    // that heard a phrase before the pause plays the next phrase as one started in the
+    // pause does.
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::AudioBuffer<float>&)> process;
+        std::function<void (juce::int64)> startAt;
+    };
+
+    Shifters shifters;
+    auto& raising = shifters.raising;
+    auto& lowering = shifters.lowering;
+    auto& twin = shifters.twin;
+    auto& wild = shifters.wild;
+
+    const Case cases[]
+    {
+        { "shifter up",   [&] (auto& b) { raising.process (b); },  [&] (auto at) { raising.reset(); raising.startModulationAt (at); } },
+        { "shifter down", [&] (auto& b) { lowering.process (b); }, [&] (auto at) { lowering.reset(); lowering.startModulationAt (at); } },
+        { "twin voice",   [&] (auto& b) { twin.process (b); },     [&] (auto at) { twin.reset(); twin.startModulationAt (at); } },
+        { "wild motion",  [&] (auto& b) { wild.process (b); },     [&] (auto at) { wild.reset(); wild.startModulationAt (at); } },
+    };
+
+    // Phrase, pause, phrase.
+    const auto phrase = samplesFor (4 * 0.26), pause = samplesFor (0.5);
+    const auto speech = speechWithPauses (2 * phrase + pause);
+
+    for (const auto& c : cases)
+    {
+        for (const auto start : { (juce::int64) 1234, (juce::int64) 48000 * 3600 + 37 })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " from sample " + juce::String (start));
+
+            const auto run = [&] (juce::int64 from, int skipped, int blockLength)
+            {
+                juce::AudioBuffer<float> signal (2, speech.getNumSamples() - skipped);
+                for (int ch = 0; ch < 2; ++ch)
+                    signal.copyFrom (ch, 0, speech, ch, skipped, signal.getNumSamples());
+
+                c.startAt (from + skipped);
+
+                for (int begin = 0; begin < signal.getNumSamples(); begin += blockLength)
+                {
+                    juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, begin,
+                                                    juce::jmin (blockLength, signal.getNumSamples() - begin));
+                    c.process (block);
+                }
+
+                return signal;
+            };
+
+            const auto whole = run (start, 0, blockSize);
+            const auto fromPause = run (start, phrase, 160);
+
+            // The second phrase, in both.
+            juce::AudioBuffer<float> secondPhrase (2, phrase);
+            for (int ch = 0; ch < 2; ++ch)
+                secondPhrase.copyFrom (ch, 0, fromPause, ch, pause, phrase);
+
+            const auto relativeDb = audioprobe::differenceDb (secondPhrase, whole, phrase + pause);
+            std::cout << c.name << " from sample " << start << ": " << relativeDb << " dB\n";
+            EXPECT_LE (relativeDb, -90.0);
+        }
+    }
+}
+
 TEST (Renders, ModulationPhaseDoesNotDriftOverDaysOfTimeline)
 {
     // The phase at a position, however far along the timeline, is the modulator's
@@ -361,9 +488,17 @@ TEST (Renders, FromAnyPointSoundLikeTheSameSpanOfALongerRender)
 
     // A case's automation moves its settings half a second into the voice, at the
     // same timeline position in both renders; the host starts a block there.
-    struct Case { const char* name; Settings settings; Settings automation = {}; };
+    // The pitch shifters' rows play speech with pauses: their splices follow the audio
+    // as well as the timeline, and must meet voiced sound, hiss and silence.
+    struct Case { const char* name; Settings settings; Settings automation = {}; bool speech = false; };
     const Case cases[]
     {
+        { "Motion Twin Voice",   { { motion_active, 1.0f }, { motion_preset_type, 0.0f }, { motion_amount, 100.0f } }, {}, true },
+        { "Motion Wild Motion",  { { motion_active, 1.0f }, { motion_preset_type, 1.0f }, { motion_amount, 100.0f } }, {}, true },
+        { "Stage Chipmunk",       { { stage_chipmunk_on, 1.0f }, { stage_chipmunk_amount, 100.0f } }, {}, true },
+        { "Stage Male to Female", { { stage_male_to_female_on, 1.0f }, { stage_male_to_female_amount, 100.0f } }, {}, true },
+        { "Stage Female to Male", { { stage_female_to_male_on, 1.0f }, { stage_female_to_male_amount, 100.0f } }, {}, true },
+        { "Stage Spooky",         { { stage_spooky_on, 1.0f }, { stage_spooky_amount, 100.0f } }, {}, true },
         { "Motion Shimmer", { { motion_active, 1.0f }, { motion_preset_type, 2.0f }, { motion_amount, 100.0f } } },
         { "Motion Sweep",   { { motion_active, 1.0f }, { motion_preset_type, 3.0f }, { motion_amount, 100.0f } } },
         { "Stage Pitch Stereo", { { stage_pitch_stereo_on, 1.0f }, { stage_pitch_stereo_amount, 100.0f } } },
@@ -399,7 +534,7 @@ TEST (Renders, FromAnyPointSoundLikeTheSameSpanOfALongerRender)
         processor.prepareToPlay (sampleRate, blockLength);
         processor.setNonRealtime (true);
 
-        const auto spoken = voice (samplesFor (1.5), 3);
+        const auto spoken = c.speech ? speechWithPauses (samplesFor (2.6)) : voice (samplesFor (1.5), 3);
         juce::AudioBuffer<float> output (2, silentSamples + spoken.getNumSamples());
         output.clear();
 

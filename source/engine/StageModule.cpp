@@ -87,9 +87,10 @@ void StageModule::process (juce::AudioBuffer<float>& block, const BlockContext& 
 
     // The three transposed voices. A shifter whose switch is off fades to mix 0 and
     // then leaves the block alone.
-    const auto runShifter = [&block] (PitchShifter& shifter, float semitones,
-                                      const std::atomic<float>* switchValue, const std::atomic<float>* amount)
+    const auto runShifter = [&block, &context] (PitchShifter& shifter, float semitones,
+                                                const std::atomic<float>* switchValue, const std::atomic<float>* amount)
     {
+        shifter.startModulationAt (context.timelinePosition);
         shifter.setSemitones (semitones);
         shifter.setMix (isOnAbove (switchValue) ? value (amount) : 0.0f);
         shifter.process (block);
@@ -178,6 +179,7 @@ void StageModule::processSpooky (juce::AudioBuffer<float>& block, const BlockCon
         context.follow (spookyFade, spookyOn);
     }
 
+    spookyShifter.startModulationAt (context.timelinePosition);
     spookyShifter.setSemitones (-6.0f);
     spookyShifter.setMix (100.0f);
 

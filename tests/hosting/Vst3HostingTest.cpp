@@ -566,10 +566,18 @@ TEST_F (HostedPlugin, ARenderFromAnyPointPlaysTheSpanOfALongerRender)
 {
     // Offline, with the host's timeline: a render that starts at T gives the span that
     // a render started earlier gives there, after silence up to T, whatever its blocks.
+    // The pitch shifters hear syllables of speech, so their splices meet both voiced
+    // sound and hiss.
     using Settings = std::vector<std::pair<const char*, float>>;
-    struct Case { const char* name; Settings settings; };
+    struct Case { const char* name; Settings settings; bool speech = false; };
     const Case cases[]
     {
+        { "Motion Twin Voice", { { "motion_active", 1.0f }, { "motion_preset_type", 0.0f }, { "motion_amount", 100.0f } }, true },
+        { "Motion Wild Motion", { { "motion_active", 1.0f }, { "motion_preset_type", 1.0f }, { "motion_amount", 100.0f } }, true },
+        { "Stage Chipmunk", { { "stage_chipmunk_on", 1.0f }, { "stage_chipmunk_amount", 100.0f } }, true },
+        { "Stage Male to Female", { { "stage_male_to_female_on", 1.0f }, { "stage_male_to_female_amount", 100.0f } }, true },
+        { "Stage Female to Male", { { "stage_female_to_male_on", 1.0f }, { "stage_female_to_male_amount", 100.0f } }, true },
+        { "Stage Spooky", { { "stage_spooky_on", 1.0f }, { "stage_spooky_amount", 100.0f } }, true },
         { "Motion Shimmer", { { "motion_active", 1.0f }, { "motion_preset_type", 2.0f }, { "motion_amount", 100.0f } } },
         { "Motion Sweep", { { "motion_active", 1.0f }, { "motion_preset_type", 3.0f }, { "motion_amount", 100.0f } } },
         { "Stage Pitch Stereo", { { "stage_pitch_stereo_on", 1.0f }, { "stage_pitch_stereo_amount", 100.0f } } },
@@ -600,7 +608,8 @@ TEST_F (HostedPlugin, ARenderFromAnyPointPlaysTheSpanOfALongerRender)
                 plugin->setNonRealtime (true);
                 prepare (length);
 
-                const auto voice = noise ((int) sampleRate, 0.3f, 5);
+                const auto voice = c.speech ? testsupport::speechLike (sampleRate, 2 * (int) sampleRate)
+                                            : noise ((int) sampleRate, 0.3f, 5);
                 juce::AudioBuffer<float> signal (2, silentSamples + voice.getNumSamples());
                 signal.clear();
 

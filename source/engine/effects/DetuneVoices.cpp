@@ -19,8 +19,10 @@ void DetuneVoices::prepare (double newSampleRate, int maximumBlockSize)
         voice.setKeepsRunningAtUnity (true);
     }
 
+    setVoiceRanges();
+
     vibratoPhase.setFrequency (0.25, sampleRate);
-    share.prepare (sampleRate, 0.02, 0.03);
+    share.prepare (sampleRate, 0.02, 0.04);
 
     const auto capacity = juce::jmax (1, maximumBlockSize);
     scratch.setSize (2, capacity, false, true, false);
@@ -63,6 +65,7 @@ void DetuneVoices::configureTwinVoice() noexcept
     voiceCount = 2;
     detuneCents = { 7.0f, -7.0f, 0.0f };
     vibratoOn = false;
+    setVoiceRanges();
 }
 
 void DetuneVoices::configureWildMotion() noexcept
@@ -70,6 +73,38 @@ void DetuneVoices::configureWildMotion() noexcept
     voiceCount = 3;
     detuneCents = { 15.0f, -15.0f, 0.0f };
     vibratoOn = true;
+    setVoiceRanges();
+}
+
+void DetuneVoices::setVoiceRanges() noexcept
+{
+    const auto swing = vibratoOn ? vibratoDepthCents : 0.0f;
+
+    for (int k = 0; k < maxVoices; ++k)
+        voices[(size_t) k].setRatioRange (ratioOf (k, -swing), ratioOf (k, swing));
+}
+
+float DetuneVoices::ratioOf (int voice, float vibratoCents) const noexcept
+{
+    return std::pow (2.0f, (vibratoCents + detuneCents[(size_t) voice]) / 100.0f / 12.0f);
+}
+
+double DetuneVoices::driftBetween (int voice, juce::int64 from, juce::int64 to) const noexcept
+{
+    if (! vibratoOn)
+        return (double) (to - from) * (1.0 - (double) ratioOf (voice, 0.0f));
+
+    // Step by step of the vibrato, each at its own ratio.
+    auto sum = 0.0;
+
+    for (auto at = from; at < to;)
+    {
+        const auto stepEnd = juce::jmin (to, at - (at & (vibratoStepSamples - 1)) + vibratoStepSamples);
+        sum += (double) (stepEnd - at) * (1.0 - (double) ratioOf (voice, vibratoAt (at)));
+        at = stepEnd;
+    }
+
+    return sum;
 }
 
 float DetuneVoices::getDetuneCents (int voice) const noexcept
@@ -173,8 +208,13 @@ void DetuneVoices::processVoices (const juce::AudioBuffer<float>& buffer, int st
         }
 
         auto& voice = voices[(size_t) k];
-        voice.setRatio (std::pow (2.0f, (cents + detuneCents[(size_t) k]) / 100.0f / 12.0f));
+        voice.setRatio (ratioOf (k, cents));
         voice.setMix (100.0f);
+        voice.startModulationAt (position + offset);
+
+        if (voice.awaitsPlacing())
+            voice.placeHeads ([this, k] (juce::int64 from, juce::int64 to) { return driftBetween (k, from, to); });
+
         voice.process (voiceCopy);
 
         for (int ch = 0; ch < numChannels; ++ch)

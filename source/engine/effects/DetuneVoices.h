@@ -13,7 +13,8 @@
     at +7 and -7 cents; "Wild Motion" three at +15, -15 and 0 cents with a vibrato of
     8 cents at 0.25 Hz. The vibrato moves at every 32nd sample of the timeline, to a
     setting that is a function of the position alone, however the host cuts the audio
-    into blocks.
+    into blocks. A voice started anywhere on the timeline puts its shifter's heads
+    where the vibrato up to there has carried them.
 
     Its working buffers are sized to the block size given to prepare(); longer blocks
     are worked through in pieces of that size. */
@@ -60,8 +61,14 @@ private:
 
     /** Clears the voices' lines; the vibrato goes on. */
     void clearVoices() noexcept;
+    /** Tells each voice the ratios it moves between. */
+    void setVoiceRanges() noexcept;
     /** The vibrato in cents over the step of the timeline that holds a position. */
     float vibratoAt (juce::int64 at) const noexcept;
+    /** A voice's ratio with the vibrato at a number of cents. */
+    float ratioOf (int voice, float vibratoCents) const noexcept;
+    /** The sum of (1 - ratio) of a voice over the timeline's samples from .. to - 1. */
+    double driftBetween (int voice, juce::int64 from, juce::int64 to) const noexcept;
 
     static constexpr int vibratoStepSamples = TimelinePhase::stepSamples;
 

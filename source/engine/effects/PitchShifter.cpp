@@ -45,7 +45,7 @@ void PitchShifter::prepare (double newSampleRate)
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     window = (float) (0.04 * sampleRate);
     crossfadeLength = juce::jmax (1, juce::roundToInt (0.02 * sampleRate));
-    share.prepare (sampleRate, 0.02, 0.03);
+    share.prepare (sampleRate, 0.02, 0.04);
 
     const auto lineLength = (size_t) (8 + (int) (0.12 * sampleRate));
     leftLine.assign (lineLength, 0.0f);
@@ -65,6 +65,7 @@ void PitchShifter::prepare (double newSampleRate)
     // The longest head delay plus the search's reach behind it must stay in the line.
     jassert ((int) window + searchLength + maxLag + 4 < (int) lineLength);
 
+    configureGrid();
     reset();
 }
 
@@ -74,11 +75,19 @@ void PitchShifter::reset() noexcept
         std::fill (line->begin(), line->end(), 0.0f);
 
     writePosition = 0;
-    headDelay = { 0.5 * window, 0.5 * window };
-    playingHead = 0;
     fadeTotal = fadeRemaining = 0;
     lastSplicePeriod = 0.0;
     linesAreStale = false;
+    headsPlaced = false;
+}
+
+void PitchShifter::startModulationAt (juce::int64 timelineSample) noexcept
+{
+    if (timelineSample != position)
+    {
+        position = timelineSample;
+        headsPlaced = false;
+    }
 }
 
 void PitchShifter::setSemitones (float semitones) noexcept
@@ -96,6 +105,94 @@ void PitchShifter::setSemitones (float semitones) noexcept
 void PitchShifter::setRatio (float newRatio) noexcept
 {
     ratio = juce::jlimit (0.25f, 4.0f, newRatio);
+
+    if (rangeFollowsRatio && (ratio != lowestRatio || ratio != highestRatio))
+    {
+        lowestRatio = highestRatio = ratio;
+        configureGrid();
+    }
+}
+
+void PitchShifter::setRatioRange (float lowest, float highest) noexcept
+{
+    const auto low  = juce::jlimit (0.25f, 4.0f, juce::jmin (lowest, highest));
+    const auto high = juce::jlimit (0.25f, 4.0f, juce::jmax (lowest, highest));
+    const auto changed = rangeFollowsRatio || low != lowestRatio || high != highestRatio;
+
+    rangeFollowsRatio = false;
+    lowestRatio = low;
+    highestRatio = high;
+
+    if (changed)
+        configureGrid();
+}
+
+void PitchShifter::configureGrid() noexcept
+{
+    // A head starts at the end of the range it moves away from; one whose ratio swings
+    // about 1 starts in the middle, with half the range either way.
+    const auto range = (double) window - shortestDelay;
+    const auto fastestRise = 1.0 - (double) lowestRatio;    // drift > 0: the delay grows
+    const auto fastestFall = (double) highestRatio - 1.0;   // drift < 0: the delay shrinks
+    auto room = range;
+
+    if (fastestFall <= 0.0 && fastestRise > 0.0)
+        nominalDelay = shortestDelay;
+    else if (fastestRise <= 0.0 && fastestFall > 0.0)
+        nominalDelay = (double) window;
+    else
+    {
+        nominalDelay = shortestDelay + 0.5 * range;
+        room = 0.5 * range;
+    }
+
+    // A crossfade may take at most half a head's life, so extreme ratios fade faster.
+    // A head placed at a grid point plays until the next one and fades out after it,
+    // all inside the range: running through silence, it never splices elsewhere.
+    const auto speed = juce::jmax (fastestRise, fastestFall, 0.0);
+    const auto life = speed > 0.0 ? room / speed : 1.0e12;
+    const auto longestGrid = juce::roundToInt (0.25 * sampleRate);
+
+    fadeLength = juce::jmax (1, juce::jmin (crossfadeLength, (int) (0.5 * life)));
+    gridLength = juce::jmax (fadeLength + 1, (int) juce::jmin ((double) longestGrid, std::floor (life) - fadeLength - 2.0));
+    untilGridPoint = (int) (lastGridPointBefore (position) + gridLength - position);
+}
+
+juce::int64 PitchShifter::lastGridPointBefore (juce::int64 at) const noexcept
+{
+    const auto before = at - 1;
+    auto grids = before / gridLength;
+    if (before % gridLength < 0)
+        --grids;
+    return grids * gridLength;
+}
+
+void PitchShifter::placeHeads (int sinceGridPoint, double incomingDrift, double outgoingDrift) noexcept
+{
+    // The head placed at the last grid point is the incoming one while the crossfade
+    // from the head placed a grid length earlier has not ended.
+    headsPlaced = true;
+    untilGridPoint = gridLength - sinceGridPoint;
+    timelineHead = nominalDelay + incomingDrift;
+    anchorPending = false;
+    lastSplicePeriod = 0.0;
+    playingHead = 0;
+
+    if (sinceGridPoint < fadeLength)
+    {
+        headDelay[0] = nominalDelay + outgoingDrift;
+        startFadeTo (nominalDelay + incomingDrift);
+
+        const auto step = juce::MathConstants<double>::pi / (double) (fadeTotal + 1);
+        fadeRemaining = fadeTotal - sinceGridPoint;
+        fadeCos = std::cos (step * sinceGridPoint);
+        fadeCosBefore = std::cos (step * (sinceGridPoint - 1));
+    }
+    else
+    {
+        headDelay = { nominalDelay + incomingDrift, nominalDelay + incomingDrift };
+        fadeTotal = fadeRemaining = 0;
+    }
 }
 
 void PitchShifter::setMix (float percent) noexcept
@@ -259,24 +356,30 @@ void PitchShifter::startSplice (double drift) noexcept
     const auto period = findPeriod (playingDelay);
 
     // The idle head goes as far towards the other end of the range as it can, by a
-    // whole number of periods when there is one.
-    double target;
+    // whole number of periods. Without a period it goes where the timeline puts it.
+    auto target = timelineHead;
 
     if (drift < 0.0)
     {
         const auto room = (double) window - playingDelay;
-        target = (period > 0.0 && period <= room) ? playingDelay + std::floor (room / period) * period
-                                                  : (double) window;
+        if (period > 0.0 && period <= room)
+            target = playingDelay + std::floor (room / period) * period;
     }
     else
     {
         const auto room = playingDelay - shortestDelay;
-        target = (period > 0.0 && period <= room) ? playingDelay - std::floor (room / period) * period
-                                                  : shortestDelay;
+        if (period > 0.0 && period <= room)
+            target = playingDelay - std::floor (room / period) * period;
     }
 
-    headDelay[(size_t) (1 - playingHead)] = target;
     lastSplicePeriod = period;
+    startFadeTo (target);
+}
+
+void PitchShifter::startFadeTo (double delay) noexcept
+{
+    headDelay[(size_t) (1 - playingHead)] = delay;
+    fadeTotal = fadeLength;
     fadeRemaining = fadeTotal;
 
     // The raised cosine's cos (pi k / (total + 1)) comes from the recurrence
@@ -303,6 +406,7 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
         // The lines miss this block; what they hold is no longer the recent past.
         share.skip (buffer.getNumSamples());
         linesAreStale = true;
+        position += buffer.getNumSamples();
         return;
     }
 
@@ -313,12 +417,10 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
     // a sample per sample, and a float sum would stall or drift over a long note.
     const auto drift = 1.0 - (double) ratio;
 
-    // A crossfade may take at most half the range, so extreme ratios fade faster. The
-    // splice starts early enough for the old head to end its fade inside the range.
-    const auto range = (double) window - shortestDelay;
-    const auto speed = std::abs (drift);
-    const auto fadeLength = speed > 0.0 ? juce::jmax (1, juce::jmin (crossfadeLength, (int) (0.5 * range / speed)))
-                                        : crossfadeLength;
+    if (! headsPlaced)
+        placeHeads ([drift] (juce::int64 from, juce::int64 to) { return (double) (to - from) * drift; });
+
+    // The splice starts early enough for the old head to end its fade inside the range.
     const auto lead = drift * fadeLength;
 
     const auto lineLength = (int) leftLine.size();
@@ -339,16 +441,38 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
 
         headDelay[0] += drift;
         headDelay[1] += drift;
+        timelineHead += drift;
+
+        if (untilGridPoint == 0)
+        {
+            timelineHead = nominalDelay;
+            anchorPending = true;
+            untilGridPoint = gridLength;
+        }
+
+        --untilGridPoint;
 
         if (fadeRemaining == 0)
         {
+            // At a grid point, or as soon as a crossfade running there has ended: with
+            // nothing to keep in phase with, the heads go back to where the timeline
+            // puts them.
+            if (anchorPending)
+            {
+                anchorPending = false;
+
+                if (findPeriod (headDelay[(size_t) playingHead]) == 0.0)
+                {
+                    lastSplicePeriod = 0.0;
+                    startFadeTo (timelineHead);
+                }
+            }
+
             const auto nextDelay = headDelay[(size_t) playingHead] + lead;
 
-            if ((drift < 0.0 && nextDelay <= shortestDelay) || (drift > 0.0 && nextDelay >= (double) window))
-            {
-                fadeTotal = fadeLength;
+            if (fadeRemaining == 0
+                && ((drift < 0.0 && nextDelay <= shortestDelay) || (drift > 0.0 && nextDelay >= (double) window)))
                 startSplice (drift);
-            }
         }
 
         const auto playingTap = tapAt (headDelay[(size_t) playingHead]);
@@ -385,4 +509,6 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer) noexcept
         if (++writePosition >= lineLength)
             writePosition = 0;
     }
+
+    position += buffer.getNumSamples();
 }

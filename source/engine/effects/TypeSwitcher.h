@@ -13,8 +13,9 @@ public:
     static constexpr int none = -1;
 
     /** The longest time the lines of a unit that starts from clear take to fill before
-        it is heard (the modules' delay-line voices: widener, detuners, chorus, shifter). */
-    static constexpr double lineFillSeconds = 0.03;
+        it is heard (the modules' delay-line voices: widener, detuners, chorus, shifter; a
+        shifter's heads may start a full 40 ms back). */
+    static constexpr double lineFillSeconds = 0.04;
 
     /** Sets the crossfade time and sizes the outgoing type's copy of the block. */
     void prepare (double sampleRate, double fadeSeconds, int numChannels, int maximumBlockSize);
