@@ -39,9 +39,7 @@ public:
     /** The block in place: every channel feeds the detector, the first two are cut. */
     void process (juce::AudioBuffer<float>& block) noexcept;
 
-    float getAmount() const noexcept          { return amount; }
     float getFrequency() const noexcept       { return frequency; }
-    bool isListening() const noexcept         { return listen; }
     float getReductionDb() const noexcept     { return reductionDb; }
 
     static constexpr double frequencyGlideSeconds = 0.05;
