@@ -55,6 +55,7 @@ public:
         buffer: only the modulation moves on. Does nothing unless idle. */
     void passSilence (int numSamples) noexcept;
 
+    float getWidth() const noexcept          { return width; }
     float getLowShelfDb() const noexcept     { return lowShelfGainDb; }
     float getHighShelfDb() const noexcept    { return highShelfGainDb; }
     double getSampleRate() const noexcept    { return sampleRate; }
