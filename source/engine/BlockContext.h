@@ -44,3 +44,10 @@ struct BlockContext
         return false;
     }
 };
+
+/** The sooner of two counts of samples until something falls due, where 0 means
+    nothing does. */
+inline int soonerDue (int first, int second) noexcept
+{
+    return first > 0 && second > 0 ? juce::jmin (first, second) : juce::jmax (first, second);
+}

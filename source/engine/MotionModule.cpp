@@ -18,7 +18,7 @@ void MotionModule::prepare (double sampleRate, int maximumBlockSize, int numChan
     using ParameterMoves::Setting;
     types.prepare (sampleRate, ParameterMoves::secondsOf (Setting::motionType), juce::jmax (2, numChannels), maximumBlockSize);
     ParameterMoves::prepare (moduleGain, Setting::motionGain, sampleRate);
-    lineFillSamples = juce::roundToInt (TypeSwitcher::lineFillSeconds * sampleRate);
+    lineFillSamples = TypeSwitcher::lineFillSamplesAt (sampleRate);
 }
 
 void MotionModule::reset() noexcept

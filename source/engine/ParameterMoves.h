@@ -8,7 +8,7 @@
     setting, the one place that says it. A module prepares each of its ramps and type
     switches from its row (prepare(), secondsOf()) and moves them with
     BlockContext::follow(); the rows of settings that a unit moves itself name the unit
-    and take its own time, so the table never disagrees with it. Every change takes
+    and its time, read from the unit's own constant wherever the unit shows one. Every change takes
     effect from the block it arrives in and moves sample by sample; the first block
     after prepare or a render's start lands on every setting at once. */
 namespace ParameterMoves

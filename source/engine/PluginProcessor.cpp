@@ -327,11 +327,7 @@ int ZorvikAudioProcessor::samplesUntilHeldChange() const noexcept
     if (nextBlockSettles)
         return 0;
 
-    const auto texturesChange = texture.samplesUntilHeldChange();
-    const auto motionsChange = motion.samplesUntilHeldChange();
-
-    return texturesChange > 0 && motionsChange > 0 ? juce::jmin (texturesChange, motionsChange)
-                                                   : juce::jmax (texturesChange, motionsChange);
+    return soonerDue (texture.samplesUntilHeldChange(), motion.samplesUntilHeldChange());
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)

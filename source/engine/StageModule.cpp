@@ -32,7 +32,7 @@ void StageModule::prepare (double sampleRate, int maximumBlockSize, int numChann
     ParameterMoves::prepare (superReverbAmount, Setting::superReverbAmount, sampleRate);
     ParameterMoves::prepare (spookyFade, Setting::spookySwitch, sampleRate);
     ParameterMoves::prepare (spookyAmount, Setting::spookyAmount, sampleRate);
-    lineFillSamples = juce::roundToInt (TypeSwitcher::lineFillSeconds * sampleRate);
+    lineFillSamples = TypeSwitcher::lineFillSamplesAt (sampleRate);
 
     for (auto* scratch : { &superReverbScratch, &spookyLower, &spookySend })
         scratch->setSize (numChannels, maximumBlockSize, false, true, false);

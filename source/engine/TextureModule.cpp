@@ -57,7 +57,7 @@ void TextureModule::prepare (double sampleRate, int maximumBlockSize, int numCha
     types.prepare (sampleRate, ParameterMoves::secondsOf (Setting::textureType), channels, maximumBlockSize);
     ParameterMoves::prepare (moduleGain, Setting::textureGain, sampleRate);
     ParameterMoves::prepare (amount, Setting::textureAmount, sampleRate);
-    lineFillSamples = juce::roundToInt (TypeSwitcher::lineFillSeconds * sampleRate);
+    lineFillSamples = TypeSwitcher::lineFillSamplesAt (sampleRate);
 
     input.setSize (2, maximumBlockSize, false, true, false);
     dry.setSize (channels, maximumBlockSize, false, true, false);
@@ -79,32 +79,39 @@ void TextureModule::reset() noexcept
         delay.reset();
 }
 
+TextureModule::Place TextureModule::wantedPlace() const noexcept
+{
+    return ParameterRead::isOnAbove (params.texturePostAtmosphere) ? Place::afterAtmosphere : Place::beforeMotion;
+}
+
+bool TextureModule::isOffWhenWanted (Place wanted) const noexcept
+{
+    return ! ParameterRead::isOn (params.textureActive) || placed != wanted;
+}
+
+int TextureModule::shownType (bool off) const noexcept
+{
+    return off ? noType : textureTypeFor (ParameterRead::index (params.texturePresetType));
+}
+
 void TextureModule::choosePlace (const BlockContext& context) noexcept
 {
-    using namespace ParameterRead;
-
-    const auto wanted = isOnAbove (params.texturePostAtmosphere) ? Place::afterAtmosphere : Place::beforeMotion;
+    const auto wanted = wantedPlace();
     const auto silent = types.isSettled() && types.getHeard() == noType && moduleGain.isSettled();
 
     if (context.settles || silent)
         placed = wanted;
 
-    offThisBlock = ! isOn (params.textureActive) || placed != wanted;
+    offThisBlock = isOffWhenWanted (wanted);
 }
 
 int TextureModule::samplesUntilHeldChange() const noexcept
 {
-    using namespace ParameterRead;
-
     // A new placement waits for the module's gain as well as for its crossfade.
-    const auto typeDue = types.samplesToSettle(), gainDue = moduleGain.samplesToArrive();
+    if (const auto due = soonerDue (types.samplesToSettle(), moduleGain.samplesToArrive()); due > 0)
+        return due;
 
-    if (typeDue > 0 || gainDue > 0)
-        return typeDue > 0 && gainDue > 0 ? juce::jmin (typeDue, gainDue) : juce::jmax (typeDue, gainDue);
-
-    const auto wanted = isOnAbove (params.texturePostAtmosphere) ? Place::afterAtmosphere : Place::beforeMotion;
-    const auto shown = ! isOn (params.textureActive) || wanted != placed ? noType : textureTypeFor (index (params.texturePresetType));
-    return shown != types.getAfter() ? 1 : 0;
+    return shownType (isOffWhenWanted (wantedPlace())) != types.getAfter() ? 1 : 0;
 }
 
 void TextureModule::process (juce::AudioBuffer<float>& block, Place place, const BlockContext& context) noexcept
@@ -119,9 +126,8 @@ void TextureModule::run (juce::AudioBuffer<float>& block, const BlockContext& co
 {
     using namespace ParameterRead;
 
-    const auto textureType = index (params.texturePresetType);
     const auto amountPercent = value (params.textureAmount);
-    const auto shown = offThisBlock ? noType : textureTypeFor (textureType);
+    const auto shown = shownType (offThisBlock);
     const auto numSamples = block.getNumSamples();
 
     // A type that comes in after sitting out starts from a clear state.

@@ -50,6 +50,12 @@ public:
     int getLatencySamples() const noexcept   { return latencySamples; }
 
 private:
+    /** Where the parameters want Texture to run. */
+    Place wantedPlace() const noexcept;
+    /** Off, or wanted elsewhere than where it runs (fading out there first). */
+    bool isOffWhenWanted (Place wanted) const noexcept;
+    /** The type heard when the module is not off: the one the parameters pick. */
+    int shownType (bool off) const noexcept;
     void run (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept;
     /** One type over the block; the waveshapers blend by the given shares (one per
         sample) while the amount moves, or by the amount itself. */

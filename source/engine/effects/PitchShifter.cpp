@@ -153,7 +153,7 @@ void PitchShifter::configureGrid() noexcept
     const auto life = speed > 0.0 ? room / speed : 1.0e12;
     const auto longestGrid = juce::roundToInt (0.25 * sampleRate);
 
-    fadeLength = juce::jmax (1, juce::jmin (crossfadeLength, (int) (0.5 * life)));
+    fadeLength = juce::jmax (1, (int) juce::jmin ((double) crossfadeLength, 0.5 * life));
     gridLength = juce::jmax (fadeLength + 1, (int) juce::jmin ((double) longestGrid, std::floor (life) - fadeLength - 2.0));
     untilGridPoint = (int) (lastGridPointBefore (position) + gridLength - position);
 }

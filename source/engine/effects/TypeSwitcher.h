@@ -16,6 +16,7 @@ public:
         it is heard (the modules' delay-line voices: widener, detuners, chorus, shifter; a
         shifter's heads may start a full 40 ms back). */
     static constexpr double lineFillSeconds = 0.04;
+    static int lineFillSamplesAt (double sampleRate) noexcept  { return juce::roundToInt (lineFillSeconds * sampleRate); }
 
     /** Sets the crossfade time and sizes the outgoing type's copy of the block. */
     void prepare (double sampleRate, double fadeSeconds, int numChannels, int maximumBlockSize);
