@@ -1,4 +1,5 @@
 #include "StudioModeEqualizer.h"
+#include "SendMix.h"
 #include "../ParameterMoves.h"
 
 void StudioModeEqualizer::prepare (double sampleRate, int maximumBlockSize, const Settings& settings, bool studioMode)
@@ -55,18 +56,13 @@ void StudioModeEqualizer::setSettings (const Settings& settings) noexcept
         linearPhase.markDirty();
 }
 
-juce::AudioBuffer<float> StudioModeEqualizer::scratchLike (juce::AudioBuffer<float>& scratch, int numChannels, int numSamples) noexcept
-{
-    return { scratch.getArrayOfWritePointers(), numChannels, numSamples };
-}
-
 void StudioModeEqualizer::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& voice, Module module) noexcept
 {
     const auto numChannels = juce::jmin (2, block.getNumChannels());
     const auto numSamples = block.getNumSamples();
     const auto studioHeard = ! studioShare.isSettledAt (0.0f);
     const auto switching = ! studioShare.isSettled();
-    auto normal = scratchLike (normalPath, numChannels, numSamples);
+    auto normal = SendMix::viewOf (normalPath, block);
 
     if (! studioHeard)
     {
@@ -105,7 +101,7 @@ void StudioModeEqualizer::process (juce::AudioBuffer<float>& block, juce::AudioB
 
     // The normal path runs beside Studio Mode's while the quality switches, and so does
     // the normal path's module voice, which the normal path does not delay.
-    auto normalModuleVoice = scratchLike (normalVoice, numChannels, numSamples);
+    auto normalModuleVoice = SendMix::viewOf (normalVoice, block);
     const auto voiceHeard = module == Module::switches;
 
     if (switching)

@@ -65,8 +65,6 @@ public:
 private:
     /** Applies Settings to the CharacterEq; true when any filter's design changed. */
     bool applySettings (const Settings& settings) noexcept;
-    /** A view of a scratch buffer shaped like the block. */
-    static juce::AudioBuffer<float> scratchLike (juce::AudioBuffer<float>& scratch, int numChannels, int numSamples) noexcept;
 
     CharacterEq minimumPhase;
     LinearPhaseEqualizer linearPhase;
