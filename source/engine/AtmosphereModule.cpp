@@ -1,6 +1,5 @@
 #include "AtmosphereModule.h"
 #include "ParameterMoves.h"
-#include "effects/SendMix.h"
 
 AtmosphereModule::ReverbCurveSettings AtmosphereModule::getReverbCurveSettings (int curve) noexcept
 {
@@ -38,13 +37,10 @@ void AtmosphereModule::prepare (double sampleRate, int maximumBlockSize, int num
     {
         send->wetFilter.prepare (sampleRate);
         send->ducker.prepare (sampleRate);
-        send->scratch.setSize (numChannels, maximumBlockSize, false, true, false);
     }
 
-    ParameterMoves::prepare (reverbSend.feed, Setting::reverbFeed, sampleRate);
-    ParameterMoves::prepare (reverbSend.amount, Setting::reverbAmount, sampleRate);
-    ParameterMoves::prepare (delaySend.feed, Setting::delayFeed, sampleRate);
-    ParameterMoves::prepare (delaySend.amount, Setting::delayAmount, sampleRate);
+    reverbSend.send.prepare (sampleRate, Setting::reverbFeed, Setting::reverbAmount, numChannels, maximumBlockSize);
+    delaySend.send.prepare (sampleRate, Setting::delayFeed, Setting::delayAmount, numChannels, maximumBlockSize);
 
     for (auto* glide : curveGlides())
         ParameterMoves::prepare (*glide, Setting::reverbCurve, sampleRate);
@@ -93,9 +89,7 @@ void AtmosphereModule::Send::follow (const CachedParameters& params, const std::
     wetFilter.setLowCut (value (params.atmosphereLowCut));
     wetFilter.setHighCut (value (params.atmosphereHighCut));
     ducker.setAmount (value (ducking));
-
-    context.follow (amount, juce::jlimit (0.0f, 1.0f, value (amountPercent) / 100.0f));
-    context.follow (feed, on);
+    send.follow (on, juce::jlimit (0.0f, 1.0f, value (amountPercent) / 100.0f), context);
 }
 
 template <typename Effect, typename RunEffect>
@@ -105,26 +99,22 @@ void AtmosphereModule::Send::process (Effect& effect, RunEffect&& runEffect, boo
     // Switched off with its tail gone, the effect would only turn silence into silence,
     // so it only keeps in step; the ducker keeps following the voice so it ducks from
     // the right level when the effect comes back.
-    if (feed.isSettledAt (0.0f) && effectRests && wetFilter.isAtRest())
+    const auto rest = [&] (int numSamples)
     {
-        effect.passSilence (block.getNumSamples());
+        effect.passSilence (numSamples);
         wetFilter.reset();
-        amount.skip (block.getNumSamples());
 
-        juce::AudioBuffer<float> noTarget (scratch.getArrayOfWritePointers(), 0, block.getNumSamples());
+        juce::AudioBuffer<float> noTarget (block.getArrayOfWritePointers(), 0, numSamples);
         ducker.process (block, noTarget);
-        return;
-    }
+    };
 
-    // The send's feed fades with its switch, so the effect never hears the voice
-    // cut off or set in with a step.
-    auto send = SendMix::viewOf (scratch, block);
-    SendMix::fill (send, block, ! feed.isSettledAt (0.0f));
-    feed.applyGain (send);
-    runEffect (send);
-    wetFilter.process (send);
-    ducker.process (block, send);
-    SendMix::addScaled (block, send, amount);
+    send.process (block, effectRests && wetFilter.isAtRest(), rest, [&] (juce::AudioBuffer<float>& wet)
+    {
+        runEffect (wet);
+        wetFilter.process (wet);
+        ducker.process (block, wet);
+        return true;
+    });
 }
 
 //==============================================================================

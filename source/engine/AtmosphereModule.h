@@ -4,6 +4,7 @@
 #include "CachedParameters.h"
 #include "effects/CombReverb.h"
 #include "effects/Ducker.h"
+#include "effects/EffectSend.h"
 #include "effects/Ramp.h"
 #include "effects/TempoDelay.h"
 #include "effects/WetCutFilter.h"
@@ -32,14 +33,12 @@ public:
     static ReverbCurveSettings getReverbCurveSettings (int curve) noexcept;
 
 private:
-    /** One send: the effect's wet filter and ducker, the send's scratch, the share of
-        the voice the effect hears and the amount its wet signal is mixed back in by. */
+    /** One send, with the effect's wet filter and ducker after the effect. */
     struct Send
     {
+        EffectSend send;
         WetCutFilter wetFilter;
         Ducker ducker;
-        Ramp feed, amount;
-        juce::AudioBuffer<float> scratch;
 
         /** Takes the cuts, the ducking, the amount and the switch for the block ahead. */
         void follow (const CachedParameters& params, const std::atomic<float>* ducking,

@@ -27,14 +27,21 @@ public:
     void process (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept;
 
     /** The standalone's instrument channel, with the instrument's input of this block:
-        the voice, already through the whole chain, keys the instrument's ducker and
-        receives the instrument's mix. */
-    void mixInstrument (juce::AudioBuffer<float>& block) noexcept;
+        a step of the road after the whole voice chain, where the voice keys the
+        instrument's ducker and receives the instrument's mix. */
+    struct InstrumentJoin
+    {
+        InputStage& input;
+        void process (juce::AudioBuffer<float>& block, const BlockContext&) noexcept   { input.mixInstrument (block); }
+    };
+    InstrumentJoin instrumentJoin { *this };
 
     /** The peak after the input gain. */
     PeakMeter& getMeter() noexcept   { return meter; }
 
 private:
+    void mixInstrument (juce::AudioBuffer<float>& block) noexcept;
+
     const CachedParameters& params;
     const std::atomic<int>& voiceInput;
     const std::atomic<int>& instrumentInputSource;

@@ -39,10 +39,7 @@ int MotionModule::shownType() const noexcept
 
 int MotionModule::samplesUntilHeldChange() const noexcept
 {
-    if (const auto due = types.samplesToSettle(); due > 0)
-        return due;
-
-    return shownType() != types.getAfter() ? 1 : 0;
+    return types.samplesUntilDue (shownType());
 }
 
 void MotionModule::process (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept

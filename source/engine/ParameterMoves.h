@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 /** How every setting of the voice chain moves when its parameters change: one row per
     setting, the one place that says it. A module prepares each of its ramps and type
     switches from its row (prepare(), secondsOf()) and moves them with
@@ -31,11 +33,13 @@ namespace ParameterMoves
         textureType, textureGain, textureAmount,
         motionType, motionGain,
         reverbFeed, reverbAmount, reverbCurve, delayFeed, delayAmount, atmosphereGain,
-        superReverbFeed, superReverbAmount, spookySwitch, spookyAmount
+        superReverbFeed, superReverbAmount, spookySwitch, spookyAmount,
+        numSettings   // not a setting: how many there are
     };
 
     struct Row
     {
+        std::optional<Setting> key;   // the setting a module moves itself; none for what a unit moves
         const char* setting;      // what moves
         Kind kind;
         double seconds;           // 0 for what is taken at once
@@ -44,8 +48,9 @@ namespace ParameterMoves
         const char* movedBy;      // the module or unit that moves it
     };
 
-    /** Every setting's row: first those of the Setting enum in its order, then those
-        the units move themselves. */
+    /** Every setting's row: first those of the Setting enum, each keyed by its setting
+        and in its order (the table does not compile otherwise), then those the units
+        move themselves. */
     struct Rows
     {
         const Row* first;

@@ -141,11 +141,64 @@ bool ZorvikAudioProcessor::applyBusLayouts (const BusesLayout& layouts)
 }
 
 //==============================================================================
+// The road of one block, top to bottom: every step of the voice chain in the order the
+// audio runs through them. Preparing, resetting, the latency and the changes held back
+// by a crossfade all walk this one list. Each module reads its parameters once, at the
+// moment it runs.
+template <typename Processor, typename Visit>
+void ZorvikAudioProcessor::forEachStep (Processor& processor, Visit&& visit)
+{
+    // Input: the standalone's routing, every sample a finite number, the input gain
+    // and the input meter.
+    visit (processor.inputStage);
+
+    // Control: gate, compressor and de-esser at twice the host rate.
+    visit (processor.control);
+
+    // Character: equaliser (minimum- or linear-phase), then Air+.
+    visit (processor.character);
+
+    // Texture, when it is placed before Motion; it reads there where it runs, once for
+    // both places, and the place where it does not run delays the voice alike.
+    visit (processor.texture);
+
+    // Motion.
+    visit (processor.motion);
+
+    // Atmosphere: the reverb and the tempo delay on their sends.
+    visit (processor.atmosphere);
+
+    // Texture, when it is placed after Atmosphere.
+    visit (processor.texture.afterAtmosphere);
+
+    // Stage effects.
+    visit (processor.stage);
+
+    // The standalone's instrument joins the voice.
+    visit (processor.inputStage.instrumentJoin);
+
+    // A unit pushed beyond the float range cannot silence the voice for good.
+    visit (processor.keepFinite);
+
+    // Output: the output gain and the voice mute, the pads, the limiter and the
+    // output meter.
+    visit (processor.outputStage);
+}
+
 int ZorvikAudioProcessor::getTotalLatencySamples() const
 {
-    // The sum of what each module reports: Control's oversampler, Studio Mode's
-    // delay while it is chosen, and Texture's two places.
-    return control.getLatencySamples() + character.getLatencySamples() + texture.getLatencySamples();
+    // The sum of what each step reports: Control's oversampler, Studio Mode's delay
+    // while it is chosen, and Texture's two places.
+    auto sum = 0;
+    forEachStep (*this, [&] (const auto& step) { sum += VoiceChainStep::latencySamples (step); });
+    return sum;
+}
+
+int ZorvikAudioProcessor::getMaximumLatencySamples() const noexcept
+{
+    auto sum = 0;
+    forEachStep (*this, [&] (const auto& step) { sum += VoiceChainStep::maximumLatencySamples (step); });
+    return sum;
 }
 
 void ZorvikAudioProcessor::reportLatency (int samples)
@@ -161,17 +214,9 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     timelinePosition = 0;
     nextBlockSettles = true;
 
-    // Every module, in the order of the road; the first block after this lands on
-    // every setting at once.
+    // Every step of the road; the first block after this lands on every setting at once.
     const auto numChannels = getTotalNumOutputChannels();
-    inputStage.prepare (sampleRate, preparedBlockSize, numChannels);
-    control.prepare (sampleRate, preparedBlockSize, numChannels);
-    character.prepare (sampleRate, preparedBlockSize, numChannels);
-    texture.prepare (sampleRate, preparedBlockSize, numChannels);
-    motion.prepare (sampleRate, preparedBlockSize, numChannels);
-    atmosphere.prepare (sampleRate, preparedBlockSize, numChannels);
-    stage.prepare (sampleRate, preparedBlockSize, numChannels);
-    outputStage.prepare (sampleRate, preparedBlockSize, numChannels);
+    forEachStep (*this, [&] (auto& step) { VoiceChainStep::prepare (step, sampleRate, preparedBlockSize, numChannels); });
 
     // The latency, once the modules that add to it are prepared.
     reportLatency (getTotalLatencySamples());
@@ -183,26 +228,18 @@ void ZorvikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     monoTrack = askedInputChannels.load() == 1;
 
     // The host's bypass, with room for the latency of either quality mode.
-    hostBypass.prepare (sampleRate, control.getLatencySamples() + CharacterModule::maximumLatencySamples + texture.getLatencySamples(),
-                        preparedBlockSize, ParameterMoves::secondsOf (ParameterMoves::Setting::studioMode));
+    hostBypass.prepare (sampleRate, getMaximumLatencySamples(), preparedBlockSize, ParameterMoves::secondsOf (ParameterMoves::Setting::studioMode));
 }
 
 void ZorvikAudioProcessor::releaseResources()
 {
     soundboardEngine.releaseResources();
-    character.release();
+    forEachStep (*this, [] (auto& step) { VoiceChainStep::release (step); });
 }
 
 void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 {
-    inputStage.reset();
-    control.reset();
-    character.reset();
-    texture.reset();
-    motion.reset();
-    atmosphere.reset();
-    stage.reset();
-    outputStage.reset();
+    forEachStep (*this, [] (auto& step) { VoiceChainStep::reset (step); });
 }
 
 // Live, the reverb's sways and the LFOs run on while the host idles, and the tails of
@@ -257,8 +294,7 @@ void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
 
     // The reverbs follow the timeline from here on; the other modulated units are
     // moved to the block's place on it whenever they run.
-    atmosphere.startAt (timelineSample);
-    stage.startAt (timelineSample);
+    forEachStep (*this, [timelineSample] (auto& step) { VoiceChainStep::startAt (step, timelineSample); });
 }
 
 //==============================================================================
@@ -327,64 +363,34 @@ int ZorvikAudioProcessor::samplesUntilHeldChange() const noexcept
     if (nextBlockSettles)
         return 0;
 
-    return soonerDue (texture.samplesUntilHeldChange(), motion.samplesUntilHeldChange());
+    auto due = 0;
+    forEachStep (*this, [&] (const auto& step) { due = soonerDue (due, VoiceChainStep::samplesUntilHeldChange (step)); });
+    return due;
 }
 
 void ZorvikAudioProcessor::processVoiceChain (juce::AudioBuffer<float>& block)
 {
     const auto numSamples = block.getNumSamples();
 
-    // The road of one block, top to bottom. Each module reads its parameters once,
-    // at the moment it runs.
+    // The road of one block (forEachStep()).
     const BlockContext context { timelinePosition, nextBlockSettles, isNonRealtime() };
+    forEachStep (*this, [&] (auto& step) { step.process (block, context); });
 
-    // Input: the standalone's routing, every sample a finite number, the input gain
-    // and the input meter.
-    inputStage.process (block, context);
+    // The next slice follows on the timeline, and every setting moves on from here.
+    nextBlockSettles = false;
+    timelinePosition += numSamples;
+}
 
-    // Control: gate, compressor and de-esser at twice the host rate.
-    control.process (block, context);
-
-    // Character: equaliser (minimum- or linear-phase), then Air+.
-    character.process (block, context);
-
-    // Texture, when it is placed before Motion. The placement is read once, so a
-    // change mid-block can never run Texture twice or not at all; the place where it
-    // does not run delays the voice alike.
-    texture.choosePlace (context);
-    texture.process (block, TextureModule::Place::beforeMotion, context);
-
-    // Motion.
-    motion.process (block, context);
-
-    // Atmosphere: the reverb and the tempo delay on their sends.
-    atmosphere.process (block, context);
-
-    // Texture, when it is placed after Atmosphere.
-    texture.process (block, TextureModule::Place::afterAtmosphere, context);
-
-    // Stage effects.
-    stage.process (block, context);
-
-    // The standalone's instrument joins the voice.
-    inputStage.mixInstrument (block);
-
+void ZorvikAudioProcessor::KeepFinite::process (juce::AudioBuffer<float>& block, const BlockContext&) noexcept
+{
     // The input is clean, but a unit pushed beyond the float range could still turn
     // its state to NaN or infinity, which would silence the voice for good. Should
     // that ever happen, every unit starts afresh and this one block is silent.
     if (! allSamplesFinite (block))
     {
-        resetVoiceChainUnits();
+        processor.resetVoiceChainUnits();
         block.clear();
     }
-
-    // Output: the output gain and the voice mute, the pads, the limiter and the
-    // output meter.
-    outputStage.process (block, context);
-
-    // The next slice follows on the timeline, and every setting moves on from here.
-    nextBlockSettles = false;
-    timelinePosition += numSamples;
 }
 
 //==============================================================================

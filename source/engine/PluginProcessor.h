@@ -13,6 +13,7 @@
 #include "OutputStage.h"
 #include "StageModule.h"
 #include "TextureModule.h"
+#include "VoiceChainStep.h"
 #include "ProcessorLink.h"
 #include "soundboard/PadFileLoader.h"
 #include "soundboard/SoundboardEngine.h"
@@ -172,6 +173,13 @@ private:
     void processWithHostBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed);
     /** The road of one slice of at most the prepared block size through every module. */
     void processVoiceChain (juce::AudioBuffer<float>& block);
+    /** Calls visit (step) for every step of the road, in its order: the one list of the
+        voice chain's modules (see the source). */
+    template <typename Processor, typename Visit>
+    static void forEachStep (Processor& processor, Visit&& visit);
+    /** The latency the road can ever have, whatever its settings (Studio Mode's delay
+        included), for the host bypass's line. */
+    int getMaximumLatencySamples() const noexcept;
     /** Samples until a change that a module holds back while its crossfade runs may be
         taken (1 when a change read now starts a crossfade), or 0 when none is held.
         Slices of the road end there, so the change is taken on the same sample whatever
@@ -194,7 +202,7 @@ private:
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
 
     //==============================================================================
-    // The modules of the voice chain, in the order the road runs them.
+    // The modules of the voice chain (forEachStep() gives the order the road runs them).
     CachedParameters params;
     InputStage inputStage { params, inputSource, instrumentSource, isStandalone() };
     ControlModule control { params };
@@ -204,6 +212,14 @@ private:
     AtmosphereModule atmosphere { params };
     StageModule stage { params };
     OutputStage outputStage { params, soundboardEngine };
+
+    /** A step of the road: a block that turned non-finite starts the chain afresh, silent. */
+    struct KeepFinite
+    {
+        ZorvikAudioProcessor& processor;
+        void process (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept;
+    };
+    KeepFinite keepFinite { *this };
 
     //==============================================================================
     // The road itself: the longest slice it runs at once, where the next slice stands on

@@ -5,11 +5,11 @@
 #include "effects/BandVoiceFilter.h"
 #include "effects/CombReverb.h"
 #include "effects/DcBlocker.h"
+#include "effects/EffectSend.h"
 #include "effects/PitchShifter.h"
 #include "effects/Ramp.h"
+#include "effects/SpookyVoice.h"
 #include "effects/StereoWidener.h"
-
-#include <array>
 
 /** Stage, the eight effects at the end of the voice chain, in this order: Megaphone,
     Telephone, Super Reverb (on its own send), Pitch Stereo, Chipmunk, Male to Female,
@@ -29,12 +29,6 @@ public:
 
 private:
     void processSuperReverb (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept;
-    void processSpooky (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept;
-    /** Spooky's reverb over its send, then every channel of the block becomes
-        mix (voice, lower voice, reverb, sample index). */
-    template <typename Mix>
-    void mixSpooky (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& lowerVoice,
-                    juce::AudioBuffer<float>& send, Mix&& mix) noexcept;
 
     const CachedParameters& params;
 
@@ -45,25 +39,13 @@ private:
     PitchShifter chipmunkShifter;
     PitchShifter maleToFemaleShifter;
     PitchShifter femaleToMaleShifter;
-    PitchShifter spookyShifter;
-    CombReverb spookyReverb;
+    SpookyVoice spooky;
 
-    // The Super Reverb's send (0) and Spooky's lower voice (1), which its reverb hears,
-    // lose any slow offset before the reverbs' long feedback could pile it up; the
-    // reverbs' outputs (0 Super Reverb, 1 Spooky) lose what the feedback still made of
-    // the little left below a few hertz.
-    std::array<DcBlocker, 2> reverbInputDcBlockers, reverbOutputDcBlockers;
-
-    Ramp superReverbFeed;     // the share of the voice the Super Reverb hears
-    Ramp superReverbAmount;
-    Ramp spookyFade;          // the lower voice's share while Spooky switches
-    Ramp spookyAmount;
-    int lineFillSamples = 0;  // how long the Spooky shifter's clear lines take to fill
-
-    juce::AudioBuffer<float> superReverbScratch;   // the Super Reverb's send
-    juce::AudioBuffer<float> spookyLower;          // the Spooky voice's shifted copy
-    juce::AudioBuffer<float> spookySend;           // the Spooky reverb's send
-    juce::AudioBuffer<float> shares;               // Spooky's switch and amount, sample by sample while they move
+    // The Super Reverb's send loses any slow offset before the reverb's long feedback
+    // could pile it up; the reverb's output loses what the feedback still made of the
+    // little left below a few hertz.
+    EffectSend superReverbSend;
+    DcBlocker superReverbInputDcBlocker, superReverbOutputDcBlocker;
 
     JUCE_DECLARE_NON_COPYABLE (StageModule)
 };

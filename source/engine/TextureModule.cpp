@@ -84,13 +84,10 @@ TextureModule::Place TextureModule::wantedPlace() const noexcept
     return ParameterRead::isOnAbove (params.texturePostAtmosphere) ? Place::afterAtmosphere : Place::beforeMotion;
 }
 
-bool TextureModule::isOffWhenWanted (Place wanted) const noexcept
+int TextureModule::pickedType (Place wanted) const noexcept
 {
-    return ! ParameterRead::isOn (params.textureActive) || placed != wanted;
-}
-
-int TextureModule::shownType (bool off) const noexcept
-{
+    // Off, or wanted elsewhere than where it runs (fading out there first).
+    const auto off = ! ParameterRead::isOn (params.textureActive) || placed != wanted;
     return off ? noType : textureTypeFor (ParameterRead::index (params.texturePresetType));
 }
 
@@ -102,19 +99,22 @@ void TextureModule::choosePlace (const BlockContext& context) noexcept
     if (context.settles || silent)
         placed = wanted;
 
-    offThisBlock = isOffWhenWanted (wanted);
+    picked = pickedType (wanted);
 }
 
 int TextureModule::samplesUntilHeldChange() const noexcept
 {
     // A new placement waits for the module's gain as well as for its crossfade.
-    if (const auto due = soonerDue (types.samplesToSettle(), moduleGain.samplesToArrive()); due > 0)
-        return due;
-
-    return shownType (isOffWhenWanted (wantedPlace())) != types.getAfter() ? 1 : 0;
+    return soonerDue (types.samplesUntilDue (pickedType (wantedPlace())), moduleGain.samplesToArrive());
 }
 
-void TextureModule::process (juce::AudioBuffer<float>& block, Place place, const BlockContext& context) noexcept
+void TextureModule::process (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept
+{
+    choosePlace (context);
+    processAt (Place::beforeMotion, block, context);
+}
+
+void TextureModule::processAt (Place place, juce::AudioBuffer<float>& block, const BlockContext& context) noexcept
 {
     if (place == placed)
         run (block, context);
@@ -127,11 +127,10 @@ void TextureModule::run (juce::AudioBuffer<float>& block, const BlockContext& co
     using namespace ParameterRead;
 
     const auto amountPercent = value (params.textureAmount);
-    const auto shown = shownType (offThisBlock);
     const auto numSamples = block.getNumSamples();
 
     // A type that comes in after sitting out starts from a clear state.
-    if (context.follow (types, shown))
+    if (context.follow (types, picked))
     {
         const auto incoming = types.getAfter();
 
@@ -154,7 +153,7 @@ void TextureModule::run (juce::AudioBuffer<float>& block, const BlockContext& co
         }
     }
 
-    context.follow (moduleGain, offThisBlock ? 1.0f : gain (params.textureGainDb));
+    context.follow (moduleGain, picked == noType ? 1.0f : gain (params.textureGainDb));
     context.follow (amount, juce::jlimit (0.0f, 100.0f, amountPercent) / 100.0f);
 
     // The waveshapers' amount, sample by sample while it glides.

@@ -30,15 +30,23 @@ public:
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
     void reset() noexcept;
 
-    /** Reads where Texture runs this block, once, before either place: a wanted
-        placement is taken at once while Texture is silent (off and settled), otherwise
-        the old one holds and Texture fades out there. So a change mid-block never runs
-        Texture twice or not at all. */
-    void choosePlace (const BlockContext& context) noexcept;
+    /** Texture's first place on the road, before Motion. Where Texture runs is read
+        here, once for both places: a wanted placement is taken at once while Texture is
+        silent (off and settled), otherwise the old one holds and Texture fades out
+        there. So a change mid-block never runs Texture twice or not at all. */
+    void process (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept;
 
-    /** Texture at one of its places: it runs where choosePlace() put it, and is a plain
-        delay at the other. */
-    void process (juce::AudioBuffer<float>& block, Place place, const BlockContext& context) noexcept;
+    /** Texture's second place on the road, after Atmosphere: a step of its own that
+        the module prepares, resets and reports the latency of. */
+    struct AfterAtmosphere
+    {
+        TextureModule& texture;
+        void process (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept
+        {
+            texture.processAt (Place::afterAtmosphere, block, context);
+        }
+    };
+    AfterAtmosphere afterAtmosphere { *this };
 
     /** Samples until a change this module holds back while its crossfade runs may be
         taken (a new type, a new placement), 1 when a change read now would start a crossfade, 0 when
@@ -50,12 +58,15 @@ public:
     int getLatencySamples() const noexcept   { return latencySamples; }
 
 private:
+    void choosePlace (const BlockContext& context) noexcept;
+    /** Texture at one of its places: it runs where choosePlace() put it, and is a plain
+        delay at the other. */
+    void processAt (Place place, juce::AudioBuffer<float>& block, const BlockContext& context) noexcept;
     /** Where the parameters want Texture to run. */
     Place wantedPlace() const noexcept;
-    /** Off, or wanted elsewhere than where it runs (fading out there first). */
-    bool isOffWhenWanted (Place wanted) const noexcept;
-    /** The type heard when the module is not off: the one the parameters pick. */
-    int shownType (bool off) const noexcept;
+    /** The type the parameters ask to hear where Texture runs now: none while it is
+        off, or wanted elsewhere (it fades out there first). */
+    int pickedType (Place wanted) const noexcept;
     void run (juce::AudioBuffer<float>& block, const BlockContext& context) noexcept;
     /** One type over the block; the waveshapers blend by the given shares (one per
         sample) while the amount moves, or by the amount itself. */
@@ -76,7 +87,7 @@ private:
     Ramp moduleGain;   // 0 dB while the module is off
     Ramp amount;
     Place placed = Place::beforeMotion;
-    bool offThisBlock = true;   // the module is off, or fading out where it was placed
+    int picked = TypeSwitcher::none;   // pickedType() as the block's place was chosen
 
     int lineFillSamples = 0;   // how long a unit that starts from clear lines waits to be heard
     juce::AudioBuffer<float> input;    // scratch: the step's input before its delay

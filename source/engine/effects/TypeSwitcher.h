@@ -33,9 +33,20 @@ public:
     void wait (int numSamples) noexcept     { fade.wait (numSamples); }
 
     bool isSettled() const noexcept         { return fade.isSettled(); }
-    /** How many more samples the crossfade runs (0 settled): a pick held until it ends
-        is taken at the first block from then on. */
+    /** How many more samples the crossfade runs (0 settled). */
     int samplesToSettle() const noexcept    { return fade.samplesToArrive(); }
+
+    /** When the pick falls due: while a crossfade runs, a pick is held for the samples
+        it has left; settled, 1 when the pick would start a crossfade now; 0 when it
+        changes nothing. The road ends a slice there, so a held pick is taken on the
+        same sample whatever the host's blocks. */
+    int samplesUntilDue (int picked) const noexcept
+    {
+        if (const auto due = samplesToSettle(); due > 0)
+            return due;
+
+        return picked != after ? 1 : 0;
+    }
     /** The type going out while a crossfade runs. */
     int getBefore() const noexcept          { return before; }
     /** The type coming in; the type heard once settled. */
