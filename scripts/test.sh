@@ -10,7 +10,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 sanitizer="${ZORVIK_SANITIZER:-}"
 build_dir="$root/build${sanitizer:+-$sanitizer}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
+# The thread sanitizer leaves the uninstrumented audio libraries alone (tests/tsan.supp).
+export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
 cd "$build_dir"

@@ -79,7 +79,7 @@ stop()
     fi
 }
 
-state() { python3 "$here/support/standalone_state.py" "$work/$1/.config/ZORVIK.settings" > "$work/$1.state" || fail "$1: no state in the settings file"; }
+state() { python3 "$here/support/standalone_state.py" "$work/$1/.config/ZORVIK/ZORVIK.settings" > "$work/$1.state" || fail "$1: no state in the settings file"; }
 
 same_state()
 {

@@ -108,3 +108,21 @@ bool StandaloneSession::writeSettings (juce::PropertiesFile& settings)
     settings.setNeedsToBeSaved (false);
     return true;
 }
+
+bool StandaloneSession::carryOverOlderFile (const juce::File& older, const juce::File& current)
+{
+    // The device setup, the input-mute choice, the state and the window position are
+    // a few kilobytes together; a settings file this large is not one.
+    constexpr size_t maxBytes = 64 * 1024 * 1024;
+
+    if (current.exists() || ! isRegularFile (older))
+        return false;
+
+    juce::String text;
+
+    if (! readTextFileBounded (older, maxBytes, text) || ! writeTextFileAtomically (current, text))
+        return false;
+
+    older.deleteFile();
+    return true;
+}

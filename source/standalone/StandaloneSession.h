@@ -52,6 +52,13 @@ public:
         settings stay marked unsaved. */
     static bool writeSettings (juce::PropertiesFile& settings);
 
+    /** Carries a settings file that an older build kept elsewhere over to where it is
+        kept now, once: only while there is no file at current yet. The older file's
+        text is written whole through writeTextFileAtomically and the older file is
+        removed after. True when it was carried over; an older file that does not read
+        as text, or a failed write, leaves the older file where it was. */
+    static bool carryOverOlderFile (const juce::File& older, const juce::File& current);
+
 private:
     void timerCallback() override;
     juce::MemoryBlock captureState() const;

@@ -13,6 +13,9 @@
 #include "QuitSignals.h"
 #include "StandaloneSession.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace
 {
     /** Tells the window system that a top-level window has exactly this size, no
@@ -22,6 +25,10 @@ namespace
     void* openWindowSystemConnection();
     void closeWindowSystemConnection (void* connection);
     void setFixedSizeHints (void* connection, juce::ComponentPeer&, int width, int height);
+
+    /** Empty when the window system can be reached; otherwise one line that says why
+        the application cannot start. */
+    juce::String findWindowSystemProblem();
 
     /** JUCE's standalone window around an editor of a fixed size. It keeps the size that
         holds the editor: no edge of its own to drag, size limits equal to that size for
@@ -123,16 +130,21 @@ namespace
     public:
         ZorvikStandaloneApp()
         {
+            // The file sits in a folder of the application's name directly in the
+            // user's application-data folder. Older builds kept it in the
+            // application-data folder itself: such a file is carried over, once.
+            const auto applicationData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+
             juce::PropertiesFile::Options options;
             options.applicationName     = getApplicationName();
             options.filenameSuffix      = ".settings";
             options.osxLibrarySubFolder = "Application Support";
-           #if JUCE_LINUX || JUCE_BSD
-            options.folderName          = "~/.config";
-           #endif
+            options.folderName          = applicationData.getChildFile (getApplicationName()).getFullPathName();
             // The session writes the file; JUCE's own delayed save stays off.
             options.millisecondsBeforeSaving = -1;
 
+            StandaloneSession::carryOverOlderFile (applicationData.getChildFile (getApplicationName() + options.filenameSuffix),
+                                                   options.getDefaultFile());
             appProperties.setStorageParameters (options);
         }
 
@@ -203,6 +215,22 @@ namespace
 
 JUCE_CREATE_APPLICATION_DEFINE (ZorvikStandaloneApp)
 
+// Without a display JUCE's window system goes on with nothing to draw on and the
+// program crashes, so the display is looked for before JUCE starts.
+int main (int argc, char* argv[])
+{
+    const juce::String problem = findWindowSystemProblem();
+
+    if (problem.isNotEmpty())
+    {
+        std::fprintf (stderr, "%s: %s\n", JucePlugin_Name, problem.toRawUTF8());
+        return 1;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}
+
 // The window system's own calls come last: its headers define names that clash with
 // JUCE's.
 #if JUCE_LINUX || JUCE_BSD
@@ -214,6 +242,22 @@ namespace
     void* openWindowSystemConnection()
     {
         return XOpenDisplay (nullptr);
+    }
+
+    juce::String findWindowSystemProblem()
+    {
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            XCloseDisplay (display);
+            return {};
+        }
+
+        const auto* name = std::getenv ("DISPLAY");
+
+        if (name == nullptr || *name == 0)
+            return "needs a graphical display, but DISPLAY is not set; start it in a desktop session";
+
+        return "needs a graphical display, but the X display \"" + juce::String::fromUTF8 (name) + "\" cannot be reached";
     }
 
     void closeWindowSystemConnection (void* connection)
@@ -260,5 +304,6 @@ namespace
     void* openWindowSystemConnection()                                  { return nullptr; }
     void closeWindowSystemConnection (void*)                            {}
     void setFixedSizeHints (void*, juce::ComponentPeer&, int, int)      {}
+    juce::String findWindowSystemProblem()                              { return {}; }
 } // namespace
 #endif

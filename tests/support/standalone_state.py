@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Prints the processor state that the standalone application keeps in its settings
-file ($HOME/.config/ZORVIK.settings), one "id value" line per parameter, sorted by id.
-Exits with 1 when the file or the state is missing or unreadable.
+file ($HOME/.config/ZORVIK/ZORVIK.settings), one "id value" line per parameter, sorted
+by id. With --all before the file it prints every other value in the file first, one
+"name value" line each (a value that is XML itself as its canonical text), sorted by
+name. Exits with 1 when the file or the state is missing or unreadable.
 
 The state is stored as JUCE stores it: the "filterState" value is JUCE's own base-64
 form of the block ("<size>.<characters>", six bits per character, lowest bits first),
@@ -23,12 +25,21 @@ def decode_juce_base64(text):
     return (bits & ((1 << (8 * size)) - 1)).to_bytes(size, "little")
 
 
-def main(settings_path):
+def main(arguments):
+    print_all = arguments[0] == "--all"
+    settings_path = arguments[-1]
     try:
         root = ElementTree.parse(settings_path).getroot()
     except (OSError, ElementTree.ParseError) as error:
         print(f"no readable settings file: {error}", file=sys.stderr)
         return 1
+
+    if print_all:
+        for value in sorted(root.iter("VALUE"), key=lambda v: v.get("name")):
+            if value.get("name") != "filterState":
+                children = list(value)
+                text = ElementTree.canonicalize(ElementTree.tostring(children[0])) if children else value.get("val")
+                print(value.get("name"), text)
 
     encoded = next((v.get("val") for v in root.iter("VALUE") if v.get("name") == "filterState"), None)
     if not encoded:
@@ -48,4 +59,4 @@ def main(settings_path):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1:]))
