@@ -90,7 +90,9 @@ namespace
             writeSettingsListing (files);
             state.ResumeTiming();
 
+            // The listed pads load once the engine is prepared, as a host's instance does.
             auto engine = std::make_unique<SoundboardEngine>();
+            engine->prepareToPlay (48000.0, 512);
             benchmark::DoNotOptimize (engine.get());
 
             for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)

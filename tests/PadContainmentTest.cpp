@@ -9,6 +9,7 @@
 #include "support/PadLoads.h"
 #include "support/TestSupport.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <dirent.h>
@@ -379,9 +380,9 @@ TEST_F (PadContainment, ALateReadAheadPlaysOnOnceItsReadComesBack)
 
     {
         SoundboardEngine engine (stallsOnce);
+        engine.prepareToPlay (rate, blockSize);
         ASSERT_TRUE (testsupport::waitForPadLoads (engine));
         ASSERT_TRUE (engine.padHasSample (0));
-        engine.prepareToPlay (rate, blockSize);
         engine.triggerPad (0);
 
         // Played in real time: the head, silence while the read waits, then every
@@ -423,6 +424,7 @@ TEST_F (PadContainment, ALateReadAheadPlaysOnOnceItsReadComesBack)
 
     // The next start loads it as ever.
     SoundboardEngine engine;
+    engine.prepareToPlay (rate, blockSize);
     ASSERT_TRUE (testsupport::waitForPadLoads (engine));
     EXPECT_TRUE (engine.padHasSample (0));
     EXPECT_TRUE (engine.getPadProblem (0).isEmpty());
@@ -446,6 +448,8 @@ TEST_F (PadContainment, APadWhoseFileStoppedAnsweringLoadsOnceItAnswersAgain)
 
         return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (input.open()));
     });
+
+    engine.prepareToPlay (rate, blockSize);
 
     // Given up after two seconds without an answer, and said so...
     ASSERT_TRUE (waitFor ([&engine] { return engine.getPadProblem (0).isNotEmpty(); }, 5000));
@@ -511,6 +515,7 @@ TEST_F (PadContainment, NoReaderThreadOutlivesItsEngine)
         for (int round = 0; round < 5; ++round)
         {
             auto processor = std::make_unique<ZorvikAudioProcessor>();
+            processor->prepareToPlay (rate, blockSize);
 
             while (countReaderThreads() == 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -558,6 +563,133 @@ TEST_F (PadContainment, NoReaderThreadOutlivesItsEngine)
     EXPECT_EQ (engineOutcome.exitCode, 0);
 }
 
+TEST_F (PadContainment, ALookAtAFileThatDoesNotAnswerNeitherHoldsTheCloseNorCrashesAfterIt)
+{
+    // The look at a pad file's path (is it there, is it a regular file, how long) waits
+    // three seconds for its device, as a stat on a dead network mount does, and nothing
+    // can cut it short. The soundboard and the window's loader close while it waits:
+    // they are back within the second they promise and a little more, and when the
+    // look returns into the process nothing is under it.
+    struct Case
+    {
+        const char* what;
+        bool listed;   // in "soundboard.json"; otherwise a pad the window loads
+    };
+
+    const Case cases[] {
+        { "a pad listed at the start",  true },
+        { "a pad the window loads",     false },
+    };
+
+    const auto slow = testsupport::writeConstantToneWav ("slow-look.wav", rate, 4800, 0.25f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PadLoadMarks::getFile().deleteFile();
+        listPads (c.listed ? juce::StringArray (slow.getFullPathName()) : juce::StringArray());
+
+        const auto outcome = testsupport::runInChildProcess ([&slow, &c]
+        {
+            enum { notYet, looking, answered };
+            auto look = std::make_shared<std::atomic<int>> (notYet);
+
+            auto engine = std::make_unique<SoundboardEngine> (factoryWithHangingFiles (std::make_shared<Gate>()),
+                                                              [look] (const juce::File& file)
+            {
+                if (file.getFileName() == "slow-look.wav")
+                {
+                    look->store (looking);
+                    std::this_thread::sleep_for (std::chrono::seconds (3));
+                    look->store (answered);
+                }
+
+                return PadReader::lookAt (file);
+            });
+
+            engine->prepareToPlay (rate, blockSize);
+            auto loader = std::make_unique<PadFileLoader> (*engine);
+
+            if (! c.listed && ! loader->loadFirstReadable (0, { slow }))
+                return 10;
+
+            if (! waitFor ([&look] { return look->load() == looking; }, 2000))
+                return 11;
+
+            const auto closing = juce::Time::getMillisecondCounterHiRes();
+            loader.reset();
+            engine.reset();
+
+            if (juce::Time::getMillisecondCounterHiRes() - closing > 1500.0)
+                return 12;
+
+            // The look comes back after everything that asked for it has gone.
+            if (! waitFor ([&look] { return look->load() == answered; }, 5000))
+                return 13;
+
+            return waitFor ([] { return countReaderThreads() == 0; }, 2000) ? 0 : 14;
+        }, std::chrono::seconds (15));
+
+        EXPECT_TRUE (outcome.finished) << "still closing at the deadline";
+        EXPECT_EQ (outcome.signal, 0);
+        EXPECT_EQ (outcome.exitCode, 0);
+
+        // A file that was only slow leaves no mark: the next start tries it as ever.
+        EXPECT_FALSE (marksHold (slow));
+    }
+}
+
+TEST_F (PadContainment, OnlyAPreparedInstanceReadsItsPads)
+{
+    // A host scanning plug-ins builds an instance and destroys it without preparing it:
+    // not even a look at a listed file, whose device may never answer, so no scan can
+    // leave a thread behind. Once prepared, the instance loads its pads.
+    const auto horn = testsupport::writeConstantToneWav ("horn.wav", rate, 4800, 0.25f);
+    const auto opening = writeBytes ("hangs-opening.raw", juce::MemoryBlock (100, true));
+    listPads ({ horn.getFullPathName(), opening.getFullPathName() });
+
+    const auto outcome = testsupport::runInChildProcess ([&horn]
+    {
+        auto looks = std::make_shared<std::atomic<int>> (0);
+        const auto countingLooks = [looks] (const juce::File& file)
+        {
+            looks->fetch_add (1);
+            return PadReader::lookAt (file);
+        };
+
+        for (int scan = 0; scan < 3; ++scan)
+        {
+            SoundboardEngine engine (factoryWithHangingFiles (std::make_shared<Gate>()), countingLooks);
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+
+            if (looks->load() != 0 || countReaderThreads() != 0)
+                return 10;
+
+            // Its pads show their files as coming, as ever.
+            if (! engine.isPadLoading (0) || engine.getPadUnloadedPath (0) != horn.getFullPathName())
+                return 11;
+        }
+
+        auto processor = std::make_unique<ZorvikAudioProcessor>();
+        auto& engine = processor->soundboardEngine;
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+
+        if (countReaderThreads() != 0 || engine.padHasSample (0))
+            return 12;
+
+        processor->prepareToPlay (rate, blockSize);
+
+        if (! waitFor ([&engine] { return engine.padHasSample (0); }, 4000))
+            return 13;
+
+        return 0;
+    }, std::chrono::seconds (20));
+
+    EXPECT_TRUE (outcome.finished) << "still running at the deadline";
+    EXPECT_EQ (outcome.signal, 0);
+    EXPECT_EQ (outcome.exitCode, 0);
+}
+
 TEST_F (PadContainment, AReaderLetGoInsideAReadComesBackSafelyAfterItsEngine)
 {
     // The open waits a second and a half in a read that no cancel can end, longer than
@@ -576,6 +708,8 @@ TEST_F (PadContainment, AReaderLetGoInsideAReadComesBackSafelyAfterItsEngine)
             juce::Thread::sleep (1500);
             return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (input.open()));
         });
+
+        engine->prepareToPlay (rate, blockSize);
 
         while (countReaderThreads() == 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -659,6 +793,8 @@ TEST_F (PadContainment, ALoadThatNeverFinishedIsLeftAloneUntilTheUserLoadsItAgai
             return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (input.open()));
         });
 
+        engine.prepareToPlay (rate, blockSize);
+
         // Killed once the other pad has loaded, while horn.wav is still being read.
         while (! (engine.padHasSample (3) && PadLoadMarks::getFile().existsAsFile()))
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -674,6 +810,7 @@ TEST_F (PadContainment, ALoadThatNeverFinishedIsLeftAloneUntilTheUserLoadsItAgai
     for (int start = 0; start < 2; ++start)
     {
         SoundboardEngine engine;
+        engine.prepareToPlay (rate, blockSize);
         ASSERT_TRUE (testsupport::waitForPadLoads (engine));
         EXPECT_FALSE (engine.padHasSample (2));
         EXPECT_EQ (engine.getPadProblem (2), juce::String (SoundboardEngine::unfinishedLoadProblem));
@@ -687,12 +824,14 @@ TEST_F (PadContainment, ALoadThatNeverFinishedIsLeftAloneUntilTheUserLoadsItAgai
     // Loaded by hand it loads, and from then on by itself again.
     {
         SoundboardEngine engine;
+        engine.prepareToPlay (rate, blockSize);
         ASSERT_TRUE (testsupport::waitForPadLoads (engine));
         ASSERT_TRUE (engine.loadPad (2, horn));
         EXPECT_TRUE (engine.getPadProblem (2).isEmpty());
     }
 
     SoundboardEngine engine;
+    engine.prepareToPlay (rate, blockSize);
     ASSERT_TRUE (testsupport::waitForPadLoads (engine));
     EXPECT_TRUE (engine.padHasSample (2));
     EXPECT_FALSE (PadLoadMarks::getFile().existsAsFile());
@@ -707,13 +846,26 @@ TEST_F (PadContainment, OnlyMarksOfRunsThatEndedAreLeftOver)
     {
         const char* what;
         int pid;
+        juce::String host;   // empty: a mark that names no machine, read as this one's
         bool skipped;
     };
 
-    // A process that exists and is not ours (init) may be loading the file right now.
+    // A process id no process of this machine has.
+    int freePid = 4194303;
+
+    while (freePid > 2 && ! (::kill ((pid_t) freePid, 0) != 0 && errno == ESRCH))
+        --freePid;
+
+    const auto thisMachine = juce::SystemStats::getComputerName();
+
+    // A process that exists and is not ours (init) may be loading the file right now,
+    // and so may one on another machine sharing the settings folder, whatever its id
+    // means here.
     const Case cases[] {
-        { "another program, still running",        1,                    false },
-        { "an earlier run that had this process id", (int) ::getpid(),   true },
+        { "another program, still running",            1,                {},                  false },
+        { "an earlier run that had this process id",   (int) ::getpid(), {},                  true },
+        { "a program on this machine that ended",      freePid,          thisMachine,         true },
+        { "a program on another machine",              freePid,          thisMachine + "-2",  false },
     };
 
     for (const auto& c : cases)
@@ -723,9 +875,14 @@ TEST_F (PadContainment, OnlyMarksOfRunsThatEndedAreLeftOver)
         record->setProperty ("path", horn.getFullPathName());
         record->setProperty ("pid", c.pid);
         record->setProperty ("run", "an earlier run");
+
+        if (c.host.isNotEmpty())
+            record->setProperty ("host", c.host);
+
         testsupport::writeFile (PadLoadMarks::getFile(), juce::JSON::toString (juce::var (juce::Array<juce::var> { juce::var (record.release()) })));
 
         SoundboardEngine engine;
+        engine.prepareToPlay (rate, blockSize);
         ASSERT_TRUE (testsupport::waitForPadLoads (engine));
         EXPECT_EQ (engine.padHasSample (0), ! c.skipped);
         EXPECT_EQ (engine.getPadProblem (0).isNotEmpty(), c.skipped);
@@ -788,6 +945,7 @@ TEST_F (PadContainment, TwoProcessesKeepEachOthersMarks)
         for (int round = 0; round < 40; ++round)
         {
             SoundboardEngine engine;
+            engine.prepareToPlay (rate, blockSize);
 
             if (! testsupport::waitForPadLoads (engine))
                 return 10;
@@ -799,6 +957,7 @@ TEST_F (PadContainment, TwoProcessesKeepEachOthersMarks)
     EXPECT_FALSE (PadLoadMarks::getFile().existsAsFile()) << PadLoadMarks::getFile().loadFileAsString();
 
     SoundboardEngine engine;
+    engine.prepareToPlay (rate, blockSize);
     ASSERT_TRUE (testsupport::waitForPadLoads (engine));
 
     for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)

@@ -4,6 +4,8 @@
 #include "support/TestSupport.h"
 #include "engine/soundboard/PadFileLoader.h"
 
+#include <optional>
+
 // Pad files read on a background thread: candidates tried in order, failures that
 // leave the pad alone, and loads that survive their requester going away.
 
@@ -76,9 +78,18 @@ TEST_F (PadLoading, NothingReadableLeavesThePadAsItWas)
     ASSERT_TRUE (waitUntilIdle (loader));
     EXPECT_EQ (soundboard.getPadPath (5), kept.getFullPathName());
 
-    // Lists without any existing file, and pads out of range, queue nothing at all.
-    EXPECT_FALSE (loader.loadFirstReadable (5, { kept.getSiblingFile ("missing.wav") }));
+    // A missing file is found missing by its reader, not by the window: the request is
+    // taken and reported as not loaded.
+    std::optional<bool> missingLoaded;
+    ASSERT_TRUE (loader.loadFirstReadable (5, { kept.getSiblingFile ("missing.wav") },
+                                           [&missingLoaded] (bool loaded) { missingLoaded = loaded; }));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&missingLoaded] { return missingLoaded.has_value(); }));
+    EXPECT_FALSE (*missingLoaded);
+    EXPECT_EQ (soundboard.getPadPath (5), kept.getFullPathName());
+
+    // Empty lists, and pads out of range, queue nothing at all.
     EXPECT_FALSE (loader.loadFirstReadable (5, {}));
+    EXPECT_FALSE (loader.loadFirstReadable (5, { juce::File() }));
     EXPECT_FALSE (loader.loadFirstReadable (12, { kept }));
     EXPECT_FALSE (loader.loadFirstReadable (-1, { kept }));
     EXPECT_FALSE (loader.isBusy());

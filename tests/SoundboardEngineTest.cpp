@@ -901,6 +901,7 @@ TEST_F (Soundboard, SettingsFileRoundTripsByteForByte)
 
         {
             SoundboardEngine engine;
+            engine.prepareToPlay (processingRate, blockSize);
             ASSERT_TRUE (testsupport::waitForPadLoads (engine));
             EXPECT_TRUE (engine.padHasSample (0));
             EXPECT_EQ (engine.getPadPath (11).toStdString(), file.getFullPathName().toStdString());
@@ -1028,6 +1029,7 @@ TEST_F (Soundboard, APadWhoseFileIsMissingAtStartKeepsItsAssignment)
 
     {
         SoundboardEngine engine;   // must not block on the FIFO
+        engine.prepareToPlay (processingRate, blockSize);
         ASSERT_TRUE (testsupport::waitForPadLoads (engine));
 
         for (int pad = 0; pad < 3; ++pad)
@@ -1038,6 +1040,13 @@ TEST_F (Soundboard, APadWhoseFileIsMissingAtStartKeepsItsAssignment)
             EXPECT_EQ (engine.getPadRetrigger (pad), 2);
             EXPECT_EQ (engine.getPadGainDb (pad), -4.0f);
         }
+
+        // A missing file may come back (a drive not mounted yet), so its pad says
+        // nothing; a FIFO never plays, and its tile says why.
+        EXPECT_TRUE (engine.getPadProblem (0).isEmpty());
+        EXPECT_TRUE (engine.getPadProblem (1).isEmpty());
+        EXPECT_EQ (engine.getPadProblem (2), juce::String (SoundboardEngine::notRegularFileProblem));
+        EXPECT_EQ (engine.getPadUnloadedPath (2), fifo.getFullPathName());
     }
 
     EXPECT_EQ (readSettings()[0]["path"].toString(), gone);
@@ -1047,6 +1056,7 @@ TEST_F (Soundboard, APadWhoseFileIsMissingAtStartKeepsItsAssignment)
     const auto file = writeWav ("ramp.wav", 1, 10);
     {
         SoundboardEngine engine;
+        engine.prepareToPlay (processingRate, blockSize);
         ASSERT_TRUE (testsupport::waitForPadLoads (engine));
         engine.clearPad (0);
         ASSERT_TRUE (engine.loadPad (1, file));

@@ -165,7 +165,8 @@ void StageView::importFileForPad (int pad)
         const auto file = chooser.getResult();
 
         if (auto* view = safeThis.getComponent())
-            if (file != juce::File() && file.existsAsFile())
+            // The loader's reader looks at the file; a look here could hold the window.
+            if (file != juce::File())
                 view->assignFileToPad (pad, file);
     });
 }

@@ -1,17 +1,19 @@
 #include "DynamicsMath.h"
 #include "WideLoops.h"
 
-namespace dynamics
+namespace
 {
+    using namespace dynamics;
+
     ZORVIK_WIDE_LOOPS
-    void fastStereoLevelsDb (const float* left, const float* right, float* levelsDb, int numSamples) noexcept
+    void stereoLevelsLoop (const float* left, const float* right, float* levelsDb, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
             levelsDb[i] = fastLevelDb (std::max (std::abs (left[i]), std::abs (right[i])));
     }
 
     ZORVIK_WIDE_LOOPS
-    void applyGainsDb (float* left, float* right, const float* gainsDb, int numSamples) noexcept
+    void gainsLoop (float* left, float* right, const float* gainsDb, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -19,5 +21,18 @@ namespace dynamics
             left[i] *= gain;
             right[i] *= gain;
         }
+    }
+} // namespace
+
+namespace dynamics
+{
+    void fastStereoLevelsDb (const float* left, const float* right, float* levelsDb, int numSamples) noexcept
+    {
+        stereoLevelsLoop (left, right, levelsDb, numSamples);
+    }
+
+    void applyGainsDb (float* left, float* right, const float* gainsDb, int numSamples) noexcept
+    {
+        gainsLoop (left, right, gainsDb, numSamples);
     }
 } // namespace dynamics

@@ -23,18 +23,26 @@ void PeakMeter::publish() noexcept
     }
 }
 
-ZORVIK_WIDE_LOOPS
+namespace
+{
+    ZORVIK_WIDE_LOOPS
+    float peakOf (const juce::AudioBuffer<float>& block, int firstChannel) noexcept
+    {
+        std::int32_t peakBits = 0;
+
+        for (int ch = firstChannel; ch < block.getNumChannels(); ++ch)
+        {
+            const auto* samples = block.getReadPointer (ch);
+
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                peakBits = std::max (peakBits, signalChecks::magnitudeBits (samples[i]));
+        }
+
+        return signalChecks::magnitudeFromBits (peakBits);
+    }
+} // namespace
+
 float PeakMeter::peakMagnitude (const juce::AudioBuffer<float>& block, int firstChannel) noexcept
 {
-    std::int32_t peakBits = 0;
-
-    for (int ch = firstChannel; ch < block.getNumChannels(); ++ch)
-    {
-        const auto* samples = block.getReadPointer (ch);
-
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            peakBits = std::max (peakBits, signalChecks::magnitudeBits (samples[i]));
-    }
-
-    return signalChecks::magnitudeFromBits (peakBits);
+    return peakOf (block, firstChannel);
 }

@@ -7,6 +7,11 @@
 // maxima, and single multiplies, adds and divides (AVX2 alone brings no fused
 // multiply-add), so the samples are the same to the bit on every processor.
 //
+// Only a function called from its own file alone is marked: clang 14 names
+// just the two builds and the one that picks between them, never the function itself,
+// so a call from another file finds nothing to link to. A function other files call
+// hands its work to a marked one in an unnamed namespace beside it.
+//
 // A unit with wide code of its own (built with target ("avx") under ZORVIK_WIDE_BUILDS)
 // asks processorHasAvx() once, when it prepares; the same rule about rounding holds.
 //

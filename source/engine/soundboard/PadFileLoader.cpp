@@ -14,7 +14,9 @@ PadFileLoader::PadFileLoader (SoundboardEngine& engine)
 PadFileLoader::~PadFileLoader()
 {
     // The thread empties the queue before it looks at the exit flag, so every
-    // request made so far reaches the engine.
+    // request made so far reaches the engine. Nothing it calls waits on a file
+    // without a bound (the engine's loads are hurried once closing), so the wait
+    // ends soon.
     if (isThreadRunning())
     {
         closingSince.store (juce::Time::getMillisecondCounter());
@@ -36,7 +38,7 @@ bool PadFileLoader::loadFirstReadable (int pad, const juce::Array<juce::File>& c
     request.onDone = std::move (onDone);
 
     for (const auto& file : candidates)
-        if (file.existsAsFile())
+        if (file != juce::File())
             request.candidates.add (file);
 
     if (request.candidates.isEmpty())

@@ -25,6 +25,10 @@
     isLoading tells when it is free again; presses, releases and padHasSample stay
     safe throughout, since the engine hands samples to the audio thread itself.
 
+    No file is looked at here, on the message thread or on the loader's own: each
+    candidate is looked at by its reader as the engine opens it (see SoundboardEngine),
+    so a device that does not answer holds neither the window nor the loader.
+
     The destructor finishes every request already made before it returns, so a file
     the user chose is never lost because its view closed during the load. Closing
     never hangs on a file, though: a reader still busy then is waited for only a
@@ -35,10 +39,11 @@ public:
     explicit PadFileLoader (SoundboardEngine& engine);
     ~PadFileLoader() override;
 
-    /** Queues a load for the pad (message thread). Folders and missing paths among
-        the candidates are skipped; a pad number outside 0-11 or a list without any
-        existing file queues nothing and returns false. When given, onDone is told on
-        the message thread whether a candidate was loaded. */
+    /** Queues a load for the pad (message thread). Folders, missing paths and files
+        no reader opens among the candidates are skipped as they are tried; a pad
+        number outside 0-11 or a list without any path queues nothing and returns
+        false. When given, onDone is told on the message thread whether a candidate
+        was loaded. */
     bool loadFirstReadable (int pad, const juce::Array<juce::File>& candidates,
                             std::function<void (bool loaded)> onDone = {});
 

@@ -27,7 +27,11 @@ namespace
         Another process may hold the lock for as long as it likes (stopped in a
         debugger, or hung on a network folder), so the lock is waited for up to
         lockWaitMs; after that holds() is false and the change is left out, since a
-        thread that loads pads or closes the engine must not wait on another process. */
+        thread that loads pads or closes the engine must not wait on another process.
+        A folder whose file system gives no such lock at all (a network folder refuses
+        one on a file opened only for reading, or has no lock service) is used without
+        it, as if no other process were there: a mark that may race with another
+        process's write is better than none. */
     class OtherProcessesWait
     {
     public:
@@ -62,8 +66,10 @@ namespace
 
             while (::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
             {
-                if ((errno != EWOULDBLOCK && errno != EINTR)
-                    || (juce::int32) (juce::Time::getMillisecondCounter() - giveUpAt) > 0)
+                if (errno != EWOULDBLOCK && errno != EINTR)
+                    return;
+
+                if ((juce::int32) (juce::Time::getMillisecondCounter() - giveUpAt) > 0)
                 {
                     locked = false;
                     return;
@@ -96,16 +102,28 @@ namespace
         return token;
     }
 
+    const juce::String& thisHost()
+    {
+        static const juce::String name = juce::SystemStats::getComputerName();
+        return name;
+    }
+
     struct Mark
     {
         juce::String path;
         int pid = 0;
         juce::String run;
+        juce::String host;   // empty in marks written before hosts were named: this one
 
         bool isOurs() const { return pid == (int) ::getpid() && run == thisRun(); }
 
         bool isLeftOver() const
         {
+            // A settings folder on a network share is seen by other machines too, whose
+            // process ids mean nothing here: their marks count as live.
+            if (host.isNotEmpty() && host != thisHost())
+                return false;
+
             if (pid == (int) ::getpid())
                 return run != thisRun();
 
@@ -127,7 +145,8 @@ namespace
             const auto path = record.getProperty ("path", {});
 
             if (path.isString() && path.toString().isNotEmpty())
-                marks.add ({ path.toString(), readIntMember (record, "pid", 0), record.getProperty ("run", {}).toString() });
+                marks.add ({ path.toString(), readIntMember (record, "pid", 0), record.getProperty ("run", {}).toString(),
+                             record.getProperty ("host", {}).toString() });
         }
 
         return marks;
@@ -151,6 +170,7 @@ namespace
             record->setProperty ("path", mark.path);
             record->setProperty ("pid", mark.pid);
             record->setProperty ("run", mark.run);
+            record->setProperty ("host", mark.host);
             records.add (juce::var (record.release()));
         }
 
@@ -204,7 +224,7 @@ bool PadLoadMarks::begin (const juce::StringArray& paths)
     return changeMarks (paths, [&paths] (juce::Array<Mark>& marks)
     {
         for (const auto& path : paths)
-            marks.add ({ path, (int) ::getpid(), thisRun() });
+            marks.add ({ path, (int) ::getpid(), thisRun(), thisHost() });
 
         return true;
     });

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -15,7 +16,7 @@ namespace
     constexpr int playingPadPollMs = 10;
     constexpr int restingPadPollMs = 100;
 
-    enum Status : int { opening = 0, ready, refused };
+    enum Status : int { opening = 0, ready, refused, notRegular };
 
     /** Keeps the code of this program or plug-in mapped until the process ends, so that
         a reader thread let go inside a system call has code to come back to after a
@@ -40,7 +41,7 @@ struct PadReader::Shared
     explicit Shared (const juce::File& file) : input (file) {}
 
     ReaderFactory factory;
-    juce::int64 fileBytes = 0;
+    FileLooker looker;
     std::shared_ptr<juce::WaitableEvent> whenOpened;
 
     // Every stream of the reader reads through the input, so it outlives the stream.
@@ -52,6 +53,7 @@ struct PadReader::Shared
 
     std::atomic<bool> stopRequested { false };
     std::atomic<juce::uint32> callStartedMs { 0 };   // 0 while no reader call runs
+    std::atomic<juce::uint32> lookingSinceMs { 0 };  // 0 while the path is not being looked at
 
     // Held only to sleep and to wake: never while the reader is called.
     std::mutex mutex;
@@ -131,12 +133,38 @@ struct PadReader::Shared
             return;
         }
 
-        auto opened = callReader ([this]() -> std::unique_ptr<PadStream>
+        // The look waits on the device as a read does, and is timed as one.
+        const auto look = callReader ([this]
+        {
+            lookingSinceMs.store (PadInput::nowMs(), std::memory_order_release);
+            FileLook found;
+
+            try
+            {
+                found = looker != nullptr ? looker (input.getFile()) : lookAt (input.getFile());
+            }
+            catch (...)
+            {
+            }
+
+            lookingSinceMs.store (0, std::memory_order_release);
+            return found;
+        });
+
+        // Only a regular file is opened: a FIFO or device with an audio file's name would
+        // block the open, and a reader given up during the look wants nothing opened.
+        if (look.kind != FileLook::Kind::regular || stopRequested.load (std::memory_order_acquire))
+        {
+            publish (look.kind == FileLook::Kind::notRegular ? notRegular : refused);
+            return;
+        }
+
+        auto opened = callReader ([this, &look]() -> std::unique_ptr<PadStream>
         {
             try
             {
                 auto reader = factory != nullptr ? factory (input) : nullptr;
-                return PadStream::open (std::move (reader), fileBytes);
+                return PadStream::open (std::move (reader), look.bytes);
             }
             catch (...)
             {
@@ -282,10 +310,11 @@ PadReader::Threads::Changes PadReader::Threads::stopAll (int boundMs)
             keepOurCodeLoaded();
             shared->thread.detach();
 
-            // A read that waits on its device is a slow device, not a bad file: the
-            // next start tries the file as ever, and gives it up again if it must.
-            // A decoder busy without reading is noted.
-            const auto waitsOnDevice = shared->input.getReadWaitingSinceMs() != 0;
+            // A read or a look that waits on its device is a slow device, not a bad
+            // file: the next start tries the file as ever, and gives it up again if it
+            // must. A decoder busy without reading is noted.
+            const auto waitsOnDevice = shared->input.getReadWaitingSinceMs() != 0
+                                    || shared->lookingSinceMs.load (std::memory_order_acquire) != 0;
 
             if (waitsOnDevice && shared->noted.load())
                 changes.back.add (path);
@@ -303,13 +332,26 @@ PadReader::PadReader (Threads& t, std::shared_ptr<Shared> s)
 {
 }
 
-std::unique_ptr<PadReader> PadReader::start (Threads& threads, ReaderFactory factory, const juce::File& file,
-                                             juce::int64 fileBytes, std::shared_ptr<juce::WaitableEvent> whenOpened)
+PadReader::FileLook PadReader::lookAt (const juce::File& file)
+{
+    FileLook look;
+    struct stat info {};
+
+    if (file == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return look;
+
+    look.kind = S_ISREG (info.st_mode) ? FileLook::Kind::regular : FileLook::Kind::notRegular;
+    look.bytes = look.kind == FileLook::Kind::regular ? (juce::int64) info.st_size : 0;
+    return look;
+}
+
+std::unique_ptr<PadReader> PadReader::start (Threads& threads, ReaderFactory factory, FileLooker looker,
+                                             const juce::File& file, std::shared_ptr<juce::WaitableEvent> whenOpened)
 {
     auto shared = std::make_shared<Shared> (file);
     shared->whenOpened = std::move (whenOpened);
     shared->factory = std::move (factory);
-    shared->fileBytes = fileBytes;
+    shared->looker = std::move (looker);
 
     try
     {
@@ -337,6 +379,11 @@ bool PadReader::isOpening() const noexcept
 PadStream* PadReader::getStream() const noexcept
 {
     return shared->status.load (std::memory_order_acquire) == ready ? shared->stream.get() : nullptr;
+}
+
+bool PadReader::foundNoRegularFile() const noexcept
+{
+    return shared->status.load (std::memory_order_acquire) == notRegular;
 }
 
 bool PadReader::isLate (int limitMs) const noexcept

@@ -24,9 +24,12 @@
     joins it once it has ended, and whose destruction cancels and joins all of them. No thread started here
     runs on after its owner has gone, so a host may unload the plug-in's code at once.
 
-    Opening: start() makes the thread, which builds the reader through the factory and
-    opens a PadStream over it. isOpening() tells whether that has ended, and isLate()
-    whether the reader stopped answering first.
+    Opening: start() makes the thread, which first looks at the path (is it a regular
+    file, and how long), then builds the reader through the factory and opens a
+    PadStream over it. Nothing else in the program touches a pad's file, not even to
+    look at it, so a device that does not answer a look holds only this thread, which can
+    be let go. isOpening() tells whether the open has ended, and isLate() whether the
+    reader stopped answering first.
 
     Reading ahead: the thread then keeps the stream's ring filled, looking at it often
     while the pad plays and every tenth of a second while it rests, until the handle is
@@ -42,6 +45,21 @@ class PadReader
 
 public:
     using ReaderFactory = std::function<std::unique_ptr<juce::AudioFormatReader> (PadInput&)>;
+
+    /** What a look at a pad file's path found, before anything opens it. */
+    struct FileLook
+    {
+        enum class Kind { missing, regular, notRegular };
+
+        Kind kind = Kind::missing;
+        juce::int64 bytes = 0;   // a regular file's size
+    };
+
+    using FileLooker = std::function<FileLook (const juce::File&)>;
+
+    /** The system's answer: one stat of the path, links followed. A folder, FIFO or
+        device is not regular; an empty path names nothing. */
+    static FileLook lookAt (const juce::File& file);
 
     //==============================================================================
     /** Every reader thread one owner has started.
@@ -77,8 +95,8 @@ public:
             joins them. Threads that have not ended by then are let go as they are,
             since nothing can stop a call the system does not return from; the code
             they run is then kept loaded until the process ends. `back` holds the noted
-            readers that ended or whose thread waits in a read of its file (a slow
-            device); `late` the readers not noted yet whose thread is busy elsewhere. */
+            readers that ended or whose thread waits in a read or a look of its file (a
+            slow device); `late` the readers not noted yet whose thread is busy elsewhere. */
         Changes stopAll (int boundMs);
 
     private:
@@ -93,11 +111,11 @@ public:
     };
 
     //==============================================================================
-    /** Starts a thread, kept by threads, that opens the file. Null only when no thread
-        can be started. When given, whenOpened is signalled once the open has ended,
-        either way. */
-    static std::unique_ptr<PadReader> start (Threads& threads, ReaderFactory factory, const juce::File& file,
-                                             juce::int64 fileBytes, std::shared_ptr<juce::WaitableEvent> whenOpened = {});
+    /** Starts a thread, kept by threads, that looks at the path through looker and, when
+        it names a regular file, opens it. Null only when no thread can be started. When
+        given, whenOpened is signalled once the open has ended, either way. */
+    static std::unique_ptr<PadReader> start (Threads& threads, ReaderFactory factory, FileLooker looker,
+                                             const juce::File& file, std::shared_ptr<juce::WaitableEvent> whenOpened = {});
 
     /** Cancels the input and tells the thread to finish; never waits for it. */
     ~PadReader();
@@ -107,6 +125,10 @@ public:
 
     /** The opened stream; null unless the open succeeded. */
     PadStream* getStream() const noexcept;
+
+    /** True once the open has ended because the path names something other than a
+        regular file (a folder, a FIFO, a device). */
+    bool foundNoRegularFile() const noexcept;
 
     /** True while a call into the reader has run for more than limitMs without a read
         of its file coming back. Any thread; never blocks. */

@@ -105,9 +105,9 @@ public:
         loads.push_back ({ &slot, path, generation, std::move (inFlight), nullptr, {} });
     }
 
-    /** Marks every file as loading, then starts every reader. Only the head of each
-        sample is decoded; the rest is read while it plays. WAV and AIFF headers are
-        checked before any reader sees them. */
+    /** Marks every file as loading, then starts every reader, which looks at its path
+        and opens it. Only the head of each sample is decoded; the rest is read while it
+        plays. WAV and AIFF headers are checked before any reader sees them. */
     void start()
     {
         juce::StringArray paths;
@@ -119,8 +119,8 @@ public:
 
         for (auto& load : loads)
         {
-            const juce::File file (load.path);
-            load.reader = PadReader::start (engine.readerThreads, engine.readerFactory, file, file.getSize(), anyOpened);
+            load.reader = PadReader::start (engine.readerThreads, engine.readerFactory, engine.fileLooker,
+                                            juce::File (load.path), anyOpened);
         }
     }
 
@@ -147,8 +147,12 @@ public:
         PadLoadMarks::finish (finished);
 
         for (auto load = over; load != loads.end(); ++load)
+        {
             if (*load->opened == Open::ready && engine.install (*load->slot, std::move (load->reader), load->path, load->generation))
                 ++numInstalled;
+            else if (*load->opened == Open::refused && load->reader != nullptr && load->reader->foundNoRegularFile())
+                tellNotARegularFile (*load);
+        }
 
         loads.erase (over, loads.end());
         return ! loads.empty();
@@ -219,6 +223,20 @@ private:
         return kept;
     }
 
+    /** A pad listed in "soundboard.json" (or offered again) whose path names a folder,
+        a FIFO or a device says so; a load the user asked for leaves its pad as it was. */
+    void tellNotARegularFile (const Load& load)
+    {
+        if (load.generation < 0)
+            return;
+
+        auto& slot = *load.slot;
+        const std::lock_guard<std::mutex> change (slot.changeLock);
+
+        if (load.generation == slot.generation && ! slot.player.hasSample())
+            engine.markNotLoaded (slot, load.path, notRegularFileProblem);
+    }
+
     SoundboardEngine& engine;
     std::vector<Load> loads;
 
@@ -235,16 +253,13 @@ SoundboardEngine::SoundboardEngine()
 {
 }
 
-SoundboardEngine::SoundboardEngine (ReaderFactory factory)
-    : readerFactory (std::move (factory))
+SoundboardEngine::SoundboardEngine (ReaderFactory factory, FileLooker looker)
+    : readerFactory (std::move (factory)), fileLooker (std::move (looker))
 {
     for (auto& pad : pads)
         pad = std::make_unique<PadSlot>();
 
     loadSettings();
-
-    backgroundThread = std::make_unique<BackgroundThread> (*this);
-    backgroundThread->startThread();
 }
 
 SoundboardEngine::~SoundboardEngine()
@@ -253,7 +268,16 @@ SoundboardEngine::~SoundboardEngine()
     // (their pads keep their paths for the file), then every reader thread is joined.
     closing.store (true, std::memory_order_release);
     readerThreads.cancelAll();
-    backgroundThread->stopThread (5000);
+
+    // The background thread never touches a pad's file and gives up every open still
+    // going once the engine closes, so it ends within moments: it is waited for, never
+    // killed.
+    if (backgroundThread != nullptr)
+    {
+        backgroundThread->signalThreadShouldExit();
+        backgroundThread->notify();
+        backgroundThread->waitForThreadToExit (-1);
+    }
 
     // A reader that ends now clears its note, and so does one still waiting for a read
     // of its device; one still busy in its decoder keeps it, so the next start leaves
@@ -287,6 +311,14 @@ void SoundboardEngine::prepareToPlay (double newSampleRate, int newBlockSize)
 
     for (auto& pad : pads)
         pad->player.prepare (sampleRate);
+
+    // Only an instance that plays reads its pads' files: one a host builds just to
+    // scan the plug-in never starts a reader.
+    if (backgroundThread == nullptr)
+    {
+        backgroundThread = std::make_unique<BackgroundThread> (*this);
+        backgroundThread->startThread();
+    }
 }
 
 void SoundboardEngine::releaseResources()
@@ -319,9 +351,8 @@ bool SoundboardEngine::loadPad (int pad, const juce::File& file, const std::atom
 {
     auto* slot = getPad (pad);
 
-    // Only plain files are opened: a FIFO or device with an audio file's name
-    // would block the thread that opens it.
-    if (slot == nullptr || ! juce::File::isAbsolutePath (file.getFullPathName()) || ! isRegularFile (file))
+    // The path is looked at by the reader, on its own thread, never here.
+    if (slot == nullptr || ! juce::File::isAbsolutePath (file.getFullPathName()))
         return false;
 
     PadLoads load (*this);
@@ -588,7 +619,7 @@ void SoundboardEngine::loadListedPads()
         // One that did not finish last time waits for the user to try it again.
         if (leftOver.contains (path))
             markNotLoaded (*pads[i], path, unfinishedLoadProblem);
-        else if (! closing.load() && isRegularFile (juce::File (path)))
+        else if (! closing.load())
             loads.add (*pads[i], path, generation, std::move (inFlight));
     }
 

@@ -47,10 +47,15 @@ inline constexpr std::array<const char*, PlaybackMode::count + RetriggerBehavior
     Decoders are not this project's code, so no call into one is ever waited for
     without a bound (see PadReader), and every one of them reads its file through an
     input the engine can cancel: destroying the engine cancels every reader and joins
-    every reader thread, so none runs on after it. The pads listed in "soundboard.json"
-    are loaded on the engine's own background thread, so building the engine decodes
-    nothing; such a pad shows as loading until it is ready, however long its file, for
-    as long as the reads of its file keep coming back. A file whose load did not finish
+    every reader thread, so none runs on after it. Even a look at a pad's file (is it
+    there, is it a regular file, how long is it) happens only on that file's reader
+    thread, since a device that does not answer can hold a look as long as a read.
+    The pads listed in "soundboard.json" are loaded on the engine's own background
+    thread, started by the first prepareToPlay: building the engine reads no pad file,
+    so a host that builds an instance only to scan the plug-in costs no thread. Such a
+    pad shows as loading from the start until it is ready, however long its file, for
+    as long as the reads of its file keep coming back; one whose path names a folder,
+    FIFO or device shows as not loaded, with the reason. A file whose load did not finish
     in an earlier run (see PadLoadMarks) is not loaded again by itself: the pad shows as
     not loaded, with the reason, until the user loads it by hand.
 
@@ -80,6 +85,7 @@ public:
     static constexpr int numPads = 12;
 
     using ReaderFactory = PadReader::ReaderFactory;
+    using FileLooker = PadReader::FileLooker;
 
     /** How long a pad file's open (its reader made and its first second decoded) may
         go without a read of the file coming back before the reader is given up, and
@@ -90,22 +96,26 @@ public:
     /** The one-line reasons a pad with an assigned file shows as not loaded. */
     static constexpr const char* unfinishedLoadProblem = "Not loaded: its last load did not finish";
     static constexpr const char* stuckReaderProblem = "Not loaded: the file stopped responding";
+    static constexpr const char* notRegularFileProblem = "Not loaded: not a regular file";
 
-    /** Registers the audio formats, creates twelve empty pads, reads "soundboard.json"
-        and starts loading the pads it lists in the background. */
+    /** Registers the audio formats, creates twelve empty pads and reads
+        "soundboard.json"; the pads it lists show as loading until the first
+        prepareToPlay loads them in the background. */
     SoundboardEngine();
 
     /** The same, with every pad file opened through the factory instead of the
-        registered formats. */
-    explicit SoundboardEngine (ReaderFactory readerFactory);
+        registered formats, and its path looked at through the looker. */
+    explicit SoundboardEngine (ReaderFactory readerFactory, FileLooker looker = PadReader::lookAt);
 
     /** Cancels every reader, stops the background thread, joins every reader thread
         (waiting at most readTimeoutMs for one inside a call the system does not return
-        from), writes "soundboard.json", then frees the pads. */
+        from, or a look at its file the system does not answer, and letting it go after
+        that), writes "soundboard.json", then frees the pads. Nothing is killed. */
     ~SoundboardEngine();
 
     //==============================================================================
-    /** Sizes the mix buffer and sets every pad's rate conversion. */
+    /** Sizes the mix buffer and sets every pad's rate conversion; the first call starts
+        loading the pads listed in "soundboard.json". */
     void prepareToPlay (double newSampleRate, int newBlockSize);
     void releaseResources();
 
@@ -116,13 +126,15 @@ public:
     //==============================================================================
     /** Opens the file for the pad and decodes its first second; the pad is then
         stopped at its start, and mode, retrigger option and gain stay as they were.
-        Returns false, leaving the pad as it was, when the number is out of range or
-        no reader opens the file; a WAV or AIFF file must first pass PadFileCheck, so
-        no header can make the load crash or take longer than the file's size explains.
+        Returns false, leaving the pad as it was, when the number is out of range, the
+        path names no regular file, or no reader opens the file; a WAV or AIFF file must
+        first pass PadFileCheck, so no header can make the load crash or take longer
+        than the file's size explains.
 
-        The open runs on a thread of its own and is waited for while its reads keep
-        coming back; a reader none of whose reads comes back for openTimeoutMs is given
-        up (false; an empty pad then shows the file as not loaded, with the reason).
+        The look at the path and the open run on a thread of their own and are waited
+        for while the reads keep coming back; a reader whose look or reads do not come
+        back for openTimeoutMs is given up (false; an empty pad then shows the file as
+        not loaded, with the reason). Works whether or not the engine is prepared.
         When hurry is given and turns true, the wait ends within a fifth of a second. */
     bool loadPad (int pad, const juce::File& file, const std::atomic<bool>* hurry = nullptr);
 
@@ -186,6 +198,7 @@ private:
     void watchReaders();
 
     ReaderFactory readerFactory;
+    FileLooker fileLooker;
     PadReader::Threads readerThreads;
     std::array<std::unique_ptr<PadSlot>, numPads> pads;
     // Pads for the background thread to load: those listed at start, and those offered
@@ -203,6 +216,7 @@ private:
     double sampleRate = 44100.0;
     int blockSize = 512;
     juce::AudioBuffer<float> mixBuffer;
+    // Started by the first prepareToPlay.
     std::unique_ptr<BackgroundThread> backgroundThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundboardEngine)

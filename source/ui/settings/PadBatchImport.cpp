@@ -33,7 +33,7 @@ PadBatchImport::PadBatchImport (PadFileLoader& loader, const juce::Array<juce::F
                                                               self->fileDone (loaded);
                                                       });
 
-        // A path that is not an existing file never reaches the loader.
+        // An empty path never reaches the loader.
         if (! queued)
             fileDone (false);
     }
