@@ -111,7 +111,12 @@ namespace testsupport::m4a
         auto* stream = avformat_new_stream (muxer.context, nullptr);
         avcodec_parameters_from_context (stream->codecpar, codec);
         stream->time_base = { 1, rate };
-        avformat_write_header (muxer.context, nullptr);
+
+        if (avformat_write_header (muxer.context, nullptr) < 0)
+        {
+            avcodec_free_context (&codec);
+            return {};
+        }
 
         auto* frame = av_frame_alloc();
         auto* packet = av_packet_alloc();
@@ -188,7 +193,9 @@ namespace testsupport::m4a
             stream->time_base = { 1, 44100 };
         }
 
-        avformat_write_header (muxer.context, nullptr);
+        if (avformat_write_header (muxer.context, nullptr) < 0)
+            return {};
+
         auto* packet = av_packet_alloc();
 
         for (int i = 0; i < 10; ++i)
