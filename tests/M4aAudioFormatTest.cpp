@@ -196,6 +196,8 @@ TEST_F (M4aPads, FilesThatAreNotWholeAacOrAppleLosslessLeaveThePadAsItWas)
         { "empty",                   {} },
         { "text",                    { "not a sound at all", 18 } },
         { "noise",                   noise },
+        { "fragmented",              testsupport::m4a::audioFile (AV_CODEC_ID_AAC, 1, 44100, 44100, [] (int, int) { return 0.25f; },
+                                                                 16, "frag_keyframe+empty_moov") },
         { "a video track only",      testsupport::m4a::fileOfOneTrack (AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG4) },
         { "an MP3 track",            testsupport::m4a::fileOfOneTrack (AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_MP3) },
     };

@@ -92,8 +92,10 @@ namespace testsupport::m4a
 
     /** `frames` frames of the tone encoded with the codec (AV_CODEC_ID_AAC or
         AV_CODEC_ID_ALAC) in an ".m4a" file; Apple Lossless keeps `bits` bits (16 or
-        24) of each sample. */
-    inline juce::MemoryBlock audioFile (AVCodecID codecId, int channels, int rate, int frames, const Tone& tone, int bits = 16)
+        24) of each sample. `movFlags` are the muxer's, such as "frag_keyframe+empty_moov"
+        for a fragmented file. */
+    inline juce::MemoryBlock audioFile (AVCodecID codecId, int channels, int rate, int frames, const Tone& tone, int bits = 16,
+                                        const char* movFlags = nullptr)
     {
         const auto* encoder = avcodec_find_encoder (codecId);
         auto* codec = avcodec_alloc_context3 (encoder);
@@ -112,7 +114,15 @@ namespace testsupport::m4a
         avcodec_parameters_from_context (stream->codecpar, codec);
         stream->time_base = { 1, rate };
 
-        if (avformat_write_header (muxer.context, nullptr) < 0)
+        AVDictionary* options = nullptr;
+
+        if (movFlags != nullptr)
+            av_dict_set (&options, "movflags", movFlags, 0);
+
+        const auto written = avformat_write_header (muxer.context, &options);
+        av_dict_free (&options);
+
+        if (written < 0)
         {
             avcodec_free_context (&codec);
             return {};
