@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -228,15 +229,14 @@ TEST_F (M4aPads, FilesThatAreNotWholeAacOrAppleLosslessLeaveThePadAsItWas)
 
 namespace
 {
-    /** The input's stream, cancelled when its read number `cancelAt` begins (counting
-        from 1), as when a load is given up while the device does not answer; a read
-        after that comes back empty, as every read of a cancelled input does. Counts
-        the reads made after the cancel. */
-    class CancelledAtRead : public juce::InputStream
+    /** The input's stream, with a look at each read before it is made (numbered from
+        1): a read can be held there, or the input cancelled, as when a device stops
+        answering and its load is given up. */
+    class WatchedStream : public juce::InputStream
     {
     public:
-        CancelledAtRead (PadInput& in, int readToCancelAt, std::atomic<int>& readsAfter)
-            : input (in), stream (in.open()), cancelAt (readToCancelAt), afterCancel (readsAfter)
+        WatchedStream (PadInput& in, std::function<void (int readNumber)> beforeEachRead)
+            : stream (in.open()), beforeRead (std::move (beforeEachRead))
         {
         }
 
@@ -247,22 +247,15 @@ namespace
 
         int read (void* destination, int maxBytes) override
         {
-            if (++reads == cancelAt)
-                input.cancel();
-
-            if (input.isCancelled())
-                ++afterCancel;
-
+            beforeRead (++reads);
             return stream->read (destination, maxBytes);
         }
 
         int reads = 0;
 
     private:
-        PadInput& input;
         std::unique_ptr<juce::InputStream> stream;
-        const int cancelAt;
-        std::atomic<int>& afterCancel;
+        std::function<void (int)> beforeRead;
     };
 } // namespace
 
@@ -283,8 +276,7 @@ TEST_F (M4aPads, AnOpenCancelledAtAnyOfItsReadsEndsAtOnce)
         int readsOfAnOpen = 0;
         {
             PadInput input (file);
-            std::atomic<int> unused { 0 };
-            auto* stream = new CancelledAtRead (input, -1, unused);
+            auto* stream = new WatchedStream (input, [] (int) {});
             std::unique_ptr<juce::AudioFormatReader> reader (M4aAudioFormat().createReaderFor (stream, true));
             ASSERT_NE (reader, nullptr);
             juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->sampleRate);
@@ -301,9 +293,15 @@ TEST_F (M4aPads, AnOpenCancelledAtAnyOfItsReadsEndsAtOnce)
             for (int cancelAt = 1; cancelAt <= readsOfAnOpen; ++cancelAt)
             {
                 PadInput input (file);
-                std::atomic<int> readsAfterCancel { 0 };
-                std::unique_ptr<juce::AudioFormatReader> reader (
-                    M4aAudioFormat().createReaderFor (new CancelledAtRead (input, cancelAt, readsAfterCancel), true));
+                int readsAfterCancel = 0;
+                std::unique_ptr<juce::AudioFormatReader> reader (M4aAudioFormat().createReaderFor (
+                    new WatchedStream (input, [&input, &readsAfterCancel, cancelAt] (int read)
+                    {
+                        if (read == cancelAt)
+                            input.cancel();
+
+                        readsAfterCancel += input.isCancelled() ? 1 : 0;
+                    }), true));
 
                 if (reader != nullptr)
                 {
@@ -345,34 +343,18 @@ TEST_F (M4aPads, AnOpenThatStallsIsGivenUpAndThePadKeepsItsSample)
             if (input.getFile().getFileName() != "stalls.m4a")
                 return PadFileCheck::createReaderFor (*formats, input);
 
-            struct Stalling : public juce::InputStream
+            const auto stall = [&input, &stalled] (int read)
             {
-                Stalling (PadInput& in, std::atomic<bool>& flag) : input (in), stream (in.open()), stalledFlag (flag) {}
-                juce::int64 getTotalLength() override    { return stream->getTotalLength(); }
-                juce::int64 getPosition() override       { return stream->getPosition(); }
-                bool isExhausted() override              { return stream->isExhausted(); }
-                bool setPosition (juce::int64 to) override  { return stream->setPosition (to); }
+                if (read <= 3)
+                    return;
 
-                int read (void* destination, int maxBytes) override
-                {
-                    if (++reads > 3)
-                    {
-                        stalledFlag = true;
+                stalled = true;
 
-                        while (! input.isCancelled())
-                            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                    }
-
-                    return stream->read (destination, maxBytes);
-                }
-
-                PadInput& input;
-                std::unique_ptr<juce::InputStream> stream;
-                std::atomic<bool>& stalledFlag;
-                int reads = 0;
+                while (! input.isCancelled())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
             };
 
-            return std::unique_ptr<juce::AudioFormatReader> (M4aAudioFormat().createReaderFor (new Stalling (input, stalled), true));
+            return std::unique_ptr<juce::AudioFormatReader> (M4aAudioFormat().createReaderFor (new WatchedStream (input, stall), true));
         });
 
         engine.prepareToPlay (48000.0, blockSize);
