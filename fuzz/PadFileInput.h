@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/soundboard/M4aAudioFormat.h"
 #include "engine/soundboard/Mpg123AudioFormat.h"
 #include "support/PadFileBytes.h"
 
@@ -25,6 +26,7 @@ namespace padfileinput
             auto* m = new juce::AudioFormatManager();
             m->registerBasicFormats();
             m->registerFormat (new Mpg123AudioFormat(), false);
+            m->registerFormat (new M4aAudioFormat(), false);
             return m;
         }();
 
@@ -204,6 +206,54 @@ namespace padfileinput
         }
 
         return file.size();
+    }
+
+    //==============================================================================
+    // MPEG-4
+
+    inline std::uint32_t readBig32 (const std::uint8_t* p)  { return ((std::uint32_t) p[0] << 24) | ((std::uint32_t) p[1] << 16) | ((std::uint32_t) p[2] << 8) | p[3]; }
+    inline void writeBig32 (std::uint8_t* p, std::uint32_t v)  { for (int i = 0; i < 4; ++i) p[i] = (std::uint8_t) (v >> (24 - 8 * i)); }
+
+    /** Where a box starts (its 8-byte header) and how long it says it is. */
+    struct Mp4Box
+    {
+        size_t start;
+        std::uint32_t size;
+        bool isContainer;
+    };
+
+    /** The boxes of an MPEG-4 file, those inside the containers that lead to a
+        track's sample tables included, as far as their sizes hold; empty for a file
+        that does not begin with "ftyp". */
+    inline std::vector<Mp4Box> mp4Boxes (const Bytes& file)
+    {
+        std::vector<Mp4Box> boxes;
+
+        if (! hasAt (file, 4, "ftyp", 4))
+            return boxes;
+
+        const auto walk = [&] (auto& self, size_t from, size_t to, int depth) -> void
+        {
+            for (auto p = from; p + 8 <= to && boxes.size() < 512;)
+            {
+                const auto size = readBig32 (file.data() + p);
+                const auto isContainer = depth < 6 && (hasAt (file, p + 4, "moov", 4) || hasAt (file, p + 4, "trak", 4)
+                                                       || hasAt (file, p + 4, "mdia", 4) || hasAt (file, p + 4, "minf", 4)
+                                                       || hasAt (file, p + 4, "stbl", 4) || hasAt (file, p + 4, "edts", 4));
+                boxes.push_back ({ p, size, isContainer });
+
+                if (size < 8 || size > to - p)
+                    break;
+
+                if (isContainer)
+                    self (self, p + 8, p + size, depth + 1);
+
+                p += size;
+            }
+        };
+
+        walk (walk, 0, file.size(), 0);
+        return boxes;
     }
 
     /** A RIFF/WAVE file of a "fmt " chunk with the format tag and the bytes as its data. */

@@ -6,7 +6,8 @@
 // Besides libFuzzer's byte-level changes, the target's own mutations know the
 // containers: they chain Ogg streams and change the channels and rate their
 // identification headers give, change STREAMINFO fields, seek tables and block headers
-// of FLAC files, and change a WAVE file's format tag or wrap another input in one.
+// of FLAC files, change the sizes of MPEG-4 boxes and the words in a track's tables,
+// and change a WAVE file's format tag or wrap another input in one.
 // Every Ogg page's checksum is set right after a change, so the decoder reads the
 // page instead of skipping it. Run it with -timeout to catch a reader that never
 // returns.
@@ -291,6 +292,33 @@ namespace
     }
 
     //==============================================================================
+    /** Sets an MPEG-4 box's size, or a 32-bit word in the body of one that is not a
+        container (the entry counts, sizes and offsets of a track's sample tables, the
+        sample entry's channels and rate, an edit's length). */
+    bool changeMp4Box (Bytes& file, Random& random)
+    {
+        const auto boxes = padfileinput::mp4Boxes (file);
+
+        if (boxes.empty())
+            return false;
+
+        const auto& box = boxes[random() % boxes.size()];
+        const auto end = juce::jmin ((size_t) box.start + box.size, file.size());
+
+        if (box.isContainer || random() % 4 == 0 || box.start + 12 > end)
+        {
+            padfileinput::writeBig32 (file.data() + box.start,
+                                      (std::uint32_t) interestingValue (random, 32, file.size(), box.size));
+            return true;
+        }
+
+        const auto words = (end - box.start - 8) / 4;
+        auto* word = file.data() + box.start + 8 + 4 * (random() % words);
+        padfileinput::writeBig32 (word, (std::uint32_t) interestingValue (random, 32, file.size(), padfileinput::readBig32 (word)));
+        return true;
+    }
+
+    //==============================================================================
     constexpr std::uint16_t vorbisTags[] = { 0x674f, 0x6750, 0x6751, 0x676f, 0x6770, 0x6771 };
 
     /** Sets the format tag of a WAVE file's "fmt " chunk. */
@@ -336,6 +364,9 @@ namespace
                 default: return changeFlacBlockHeader (file, random);
             }
         }
+
+        if (! padfileinput::mp4Boxes (file).empty())
+            return changeMp4Box (file, random);
 
         return changeFormatTag (file, random);
     }

@@ -7,6 +7,7 @@
 #include "engine/ParamIDs.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "presets/PresetFiles.h"
+#include "support/M4aFiles.h"
 #include "support/PadFileBytes.h"
 
 namespace
@@ -159,6 +160,17 @@ int main (int argc, char** argv)
         writePadSeed (padFolder, "no-total.flac", pf::flacWithoutTotal (pf::flacFile (1, 16, 8000, 9000)));
         writePadSeed (padFolder, "constant-frames.flac", pf::flacOfConstantFrames (4000));
         writePadSeed (padFolder, "long.mp3", silentMp3 (100));
+
+        // ".m4a" files made by libavcodec's own encoders: AAC and Apple Lossless, one
+        // of them longer than the second a pad keeps in memory, and files whose only
+        // track is one the pads do not play.
+        const auto tone = [] (int channel, int index) { return 0.5f * std::sin (0.05f * (float) (index * (channel + 1))); };
+        writePadSeed (padFolder, "stereo-aac.m4a", testsupport::m4a::audioFile (AV_CODEC_ID_AAC, 2, 44100, 4096, tone));
+        writePadSeed (padFolder, "long-aac.m4a", testsupport::m4a::audioFile (AV_CODEC_ID_AAC, 1, 8000, 9000, tone));
+        writePadSeed (padFolder, "mono-alac.m4a", testsupport::m4a::audioFile (AV_CODEC_ID_ALAC, 1, 22050, 5000, tone));
+        writePadSeed (padFolder, "stereo24-alac.m4a", testsupport::m4a::audioFile (AV_CODEC_ID_ALAC, 2, 8000, 9000, tone, 24));
+        writePadSeed (padFolder, "video.m4a", testsupport::m4a::fileOfOneTrack (AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG4));
+        writePadSeed (padFolder, "mp3-track.m4a", testsupport::m4a::fileOfOneTrack (AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_MP3));
     }
 
     return 0;

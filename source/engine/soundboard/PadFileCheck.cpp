@@ -1,4 +1,6 @@
 #include "PadFileCheck.h"
+#include "M4aAudioFormat.h"
+#include "Mp4ContainerCheck.h"
 #include "OggVorbisCheck.h"
 #include "PadFlacReader.h"
 
@@ -472,6 +474,18 @@ namespace
         return readerOver (format, in.release());
     }
 
+    std::unique_ptr<juce::AudioFormatReader> openM4a (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> in)
+    {
+        {
+            juce::BufferedInputStream buffered (*in, 4096);
+
+            if (! Mp4ContainerCheck::isSafeToRead (buffered, in->getTotalLength()))
+                return {};
+        }
+
+        return readerOver (format, in.release());
+    }
+
     //==============================================================================
     constexpr int flacStreamInfoBytes = 34;
 
@@ -628,6 +642,9 @@ namespace
 
         if (dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr)
             return openOggVorbis (format, std::move (in));
+
+        if (dynamic_cast<M4aAudioFormat*> (&format) != nullptr)
+            return openM4a (format, std::move (in));
 
         return readerOver (format, in.release());
     }

@@ -28,7 +28,9 @@
     not). A FLAC file's metadata blocks must lie inside the file and its STREAMINFO
     must claim no more samples than its frames could hold; it is read by PadFlacReader
     over a view of only the STREAMINFO and the frames, so the seek table is never seen
-    and libFLAC is never asked to seek.
+    and libFLAC is never asked to seek. An ".m4a" file's top-level boxes must be whole
+    and hold one index of bounded size (see Mp4ContainerCheck) before the demuxer reads
+    it (see M4aAudioFormat).
 
     A file whose reader finds not one whole frame is refused like one no reader opens. */
 class PadFileCheck

@@ -1,5 +1,6 @@
 #include "SoundboardEngine.h"
 #include "../DataFiles.h"
+#include "M4aAudioFormat.h"
 #include "Mpg123AudioFormat.h"
 #include "PadFileCheck.h"
 #include "PadLoadMarks.h"
@@ -53,6 +54,7 @@ namespace
         auto formats = std::make_shared<juce::AudioFormatManager>();
         formats->registerBasicFormats();
         formats->registerFormat (new Mpg123AudioFormat(), false);
+        formats->registerFormat (new M4aAudioFormat(), false);
 
         return [formats] (PadInput& input)
         {
