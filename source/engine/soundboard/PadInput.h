@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 /** One pad file's bytes, as every decoder of the file reads them.
@@ -20,7 +21,12 @@
 class PadInput
 {
 public:
-    explicit PadInput (juce::File fileToRead);
+    /** Opens a stream of the file's bytes from its start; null when it cannot. */
+    using Source = std::function<std::unique_ptr<juce::InputStream> (const juce::File&)>;
+
+    /** Reads the file itself, or, given a source, whatever stands between the file and
+        its decoders (a device that stalls or fails, in the tests). */
+    explicit PadInput (juce::File fileToRead, Source sourceToUse = {});
     ~PadInput();
 
     const juce::File& getFile() const noexcept  { return file; }
@@ -58,6 +64,7 @@ private:
     class Stream;
 
     const juce::File file;
+    const Source source;
     std::atomic<bool> cancelled { false };
     std::atomic<juce::uint32> lastReadMs { 0 };
     std::atomic<juce::uint32> readSinceMs { 0 };
