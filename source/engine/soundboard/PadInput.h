@@ -8,12 +8,12 @@
 
 /** One pad file's bytes, as every decoder of the file reads them.
 
-    Every stream a decoder gets for the file (our FLAC reader's, JUCE's readers',
-    libmpg123's) comes from open(), and every such stream can be cancelled at once from
-    any thread: after cancel(), each read returns nothing, each seek fails and the
-    stream reads as exhausted, so a decoder unwinds at its next read however deep into
-    the file it is. A read already inside the system when cancel() comes ends as the
-    system ends it; the next one fails.
+    Every stream a decoder gets for the file (our FLAC and Ogg readers', JUCE's WAV
+    and AIFF readers', libmpg123's) comes from open(), and every such stream can be
+    cancelled at once from any thread: after cancel(), each read returns nothing, each
+    seek fails and the stream reads as exhausted, so a decoder unwinds at its next read
+    however deep into the file it is. A read already inside the system when cancel()
+    comes ends as the system ends it; the next one fails.
 
     The input also tells how its reads are going, so a slow device can be told from a
     decoder that does nothing: when the last read returned, and since when a read has
