@@ -128,12 +128,16 @@ int main (int argc, char** argv)
         writePadSeed (padFolder, "float.aif", pf::formFile ("AIFC", { pf::aiffCommon (1, 64, 32, 44100, "fl32"),
                                                                        pf::aiffSound (pf::encodeFrames (1, 64, 32, true, true)) }));
 
-        // Files JUCE's FLAC and Ogg readers (and libvorbis) alone crash or hang on.
+        // Files JUCE's FLAC and Ogg readers (and libvorbis) alone crash, hang or leak on.
         writePadSeed (padFolder, "chain.ogg", pf::oggChainOfFewerChannels());
         writePadSeed (padFolder, "chain.wav", pf::oggChainInWav());
         writePadSeed (padFolder, "totals.flac", pf::flacOfImpossibleTotals());
         writePadSeed (padFolder, "codebook.ogg", pf::oggWithBrokenCodebook (44100));
         writePadSeed (padFolder, "mono-frames.flac", pf::flacOfMonoFramesCalledStereo());
+        writePadSeed (padFolder, "later-link.ogg", pf::oggChainWithEditedSecondLink ([] (juce::uint8*, juce::uint8* comment)
+        {
+            comment[10] = 0x7f;   // a vendor longer than the comment header
+        }));
 
         // Legal FLAC and Ogg Vorbis files: plain, with every kind of metadata block, and
         // chained; and Vorbis in a WAVE wrapper.

@@ -37,21 +37,12 @@ namespace
         bool failed = false;
     };
 
-    constexpr int frameBytes = 417;        // MPEG-1 layer III, 128 kbit/s, 44.1 kHz, no padding
-    constexpr int samplesPerFrame = 1152;
+    constexpr int frameBytes = testsupport::padfiles::mp3FrameBytes;
+    constexpr int samplesPerFrame = testsupport::padfiles::mp3SamplesPerFrame;
 
-    /** Silent mono frames: a frame header, then zeroed side information and main data. */
     juce::MemoryBlock silentFrames (int numFrames)
     {
-        juce::MemoryBlock block ((size_t) (frameBytes * numFrames), true);
-
-        for (int f = 0; f < numFrames; ++f)
-        {
-            auto* frame = static_cast<juce::uint8*> (block.getData()) + f * frameBytes;
-            frame[0] = 0xff; frame[1] = 0xfb; frame[2] = 0x90; frame[3] = 0xc4;
-        }
-
-        return block;
+        return testsupport::padfiles::mp3OfSilentFrames (numFrames);
     }
 
     std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::MemoryBlock& bytes)

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/PluginProcessor.h"
+#include "engine/soundboard/Mpg123AudioFormat.h"
+#include "engine/soundboard/PadFileCheck.h"
 #include "engine/soundboard/PadFileLoader.h"
 #include "engine/soundboard/PadLoadMarks.h"
+#include "engine/soundboard/PadStream.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "support/ChildRun.h"
 #include "support/PadFileBytes.h"
@@ -14,6 +17,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
@@ -24,9 +28,12 @@
 // pad whose open hangs is given up while every other pad plays on and the engine can
 // still be prepared, changed and closed; a late read-ahead leaves its pad silent and
 // playing on once the read comes back; no reader thread outlives its engine, and a
-// reader given up stops at its next read; a load that never finished is not tried
+// reader given up stops at its next read, whatever its decoder is doing; a file that
+// cannot be read past a point ends there; a load that never finished is not tried
 // again at the next start until the user asks for it; and damaged files built here
 // load, play, restart and close within a deadline in a process of their own.
+
+namespace pf = testsupport::padfiles;
 
 namespace
 {
@@ -284,6 +291,80 @@ namespace
         const PadInput& input;
         bool stalled = false;
     };
+
+    /** What stands between a pad file and its decoders: its reads are counted, the one
+        numbered stallAt (from 1) waits until let go, as a read of a disk spinning up
+        waits whatever its reader wants meanwhile, and nothing from the byte failFrom on
+        can be read, as on a device failing there. Shared with the reader threads. */
+    struct Device
+    {
+        std::atomic<int> reads { 0 };
+        int stallAt = 0;
+        std::atomic<bool> stalled { false }, letGo { false };
+        std::atomic<juce::int64> failFrom { std::numeric_limits<juce::int64>::max() };
+    };
+
+    class DeviceStream : public juce::InputStream
+    {
+    public:
+        DeviceStream (const juce::File& file, std::shared_ptr<Device> deviceToUse)
+            : in (file), device (std::move (deviceToUse)) {}
+
+        bool failedToOpen() const               { return in.failedToOpen(); }
+        juce::int64 getTotalLength() override   { return in.getTotalLength(); }
+        bool isExhausted() override              { return in.isExhausted(); }
+        juce::int64 getPosition() override       { return in.getPosition(); }
+        bool setPosition (juce::int64 newPosition) override  { return in.setPosition (newPosition); }
+
+        int read (void* destination, int maxBytes) override
+        {
+            if (++device->reads == device->stallAt)
+            {
+                device->stalled = true;
+
+                while (! device->letGo)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            const auto readable = device->failFrom.load() - in.getPosition();
+            return readable > 0 ? in.read (destination, (int) juce::jmin ((juce::int64) maxBytes, readable)) : 0;
+        }
+
+    private:
+        juce::FileInputStream in;
+        std::shared_ptr<Device> device;
+    };
+
+    PadInput::Source through (std::shared_ptr<Device> device)
+    {
+        return [device] (const juce::File& file) -> std::unique_ptr<juce::InputStream>
+        {
+            auto stream = std::make_unique<DeviceStream> (file, device);
+            return stream->failedToOpen() ? nullptr : std::move (stream);
+        };
+    }
+
+    /** The file's stream as a pad's reader opens it: checked, decoded by the engine's
+        formats, its head read. */
+    std::unique_ptr<PadStream> openStream (PadInput& input)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        formats.registerFormat (new Mpg123AudioFormat(), false);
+        return PadStream::open (PadFileCheck::createReaderFor (formats, input), input.getFile().getSize());
+    }
+
+    /** The open, then read-ahead until the ring is full. */
+    std::unique_ptr<PadStream> openAndReadAhead (PadInput& input)
+    {
+        auto stream = openStream (input);
+
+        while (stream != nullptr && stream->readAhead())
+        {
+        }
+
+        return stream;
+    }
 
     class PadContainment : public ::testing::Test
     {
@@ -770,6 +851,151 @@ TEST_F (PadContainment, AGivenUpReaderStopsAtItsNextRead)
     EXPECT_TRUE (outcome.finished) << "the reader went on at the deadline";
     EXPECT_EQ (outcome.signal, 0);
     EXPECT_EQ (outcome.exitCode, 0);
+}
+
+TEST_F (PadContainment, EveryDecoderUnwindsOnceItsInputIsCancelledWhereverItsOpenStalls)
+{
+    // Each format's open and first read-ahead, with one of its reads waiting for a
+    // device that answers only after the reader has been given up (a read the system
+    // is in cannot be cancelled): once that read returns, the decoder unwinds and its
+    // thread ends, at every read. In a process of its own, which ends a thread that
+    // would not.
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    const auto flac = pf::flacFile (2, 16, 8000, 12000);
+
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+
+    const Case cases[] {
+        { "WAV",                        "a.wav",  pf::writtenBy (wav, 2, 16, 8000, 12000) },
+        { "AIFF",                       "a.aiff", pf::writtenBy (aiff, 2, 16, 8000, 12000) },
+        { "FLAC",                       "a.flac", flac },
+        { "FLAC not giving its length", "b.flac", pf::flacWithoutTotal (flac) },
+        { "Ogg Vorbis",                 "a.ogg",  pf::oggFile (2, 44100, 3 * 44100) },
+        { "chained Ogg Vorbis",         "b.ogg",  pf::oggChain (pf::oggFile (2, 8000, 12000), pf::oggFile (2, 8000, 12000)) },
+        { "MP3",                        "a.mp3",  pf::mp3OfSilentFrames (100) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = writeBytes (c.name, c.bytes);
+
+        // The reads of an open that nothing holds up.
+        const auto counting = std::make_shared<Device>();
+        {
+            PadInput input (file, through (counting));
+            ASSERT_NE (openAndReadAhead (input), nullptr);
+        }
+
+        const auto reads = counting->reads.load();
+
+        const auto outcome = testsupport::runInChildProcess ([&file, reads]
+        {
+            for (int stallAt = 1; stallAt <= reads; ++stallAt)
+            {
+                const auto device = std::make_shared<Device>();
+                device->stallAt = stallAt;
+                const auto input = std::make_shared<PadInput> (file, through (device));
+                const auto ended = std::make_shared<std::atomic<bool>> (false);
+
+                std::thread reader ([input, ended]
+                {
+                    openAndReadAhead (*input);
+                    ended->store (true);
+                });
+
+                waitFor ([&device, &ended] { return device->stalled || ended->load(); }, 5000);
+                input->cancel();
+                device->letGo = true;
+
+                if (! waitFor ([&ended] { return ended->load(); }, 2000))
+                {
+                    reader.detach();
+                    return juce::jmin (stallAt, 255);
+                }
+
+                reader.join();
+            }
+
+            return 0;
+        }, std::chrono::seconds (60));
+
+        EXPECT_TRUE (outcome.finished) << "still running at the deadline";
+        EXPECT_EQ (outcome.signal, 0);
+        EXPECT_EQ (outcome.exitCode, 0) << "went on after read " << outcome.exitCode << " of " << reads << " came back";
+    }
+}
+
+TEST_F (PadContainment, AFileThatCannotBeReadPastAPointEndsThere)
+{
+    // Thirty seconds that cannot be read past a quarter of their bytes once they play,
+    // the device failing from there on or the file cut short there: the sample ends
+    // about there, as at its end, and does not play silence to the length its header
+    // gave, or for ever. The reader and the renderer take turns, with no clock.
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    constexpr int fileRate = 8000;
+    constexpr int frames = 30 * fileRate;
+    const auto flac = pf::flacFile (1, 16, fileRate, frames);
+    constexpr int mp3Frames = 30 * 44100 / pf::mp3SamplesPerFrame;
+
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::int64 frames;
+    };
+
+    const Case cases[] {
+        { "WAV",                        "a.wav",  pf::writtenBy (wav, 1, 16, fileRate, frames),  frames },
+        { "AIFF",                       "a.aiff", pf::writtenBy (aiff, 1, 16, fileRate, frames), frames },
+        { "FLAC",                       "a.flac", flac,                                          frames },
+        { "FLAC not giving its length", "b.flac", pf::flacWithoutTotal (flac),                   frames },
+        { "Ogg Vorbis",                 "a.ogg",  pf::oggFile (1, fileRate, frames),             frames },
+        { "MP3",                        "a.mp3",  pf::mp3OfSilentFrames (mp3Frames),             mp3Frames * pf::mp3SamplesPerFrame },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto cutShort : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (cutShort ? ", cut short" : ", failing"));
+            const auto file = writeBytes (c.name, c.bytes);
+            const auto device = std::make_shared<Device>();
+            PadInput input (file, through (device));
+            const auto stream = openStream (input);
+            ASSERT_NE (stream, nullptr);
+
+            const auto stopsAt = file.getSize() / 4;
+
+            if (cutShort)
+                ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) stopsAt), 0);
+            else
+                device->failFrom = stopsAt;
+
+            juce::AudioBuffer<float> block (2, 512);
+
+            for (juce::int64 played = 0; played < 4 * c.frames && ! stream->isAtEnd();)
+            {
+                while (stream->readAhead())
+                {
+                }
+
+                played += juce::jmax (1, stream->read (block.getArrayOfWritePointers(), 2, block.getNumSamples()));
+            }
+
+            EXPECT_TRUE (stream->isAtEnd());
+            EXPECT_LT (stream->getLength(), c.frames / 2);
+            EXPECT_GT (stream->getLength(), c.frames / 8) << "what was read before plays";
+        }
+    }
 }
 
 TEST_F (PadContainment, ALoadThatNeverFinishedIsLeftAloneUntilTheUserLoadsItAgain)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/soundboard/OggVorbisCheck.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "support/ChildRun.h"
 #include "support/PadFileBytes.h"
@@ -522,6 +523,40 @@ namespace
         return samples;
     }
 } // namespace
+
+TEST_F (PadFiles, ChainsWhoseLaterLinkHasBrokenHeadersAreRefusedInTheCheck)
+{
+    // libvorbisfile refuses such a chain as it opens it, and leaves behind the memory it
+    // took for the links before: the check refuses it first. The second link's
+    // identification header is edited at its bytes (version, channels, rate, block
+    // sizes, framing), its comment header after "\x03vorbis" (the vendor's length).
+    using Edit = std::function<void (juce::uint8* identification, juce::uint8* comment)>;
+
+    struct Case
+    {
+        const char* what;
+        Edit edit;
+        bool safe;
+    };
+
+    const Case cases[] {
+        { "both links whole",                       [] (juce::uint8*, juce::uint8*) {},                       true },
+        { "a later stream of Vorbis version 1",     [] (juce::uint8* id, juce::uint8*) { id[7] = 1; },        false },
+        { "short blocks longer than long blocks",   [] (juce::uint8* id, juce::uint8*) { id[28] = 0x8b; },    false },
+        { "no framing bit after the identification", [] (juce::uint8* id, juce::uint8*) { id[29] = 0; },      false },
+        { "a later link with no Vorbis stream",     [] (juce::uint8* id, juce::uint8*) { id[6] = 'z'; },      false },
+        { "a vendor longer than its comment header", [] (juce::uint8*, juce::uint8* comment) { comment[10] = 0x7f; }, false },
+        { "a comment header of another type",       [] (juce::uint8*, juce::uint8* comment) { comment[0] = 1; }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto bytes = pf::oggChainWithEditedSecondLink (c.edit);
+        juce::MemoryInputStream in (bytes, false);
+        EXPECT_EQ (OggVorbisCheck::isSafeToRead (in, (juce::int64) bytes.getSize()), c.safe);
+    }
+}
 
 TEST_F (PadFiles, EveryLegalFlacAndOggLayoutPlays)
 {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -395,6 +396,25 @@ namespace testsupport::padfiles
         return file;
     }
 
+    /** A chain of two stereo streams at 8 kHz whose second stream's headers are changed
+        by `edit`, given the second stream's first page (its identification header) and
+        the page after it (its comment and setup headers); the pages' checksums are set
+        again after. */
+    inline juce::MemoryBlock oggChainWithEditedSecondLink (const std::function<void (juce::uint8* identification,
+                                                                                     juce::uint8* comment)>& edit)
+    {
+        const auto first = oggFile (2, 8000, 160);
+        auto chain = oggChain (first, oggFile (2, 8000, 160));
+        auto* firstPage = static_cast<juce::uint8*> (chain.getData()) + first.getSize();
+        auto* secondPage = firstPage + oggPageBytes (firstPage);
+
+        // Each header is the first packet of its page.
+        edit (firstPage + 27 + firstPage[26], secondPage + 27 + secondPage[26]);
+        setOggChecksum (firstPage);
+        setOggChecksum (secondPage);
+        return chain;
+    }
+
     /** Ogg Vorbis inside a WAVE wrapper: format tag 0x674f, the Ogg file as the data. */
     inline juce::MemoryBlock vorbisInWav (const juce::MemoryBlock& ogg)
     {
@@ -568,5 +588,24 @@ namespace testsupport::padfiles
             out.writeByte ((char) random.nextInt (256));
 
         return out.getMemoryBlock();
+    }
+    //==============================================================================
+    // MP3.
+
+    constexpr int mp3FrameBytes = 417;        // MPEG-1 layer III, 128 kbit/s, 44.1 kHz, no padding
+    constexpr int mp3SamplesPerFrame = 1152;
+
+    /** Silent mono MP3 frames: a frame header, then zeroed side information and main data. */
+    inline juce::MemoryBlock mp3OfSilentFrames (int numFrames)
+    {
+        juce::MemoryBlock block ((size_t) (mp3FrameBytes * numFrames), true);
+
+        for (int f = 0; f < numFrames; ++f)
+        {
+            auto* frame = static_cast<juce::uint8*> (block.getData()) + f * mp3FrameBytes;
+            frame[0] = 0xff; frame[1] = 0xfb; frame[2] = 0x90; frame[3] = 0xc4;
+        }
+
+        return block;
     }
 } // namespace testsupport::padfiles

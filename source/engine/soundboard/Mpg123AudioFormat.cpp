@@ -128,7 +128,7 @@ namespace
                     position = landed < 0 ? -1 : (juce::int64) landed;
 
                     if (landed < 0 && ++failedReads >= PadInput::failedReadsBeforeEnd)
-                        lengthInSamples = juce::jmin (lengthInSamples, startSampleInFile);
+                        lengthInSamples = juce::jmin (lengthInSamples, furthest);
                 }
 
                 while (numSamples > 0 && position == startSampleInFile)
@@ -154,15 +154,22 @@ namespace
                     startSampleInFile += frames;
                     position += frames;
 
-                    if (frames > 0)
+                    // Only new ground is progress: frames decoded again after a seek
+                    // back clear no failed read.
+                    if (frames > 0 && position > furthest)
+                    {
+                        furthest = position;
                         failedReads = 0;
+                    }
 
                     // The end of the stream, or as far as it decodes: the length is known,
                     // unless a read failed before the end of the file.
                     if ((result != MPG123_OK && result != MPG123_NEW_FORMAT) || (frames == 0 && result == MPG123_OK))
                     {
-                        if (PadInput::isAtItsEnd (*input) || ++failedReads >= PadInput::failedReadsBeforeEnd)
+                        if (PadInput::isAtItsEnd (*input))
                             lengthInSamples = juce::jmin (lengthInSamples, position);
+                        else if (++failedReads >= PadInput::failedReadsBeforeEnd)
+                            lengthInSamples = juce::jmin (lengthInSamples, furthest);
                         else
                             position = -1;
 
@@ -190,6 +197,10 @@ namespace
         mpg123_handle* handle = nullptr;
         juce::int64 position = 0;
         int formatChanges = 0;
+
+        // The furthest frame ever decoded, and the reads that failed before the end of
+        // the file since it was reached.
+        juce::int64 furthest = 0;
         int failedReads = 0;
         std::vector<float> scratch;
     };

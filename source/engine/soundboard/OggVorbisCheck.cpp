@@ -1,5 +1,8 @@
 #include "OggVorbisCheck.h"
 
+#include <vorbis/codec.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -225,37 +228,46 @@ namespace
         {
             for (; position + 27 <= fileBytes; ++position)
             {
-                const auto* head = view (position, 27);
-
-                if (head == nullptr)
+                if (view (position, 27) == nullptr)
                     return false;
 
-                if (std::memcmp (head, "OggS", 4) != 0)
-                    continue;
-
-                const int segments = head[26];
-                const auto* table = view (position, 27 + segments);
-
-                if (table == nullptr)
-                    continue;
-
-                int bodyBytes = 0;
-
-                for (int s = 0; s < segments; ++s)
-                    bodyBytes += table[27 + s];
-
-                const auto pageBytes = 27 + segments + bodyBytes;
-                const auto* whole = view (position, pageBytes);
-
-                if (whole == nullptr || oggChecksum (whole, (size_t) pageBytes) != juce::ByteOrder::littleEndianInt (whole + 22))
-                    continue;
-
-                page.assign (whole, whole + pageBytes);
-                position += pageBytes;
-                return true;
+                if (readPageAt (position))
+                {
+                    position += (juce::int64) page.size();
+                    return true;
+                }
             }
 
             return false;
+        }
+
+        /** Reads the page that starts at `position`; false when none does. */
+        bool readPageAt (juce::int64 position)
+        {
+            const auto* head = view (position, 27);
+
+            if (head == nullptr || std::memcmp (head, "OggS", 4) != 0)
+                return false;
+
+            const int segments = head[26];
+            const auto* table = view (position, 27 + segments);
+
+            if (table == nullptr)
+                return false;
+
+            int bodyBytes = 0;
+
+            for (int s = 0; s < segments; ++s)
+                bodyBytes += table[27 + s];
+
+            const auto pageBytes = 27 + segments + bodyBytes;
+            const auto* whole = view (position, pageBytes);
+
+            if (whole == nullptr || oggChecksum (whole, (size_t) pageBytes) != juce::ByteOrder::littleEndianInt (whole + 22))
+                return false;
+
+            page.assign (whole, whole + pageBytes);
+            return true;
         }
 
         std::vector<juce::uint8> page;
@@ -291,18 +303,98 @@ namespace
         size_t windowBytes = 0;
     };
 
-    /** The setup header (the third packet) of the Vorbis stream whose first page starts
-        at `firstPage`, gathered from the stream's pages as libogg gathers them. Legal
-        setup headers are a few kilobytes. */
-    bool readVorbisSetup (juce::InputStream& in, juce::int64 fileBytes, juce::int64 firstPage,
-                          juce::int64& budget, std::vector<juce::uint8>& setup)
+    /** Follows a Vorbis comment header (the second packet) as its bytes come, however
+        long it is (a cover picture can make it megabytes): the vendor string, the
+        comments, each after its length, and the framing bit must all lie inside the
+        packet, as libvorbis reads them. */
+    class CommentHeaderWalk
     {
-        constexpr size_t maxSetupBytes = 1 << 20;
+    public:
+        void take (const juce::uint8* bytes, size_t count)
+        {
+            for (size_t i = 0; i < count && stage != done && stage != broken;)
+            {
+                if (skipping > 0)
+                {
+                    const auto skipped = (size_t) juce::jmin ((juce::uint64) (count - i), skipping);
+                    skipping -= skipped;
+                    i += skipped;
+                    continue;
+                }
+
+                const auto byte = bytes[i++];
+
+                if (stage == magic)
+                {
+                    stage = byte != (juce::uint8) "\x03vorbis"[got] ? broken : (++got == 7 ? vendorLength : magic);
+
+                    if (stage == vendorLength)
+                        got = 0;
+                }
+                else if (stage == framing)
+                {
+                    stage = (byte & 1) != 0 ? done : broken;
+                }
+                else
+                {
+                    value |= (juce::uint32) byte << (8 * got);
+
+                    if (++got == 4)
+                        takeLength();
+                }
+            }
+        }
+
+        bool isWhole() const noexcept  { return stage == done; }
+
+    private:
+        void takeLength()
+        {
+            if (stage == vendorLength)
+            {
+                skipping = value;
+                stage = commentCount;
+            }
+            else if (stage == commentCount)
+            {
+                commentsLeft = value;
+                stage = commentsLeft > 0 ? commentLength : framing;
+            }
+            else
+            {
+                skipping = value;
+                stage = --commentsLeft > 0 ? commentLength : framing;
+            }
+
+            got = 0;
+            value = 0;
+        }
+
+        enum Stage { magic, vendorLength, commentCount, commentLength, framing, done, broken };
+        Stage stage = magic;
+        int got = 0;
+        juce::uint32 value = 0, commentsLeft = 0;
+        juce::uint64 skipping = 0;
+    };
+
+    /** The three headers of the Vorbis stream whose first page starts at `firstPage`,
+        gathered from the stream's pages as libogg gathers them: the identification and
+        setup headers whole (legal ones are a few kilobytes), the comment header
+        followed as it comes. */
+    struct VorbisHeaders
+    {
+        std::vector<juce::uint8> identification, setup;
+        CommentHeaderWalk comment;
+    };
+
+    bool readVorbisHeaders (juce::InputStream& in, juce::int64 fileBytes, juce::int64 firstPage,
+                            juce::int64& budget, VorbisHeaders& headers)
+    {
+        constexpr size_t maxHeaderBytes = 1 << 20;
         OggPageWalk walk (in, fileBytes, budget);
         auto position = firstPage;
         juce::uint32 serial = 0, sequence = 0;
         int packets = 0;
-        setup.clear();
 
         while (walk.next (position))
         {
@@ -324,13 +416,20 @@ namespace
             for (int s = 0; s < segments; ++s)
             {
                 const auto lacing = (size_t) page[(size_t) (27 + s)];
+                const auto* bytes = page.data() + body;
 
-                if (packets == 2)
+                if (packets == 1)
                 {
-                    if (setup.size() + lacing > maxSetupBytes)
+                    headers.comment.take (bytes, lacing);
+                }
+                else
+                {
+                    auto& packet = packets == 0 ? headers.identification : headers.setup;
+
+                    if (packet.size() + lacing > maxHeaderBytes)
                         return false;
 
-                    setup.insert (setup.end(), page.begin() + (long) body, page.begin() + (long) (body + lacing));
+                    packet.insert (packet.end(), bytes, bytes + lacing);
                 }
 
                 body += lacing;
@@ -343,6 +442,40 @@ namespace
         return false;
     }
 
+    /** Whether libvorbis takes the identification and setup headers, as it does when
+        the file is opened: a link it refuses makes libvorbisfile give up the whole
+        file, leaving what it made for the links before behind. The comment header
+        between them is an empty one (see CommentHeaderWalk for the file's own). */
+    bool libvorbisTakes (std::vector<juce::uint8>& identification, std::vector<juce::uint8>& setup)
+    {
+        static const unsigned char emptyComment[] = { 3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1 };
+        unsigned char comment[sizeof (emptyComment)];
+        std::copy (std::begin (emptyComment), std::end (emptyComment), comment);
+
+        vorbis_info info;
+        vorbis_comment comments;
+        vorbis_info_init (&info);
+        vorbis_comment_init (&comments);
+
+        const auto takes = [&info, &comments] (unsigned char* bytes, size_t count, int number)
+        {
+            ogg_packet packet {};
+            packet.packet = bytes;
+            packet.bytes = (long) count;
+            packet.b_o_s = number == 0 ? 1 : 0;
+            packet.packetno = number;
+            return vorbis_synthesis_headerin (&info, &comments, &packet) == 0;
+        };
+
+        const auto taken = takes (identification.data(), identification.size(), 0)
+                        && takes (comment, sizeof (comment), 1)
+                        && takes (setup.data(), setup.size(), 2);
+
+        vorbis_comment_clear (&comments);
+        vorbis_info_clear (&info);
+        return taken;
+    }
+
     //==============================================================================
 } // namespace
 
@@ -353,8 +486,8 @@ bool OggVorbisCheck::isSafeToRead (juce::InputStream& in, juce::int64 fileBytes)
     constexpr int identificationBytes = 30;
     constexpr int blockBytes = 1 << 16;
 
-    // Each block also holds what a page starting in it needs to be read.
-    constexpr int overlap = pageHeaderBytes + 255 + identificationBytes;
+    // Each block also holds a page's header and segment table.
+    constexpr int overlap = pageHeaderBytes + 255;
     std::vector<juce::uint8> block ((size_t) (blockBytes + overlap));
 
     int channels = 0;
@@ -363,7 +496,13 @@ bool OggVorbisCheck::isSafeToRead (juce::InputStream& in, juce::int64 fileBytes)
     // Reading each stream's headers costs no more, in all, than a few more passes
     // over the file.
     auto budget = 4 * fileBytes + (1 << 22);
-    std::vector<juce::uint8> setup;
+
+    // The streams of one link of a chain begin on first pages that follow one another.
+    // libvorbisfile refuses a link without a Vorbis stream or with two streams of one
+    // serial number, and a later link it refuses costs it the memory of the ones before.
+    juce::int64 linkEnd = -1;
+    bool linkHasVorbis = true;
+    std::vector<juce::uint32> linkSerials;
 
     for (juce::int64 blockStart = 0; blockStart < fileBytes; blockStart += blockBytes)
     {
@@ -382,27 +521,55 @@ bool OggVorbisCheck::isSafeToRead (juce::InputStream& in, juce::int64 fileBytes)
             if (hit == nullptr)
                 break;
 
-            const auto* page = hit++;
-            const auto available = (int) (bytes + count - page);
+            const auto* candidate = hit++;
+            const auto available = (int) (bytes + count - candidate);
 
-            // Version 0, first page of its stream, and room for the segment table.
-            if (available < pageHeaderBytes || std::memcmp (page, "OggS", 4) != 0 || page[4] != 0 || (page[5] & 2) == 0)
+            // Version 0 and first page of its stream.
+            if (available < pageHeaderBytes || std::memcmp (candidate, "OggS", 4) != 0 || candidate[4] != 0 || (candidate[5] & 2) == 0)
                 continue;
 
+            // Only a whole page with its checksum is a page to the decoder.
+            const auto pageStart = blockStart + (candidate - bytes);
+            OggPageWalk walk (in, fileBytes, budget);
+            const auto isPage = walk.readPageAt (pageStart);
+
+            if (budget < 0)
+                return false;
+
+            if (! isPage)
+                continue;
+
+            const auto pageEnd = pageStart + (juce::int64) walk.page.size();
+
+            const auto* page = walk.page.data();
+            const auto serial = juce::ByteOrder::littleEndianInt (page + 14);
+
+            if (pageStart != linkEnd)
+            {
+                if (! linkHasVorbis)
+                    return false;
+
+                linkHasVorbis = false;
+                linkSerials.clear();
+            }
+
+            if (std::find (linkSerials.begin(), linkSerials.end(), serial) != linkSerials.end())
+                return false;
+
+            linkSerials.push_back (serial);
+            linkEnd = pageEnd;
+
+            // The first page of any other codec.
             const int segments = page[26];
-            int bodyBytes = 0;
-
-            for (int s = 0; s < segments && pageHeaderBytes + s < available; ++s)
-                bodyBytes += page[pageHeaderBytes + s];
-
+            const auto bodyBytes = (int) walk.page.size() - pageHeaderBytes - segments;
             const auto* packet = page + pageHeaderBytes + segments;
 
-            // A page cut off by the end of the file is no page; nor is a first page
-            // of any other codec.
-            if (available < pageHeaderBytes + segments + 7 || std::memcmp (packet, "\x01vorbis", 7) != 0)
+            if (bodyBytes < 7 || std::memcmp (packet, "\x01vorbis", 7) != 0)
                 continue;
 
-            if (bodyBytes < identificationBytes || available < pageHeaderBytes + segments + identificationBytes)
+            linkHasVorbis = true;
+
+            if (bodyBytes < identificationBytes)
                 return false;
 
             const int streamChannels = packet[11];
@@ -417,10 +584,13 @@ bool OggVorbisCheck::isSafeToRead (juce::InputStream& in, juce::int64 fileBytes)
             if (streamChannels == 0 || streamRate == 0 || streamChannels != channels || streamRate != rate)
                 return false;
 
-            if (! readVorbisSetup (in, fileBytes, blockStart + (page - bytes), budget, setup) || ! codebooksAreWhole (setup))
+            VorbisHeaders headers;
+
+            if (! readVorbisHeaders (in, fileBytes, pageStart, budget, headers) || ! headers.comment.isWhole()
+                || ! codebooksAreWhole (headers.setup) || ! libvorbisTakes (headers.identification, headers.setup))
                 return false;
         }
     }
 
-    return channels > 0;
+    return channels > 0 && linkHasVorbis;
 }

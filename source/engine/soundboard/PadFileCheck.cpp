@@ -3,6 +3,7 @@
 #include "Mp4ContainerCheck.h"
 #include "OggVorbisCheck.h"
 #include "PadFlacReader.h"
+#include "PadOggReader.h"
 
 #include <cstring>
 #include <limits>
@@ -386,7 +387,14 @@ namespace
 
     //==============================================================================
     /** A header of our own followed by a stretch of the file: all a reader sees. Several
-        views may read one file, one after the other: each read sets the file's position. */
+        views may read one file, one after the other: each read sets the file's position.
+
+        A reader that trusts its header to the end (JUCE's WAV and AIFF readers) can be
+        told where the frames it can have end: reads that come back short of the end of
+        the view keep a count, which only a read past the furthest byte read so far
+        clears, and once that count reaches PadInput::failedReadsBeforeEnd the reader's
+        length is cut to the frames read, so a file cut short or failing for good ends
+        there, as at its end. */
     class HeaderAndSamples : public juce::InputStream
     {
     public:
@@ -396,6 +404,13 @@ namespace
             : header (std::move (headerToUse)), ownedFile (std::move (fileToOwn)), file (fileToRead),
               dataStart (dataStartInFile), totalLength ((juce::int64) header.getSize() + dataBytes)
         {
+        }
+
+        /** Cuts the reader's length where the reads stop getting any further. */
+        void endReaderWhereReadsFail (juce::AudioFormatReader& readerToEnd, int bytesPerFrameToUse) noexcept
+        {
+            endedReader = &readerToEnd;
+            bytesPerFrame = bytesPerFrameToUse;
         }
 
         juce::int64 getTotalLength() override   { return totalLength; }
@@ -425,6 +440,17 @@ namespace
                 done += juce::jmax (0, file.read (out + done, wanted - done));
 
             position += done;
+
+            if (done > 0 && position > furthest)
+            {
+                furthest = position;
+                failedReads = 0;
+            }
+
+            if (done < wanted && endedReader != nullptr && ++failedReads >= PadInput::failedReadsBeforeEnd)
+                endedReader->lengthInSamples = juce::jmin (endedReader->lengthInSamples,
+                                                           juce::jmax ((juce::int64) 0, furthest - headerBytes) / bytesPerFrame);
+
             return done;
         }
 
@@ -435,6 +461,11 @@ namespace
         const juce::int64 dataStart;
         const juce::int64 totalLength;
         juce::int64 position = 0;
+
+        juce::AudioFormatReader* endedReader = nullptr;
+        int bytesPerFrame = 1;
+        juce::int64 furthest = 0;
+        int failedReads = 0;
     };
 
     std::unique_ptr<juce::AudioFormatReader> readerOver (juce::AudioFormat& format, juce::InputStream* stream)
@@ -461,17 +492,24 @@ namespace
 
         auto header = isWav ? writeWavHeader (layout) : writeAiffHeader (layout);
         auto& file = *in;
-        return readerOver (format, new HeaderAndSamples (std::move (header), file, layout.dataStart,
-                                                         layout.dataBytes(), std::move (in)));
+        auto* view = new HeaderAndSamples (std::move (header), file, layout.dataStart, layout.dataBytes(), std::move (in));
+        auto reader = readerOver (format, view);
+
+        if (reader != nullptr)
+            view->endReaderWhereReadsFail (*reader, layout.bytesPerFrame());
+
+        return reader;
     }
 
     //==============================================================================
-    std::unique_ptr<juce::AudioFormatReader> openOggVorbis (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> in)
+    /** An Ogg Vorbis file's reader (ours, see PadOggReader) once its streams are checked. */
+    std::unique_ptr<juce::AudioFormatReader> openOggVorbis (std::unique_ptr<juce::InputStream> in)
     {
         if (! OggVorbisCheck::isSafeToRead (*in, in->getTotalLength()) || ! in->setPosition (0))
             return {};
 
-        return readerOver (format, in.release());
+        auto reader = std::make_unique<PadOggReader> (in.release());
+        return reader->isOpen() ? std::move (reader) : nullptr;
     }
 
     std::unique_ptr<juce::AudioFormatReader> openM4a (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> in)
@@ -641,7 +679,7 @@ namespace
             return openFlac (std::move (in));
 
         if (dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr)
-            return openOggVorbis (format, std::move (in));
+            return openOggVorbis (std::move (in));
 
         if (dynamic_cast<M4aAudioFormat*> (&format) != nullptr)
             return openM4a (format, std::move (in));

@@ -22,9 +22,9 @@
     file; compressed data in a WAVE wrapper is refused, never handed to another reader.
 
     The other containers are checked before their decoders see them too. Every Vorbis
-    stream in an Ogg file must have the channel count and rate of the first (JUCE's
-    reader sizes its copies by the first stream of a chain), and every codebook in the
-    streams' setup headers must be whole (libvorbis divides by zero after one that is
+    stream in an Ogg file must have the channel count and rate of the first (its reader,
+    PadOggReader, plays a chain with those of the first stream), whole headers, and
+    whole codebooks in its setup header (libvorbis divides by zero after one that is
     not). A FLAC file's metadata blocks must lie inside the file and its STREAMINFO
     must claim no more samples than its frames could hold; it is read by PadFlacReader
     over a view of only the STREAMINFO and the frames, so the seek table is never seen

@@ -31,8 +31,20 @@ struct PadFlacReader::Decoder
     bool startOver()
     {
         frameStart = frameLength = 0;
-        mustStartOver = false;
+        hasNextFrameByte = false;
+        mustResume = false;
         return FLAC__stream_decoder_reset (handle) && FLAC__stream_decoder_process_until_end_of_metadata (handle);
+    }
+
+    /** After a read that failed: the decoder drops what it holds and reads on from the
+        end of the last frame it decoded, as if the read had not happened. */
+    bool resume()
+    {
+        if (! hasNextFrameByte)
+            return startOver();
+
+        mustResume = false;
+        return FLAC__stream_decoder_flush (handle) && owner.input->setPosition ((juce::int64) nextFrameByte);
     }
 
     /** Decodes the frame after the current one; false at the end of the stream. */
@@ -55,6 +67,16 @@ struct PadFlacReader::Decoder
             if (hasNewFrame)
             {
                 frameStart = next;
+                hasNextFrameByte = FLAC__stream_decoder_get_decode_position (handle, &nextFrameByte);
+
+                // Only new ground is progress: frames decoded again after starting
+                // over clear no failed read.
+                if (frameStart + frameLength > furthest)
+                {
+                    furthest = frameStart + frameLength;
+                    failedReads = 0;
+                }
+
                 return true;
             }
         }
@@ -114,8 +136,7 @@ struct PadFlacReader::Decoder
         self.owner.sampleRate = info.sample_rate;
         self.owner.bitsPerSample = info.bits_per_sample;
         self.owner.numChannels = info.channels;
-        self.lengthKnown = info.total_samples > 0;
-        self.owner.lengthInSamples = self.lengthKnown ? (juce::int64) info.total_samples
+        self.owner.lengthInSamples = info.total_samples > 0 ? (juce::int64) info.total_samples
                                                       : std::numeric_limits<juce::int64>::max();
         self.owner.usesFloatingPointData = false;
     }
@@ -161,13 +182,18 @@ struct PadFlacReader::Decoder
     int frameLength = 0;
     bool hasNewFrame = false;
 
-    // Reads in a row that failed before the end of the file, and whether the next read
-    // must start the decoder over because the last one failed.
+    // Where the frame after the last one decoded begins in the stream, if known.
+    FLAC__uint64 nextFrameByte = 0;
+    bool hasNextFrameByte = false;
+
+    // The end of the furthest frame ever decoded, the reads that failed before the end
+    // of the file since it was reached, and whether the next read must pick up after a
+    // failed one.
+    juce::int64 furthest = 0;
     int failedReads = 0;
-    bool mustStartOver = false;
+    bool mustResume = false;
 
     bool hasStreamInfo = false;
-    bool lengthKnown = false;
 };
 
 //==============================================================================
@@ -196,8 +222,16 @@ bool PadFlacReader::readSamples (int* const* destSamples, int numDestChannels, i
 
     auto& d = *decoder;
 
-    if ((startSampleInFile < d.frameStart || d.mustStartOver) && ! d.startOver())
-        return false;
+    if (startSampleInFile < d.frameStart)
+    {
+        if (! d.startOver())
+            return false;
+    }
+    else if (d.mustResume)
+    {
+        // One that cannot is left in its failed state: its next frame fails too.
+        d.resume();
+    }
 
     bool retried = false;
 
@@ -212,33 +246,28 @@ bool PadFlacReader::readSamples (int* const* destSamples, int numDestChannels, i
         if (position >= frameEnd)
         {
             if (d.decodeNextFrame())
-            {
-                d.failedReads = 0;
                 continue;
-            }
 
-            // A read that failed before the end of the file: the decoder starts over
-            // and decodes its way back, at once and once more at the next read; the
-            // stretch between is silent.
+            // A read that failed before the end of the file: the decoder reads on after
+            // the last frame it decoded, at once and once more at the next read; the
+            // stretch between is silent. A file that cannot be read past a point ends
+            // there.
             const auto atEnd = PadInput::isAtItsEnd (*input) || ++d.failedReads >= PadInput::failedReadsBeforeEnd;
 
             if (! atEnd && ! retried)
             {
                 retried = true;
 
-                if (d.startOver())
+                if (d.resume())
                     continue;
             }
 
-            d.mustStartOver = ! atEnd;
+            d.mustResume = ! atEnd;
 
-            // Past the last frame: silence. A stream that did not say how long it is
-            // ends here.
-            if (atEnd && ! d.lengthKnown)
-            {
-                d.lengthKnown = true;
-                lengthInSamples = frameEnd;
-            }
+            // Past the last frame: silence, and the stream ends at the furthest frame
+            // decoded, whatever its header said.
+            if (atEnd)
+                lengthInSamples = juce::jmin (lengthInSamples, d.furthest);
 
             for (int ch = 0; ch < numDestChannels; ++ch)
                 if (destSamples[ch] != nullptr)

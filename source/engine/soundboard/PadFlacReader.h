@@ -19,7 +19,12 @@
 
     A stream whose STREAMINFO does not give its length says it is as long as can be,
     and its length becomes the end of its last frame once a read meets it (see
-    PadStream): nothing is decoded ahead to count the frames. */
+    PadStream): nothing is decoded ahead to count the frames.
+
+    A read that fails before the end of the file is picked up again after the last
+    frame decoded. Only frames past the furthest one ever decoded count as progress:
+    once PadInput::failedReadsBeforeEnd reads have failed without it, the stream ends
+    at that frame, as at the end of its file, whatever its STREAMINFO says. */
 class PadFlacReader : public juce::AudioFormatReader
 {
 public:

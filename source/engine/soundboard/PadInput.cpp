@@ -6,7 +6,7 @@
 class PadInput::Stream : public juce::InputStream
 {
 public:
-    Stream (PadInput& ownerToUse, std::unique_ptr<juce::FileInputStream> fileToRead)
+    Stream (PadInput& ownerToUse, std::unique_ptr<juce::InputStream> fileToRead)
         : owner (ownerToUse), in (std::move (fileToRead)), totalLength (in->getTotalLength())
     {
     }
@@ -36,13 +36,13 @@ public:
 
 private:
     PadInput& owner;
-    const std::unique_ptr<juce::FileInputStream> in;
+    const std::unique_ptr<juce::InputStream> in;
     const juce::int64 totalLength;
 };
 
 //==============================================================================
-PadInput::PadInput (juce::File fileToRead)
-    : file (std::move (fileToRead))
+PadInput::PadInput (juce::File fileToRead, Source sourceToUse)
+    : file (std::move (fileToRead)), source (std::move (sourceToUse))
 {
 }
 
@@ -53,9 +53,21 @@ std::unique_ptr<juce::InputStream> PadInput::open()
     if (isCancelled())
         return {};
 
-    auto in = std::make_unique<juce::FileInputStream> (file);
+    std::unique_ptr<juce::InputStream> in;
 
-    if (in->failedToOpen())
+    if (source != nullptr)
+    {
+        in = source (file);
+    }
+    else
+    {
+        auto fileStream = std::make_unique<juce::FileInputStream> (file);
+
+        if (! fileStream->failedToOpen())
+            in = std::move (fileStream);
+    }
+
+    if (in == nullptr)
         return {};
 
     return std::make_unique<Stream> (*this, std::move (in));

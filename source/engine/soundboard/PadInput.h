@@ -3,16 +3,17 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 /** One pad file's bytes, as every decoder of the file reads them.
 
-    Every stream a decoder gets for the file (our FLAC reader's, JUCE's readers',
-    libmpg123's) comes from open(), and every such stream can be cancelled at once from
-    any thread: after cancel(), each read returns nothing, each seek fails and the
-    stream reads as exhausted, so a decoder unwinds at its next read however deep into
-    the file it is. A read already inside the system when cancel() comes ends as the
-    system ends it; the next one fails.
+    Every stream a decoder gets for the file (our FLAC and Ogg readers', JUCE's WAV
+    and AIFF readers', libmpg123's) comes from open(), and every such stream can be
+    cancelled at once from any thread: after cancel(), each read returns nothing, each
+    seek fails and the stream reads as exhausted, so a decoder unwinds at its next read
+    however deep into the file it is. A read already inside the system when cancel()
+    comes ends as the system ends it; the next one fails.
 
     The input also tells how its reads are going, so a slow device can be told from a
     decoder that does nothing: when the last read returned, and since when a read has
@@ -20,7 +21,12 @@
 class PadInput
 {
 public:
-    explicit PadInput (juce::File fileToRead);
+    /** Opens a stream of the file's bytes from its start; null when it cannot. */
+    using Source = std::function<std::unique_ptr<juce::InputStream> (const juce::File&)>;
+
+    /** Reads the file itself, or, given a source, whatever stands between the file and
+        its decoders (a device that stalls or fails, in the tests). */
+    explicit PadInput (juce::File fileToRead, Source sourceToUse = {});
     ~PadInput();
 
     const juce::File& getFile() const noexcept  { return file; }
@@ -58,6 +64,7 @@ private:
     class Stream;
 
     const juce::File file;
+    const Source source;
     std::atomic<bool> cancelled { false };
     std::atomic<juce::uint32> lastReadMs { 0 };
     std::atomic<juce::uint32> readSinceMs { 0 };
