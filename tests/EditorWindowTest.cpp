@@ -399,12 +399,13 @@ TEST (EditorWindow, OpensAndClosesRepeatedlyWhileAudioRunsAndParametersMove)
     EXPECT_EQ (harness.processor().getActiveEditor(), nullptr);
 }
 
-TEST (EditorWindow, AKeyPressedWhilePadOptionsWaitForAHotkeyBecomesTheBinding)
+TEST (EditorWindow, PadOptionsWaitingForAHotkeyKeepTheKeysCloseOnEscapeAndTheNextKeyBecomesTheBinding)
 {
     StageWithBoundKey shown;
     ASSERT_TRUE (shown.view != nullptr && shown.view->isInStageMode());
     auto& harness = shown.harness;
     auto& stage = shown.view->stageView;
+    auto& hotkeys = harness.processor().hotkeyLearnEngine;
 
     // Return and the space bar are what a focused button would have taken for itself;
     // a hold pad arms only after its question was answered.
@@ -424,7 +425,7 @@ TEST (EditorWindow, AKeyPressedWhilePadOptionsWaitForAHotkeyBecomesTheBinding)
         auto& panel = *stage.getOpenPadOptions();
         pumpMessages (250);   // long enough for the box to have taken the focus
 
-        Input::click (panel.hotkeyLearnButton);
+        Input::click (panel.hotkeyRow.learnButton);
 
         if (c.hold)
         {
@@ -435,17 +436,26 @@ TEST (EditorWindow, AKeyPressedWhilePadOptionsWaitForAHotkeyBecomesTheBinding)
             ASSERT_TRUE (runMessageLoopUntil ([&panel] { return panel.getHoldWarning() == nullptr; }));
         }
 
-        ASSERT_TRUE (harness.processor().hotkeyLearnEngine.isLearning());
-        EXPECT_TRUE (Input::key (panel, c.key));
-        EXPECT_FALSE (harness.processor().hotkeyLearnEngine.isLearning());
-        const auto learned = harness.processor().hotkeyLearnEngine.describePadBinding (c.pad);
-        EXPECT_FALSE (learned.isEmpty());
-        EXPECT_EQ (panel.hotkeyBindingLabel.getText(), learned) << "the open box shows what was learned";
+        // While the box is open it keeps the keyboard: a key pressed there is not
+        // learned, nor taken by a button, and the box says it still waits.
+        ASSERT_TRUE (hotkeys.isLearning());
+        Input::key (panel, c.key);
+        EXPECT_TRUE (hotkeys.isLearning());
+        EXPECT_EQ (hotkeys.describePadBinding (c.pad), juce::String());
+        EXPECT_EQ (panel.hotkeyRow.bindingLabel.getText(), juce::String ("Waiting for a key press..."));
         EXPECT_EQ (stage.getOpenPadOptions(), &panel) << "the key did nothing else";
 
-        Input::key (panel, juce::KeyPress (juce::KeyPress::escapeKey));
+        // Escape closes the box and is not learned.
+        EXPECT_TRUE (Input::key (panel, juce::KeyPress (juce::KeyPress::escapeKey)));
         ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() == nullptr; }));
+        EXPECT_EQ (hotkeys.describePadBinding (c.pad), juce::String());
         ASSERT_TRUE (runMessageLoopUntil ([&harness] { return harness.editor().hasKeyboardFocus (false); }));
+
+        // The next key the editor gets is the pad's.
+        ASSERT_TRUE (hotkeys.isLearning());
+        EXPECT_TRUE (Input::key (harness.editor(), c.key));
+        EXPECT_FALSE (hotkeys.isLearning());
+        EXPECT_FALSE (hotkeys.describePadBinding (c.pad).isEmpty());
         expectBoundKeyActs (harness, harness.editor());
     }
 }
@@ -489,7 +499,7 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAPadsHotkeyIsLearnedAndItsOptionsClose
         pumpMessages (250);   // the box is up and has the focus, as a user sees it
         pause();
 
-        clickOn (panel->hotkeyLearnButton);
+        clickOn (panel->hotkeyRow.learnButton);
 
         if (c.hold)
         {
@@ -504,13 +514,15 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAPadsHotkeyIsLearnedAndItsOptionsClose
 
         ASSERT_TRUE (runMessageLoopUntil ([&harness] { return harness.processor().hotkeyLearnEngine.isLearning(); }));
         pause();
+
+        typeKeyOnKeyboard (0xff1b);   // Escape: the box closes, the pad still waits for its key
+        ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() == nullptr; }));
+        EXPECT_TRUE (harness.processor().hotkeyLearnEngine.isLearning());
+        pause();
+
         typeKeyOnKeyboard ('m');
         EXPECT_TRUE (runMessageLoopUntil ([&harness] { return ! harness.processor().hotkeyLearnEngine.isLearning(); }));
         EXPECT_EQ (harness.processor().hotkeyLearnEngine.describePadBinding (c.pad), "Key: M");
-        pause();
-
-        typeKeyOnKeyboard (0xff1b);   // Escape
-        ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() == nullptr; }));
         pause();
 
         EXPECT_TRUE (runMessageLoopUntil ([editorWindow] { return windowWithTheKeyboard() == editorWindow; }))

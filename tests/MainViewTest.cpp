@@ -296,8 +296,10 @@ TEST (TopBar, ShowsTheUpdateHintWhenTheCheckReportsOne)
 {
     EditorHarness harness;
     auto& processor = harness.processor();
+    ZorvikLookAndFeel lookAndFeel;   // the bar draws in its look-and-feel's theme colours, as in the editor
     TopBar bar (processor.apvts, processor);
     bar.setBounds (0, 0, 1176, 32);
+    bar.setLookAndFeel (&lookAndFeel);
     bar.timerCallback();
     EXPECT_FALSE (bar.isUpdateHintShown());
     EXPECT_EQ (bar.settingsButton.getTooltip(), TopBar::getSettingsTooltip());
@@ -803,8 +805,10 @@ TEST (ModuleFrame, PaintsItsPanelOutlineAndTitleIconByTheme)
         testsupport::ScopedTheme theme (c.theme);
         NoHoverTarget hover;
         juce::Component page;
+        ZorvikLookAndFeel lookAndFeel;   // the frame draws in its look-and-feel's theme colours, as in the editor
         ModuleFrame frame ("Motion", "FX", { "a" }, page, hover, true, true, true);
         frame.setBounds (0, 0, 227, 400);
+        frame.setLookAndFeel (&lookAndFeel);
 
         auto image = testsupport::snapshot (frame);
         const auto fill = testsupport::pixelAt (image, 100, 300);

@@ -81,7 +81,6 @@ namespace
     {
         Pages()
         {
-            window.setLookAndFeel (&lookAndFeel);
             window.setSize (5 * pageWidth, pageHeight);
 
             int x = 0;
@@ -91,6 +90,9 @@ namespace
                 page->setBounds (x, 0, pageWidth, pageHeight);
                 x += pageWidth;
             }
+
+            // As the editor does: the pages take the theme's colours from the window's look-and-feel.
+            window.setLookAndFeel (&lookAndFeel);
 
             host.addListener (&recorder);
         }
@@ -151,6 +153,7 @@ namespace
         };
 
         Backdrop window;
+        ThemeFollower themeFollower { lookAndFeel, window };
     };
 
     juce::CallOutBox* findOpenPopup()

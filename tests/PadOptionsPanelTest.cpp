@@ -179,8 +179,8 @@ TEST_F (PadOptions, ClearPadEmptiesAPlayingPadKeepsRetriggerAndBindingsAndCloses
     EXPECT_TRUE (reopened.modeButtons[PlaybackMode::oneShot]->getToggleState());
     EXPECT_TRUE (reopened.retriggerButtons[RetriggerBehavior::overlap]->getToggleState());
     EXPECT_EQ (reopened.volumeSlider.getTextFromValue (reopened.volumeSlider.getValue()), juce::String ("0.0dB"));
-    EXPECT_EQ (reopened.hotkeyBindingLabel.getText(), keyDescription);
-    EXPECT_EQ (reopened.midiBindingLabel.getText(), juce::String ("Not bound"));
+    EXPECT_EQ (reopened.hotkeyRow.bindingLabel.getText(), keyDescription);
+    EXPECT_EQ (reopened.midiRow.bindingLabel.getText(), juce::String ("Not bound"));
 
     click (reopened.doneButton);
     EXPECT_TRUE (boxCloses());
@@ -191,12 +191,12 @@ TEST_F (PadOptions, LearnRowsArmTheEnginesAndClearRowsRemoveTheBindings)
     ASSERT_TRUE (engines.soundboard.loadPad (7, tone));
     const auto owner = panelFor (7);
     auto& panel = *owner;
-    EXPECT_EQ (panel.midiBindingLabel.getText(), juce::String ("Not bound"));
-    EXPECT_EQ (panel.hotkeyBindingLabel.getText(), juce::String ("Not bound"));
+    EXPECT_EQ (panel.midiRow.bindingLabel.getText(), juce::String ("Not bound"));
+    EXPECT_EQ (panel.hotkeyRow.bindingLabel.getText(), juce::String ("Not bound"));
 
-    click (panel.midiLearnButton);
+    click (panel.midiRow.learnButton);
     EXPECT_TRUE (engines.midi.isLearning());
-    EXPECT_EQ (panel.midiBindingLabel.getText(), juce::String ("Waiting for a MIDI note..."));
+    EXPECT_EQ (panel.midiRow.bindingLabel.getText(), juce::String ("Waiting for a MIDI note..."));
 
     juce::MidiBuffer note;
     note.addEvent (juce::MidiMessage::noteOn (3, 64, (juce::uint8) 90), 0);
@@ -204,9 +204,9 @@ TEST_F (PadOptions, LearnRowsArmTheEnginesAndClearRowsRemoveTheBindings)
     const auto noteDescription = engines.midi.describePadBinding (7);
     ASSERT_FALSE (noteDescription.isEmpty());
 
-    click (panel.hotkeyLearnButton);
+    click (panel.hotkeyRow.learnButton);
     EXPECT_TRUE (engines.hotkeys.isLearning());
-    EXPECT_EQ (panel.hotkeyBindingLabel.getText(), juce::String ("Waiting for a key press..."));
+    EXPECT_EQ (panel.hotkeyRow.bindingLabel.getText(), juce::String ("Waiting for a key press..."));
     engines.hotkeys.handleKeyPress (juce::KeyPress ('j', {}, 'j'), engines.host.apvts);
     const auto keyDescription = engines.hotkeys.describePadBinding (7);
     ASSERT_FALSE (keyDescription.isEmpty());
@@ -214,15 +214,15 @@ TEST_F (PadOptions, LearnRowsArmTheEnginesAndClearRowsRemoveTheBindings)
     // Opened again, the panel describes what was learned; the clear rows remove it.
     const auto reopenedOwner = panelFor (7);
     auto& reopened = *reopenedOwner;
-    EXPECT_EQ (reopened.midiBindingLabel.getText(), noteDescription);
-    EXPECT_EQ (reopened.hotkeyBindingLabel.getText(), keyDescription);
+    EXPECT_EQ (reopened.midiRow.bindingLabel.getText(), noteDescription);
+    EXPECT_EQ (reopened.hotkeyRow.bindingLabel.getText(), keyDescription);
 
-    click (reopened.midiClearButton);
-    click (reopened.hotkeyClearButton);
+    click (reopened.midiRow.clearButton);
+    click (reopened.hotkeyRow.clearButton);
     EXPECT_EQ (engines.midi.describePadBinding (7), juce::String());
     EXPECT_EQ (engines.hotkeys.describePadBinding (7), juce::String());
-    EXPECT_EQ (reopened.midiBindingLabel.getText(), juce::String ("Not bound"));
-    EXPECT_EQ (reopened.hotkeyBindingLabel.getText(), juce::String ("Not bound"));
+    EXPECT_EQ (reopened.midiRow.bindingLabel.getText(), juce::String ("Not bound"));
+    EXPECT_EQ (reopened.hotkeyRow.bindingLabel.getText(), juce::String ("Not bound"));
 }
 
 TEST_F (PadOptions, AHoldPadAsksBeforeLearningAHotkey)
@@ -241,7 +241,7 @@ TEST_F (PadOptions, AHoldPadAsksBeforeLearningAHotkey)
     {
         const auto owner = panelFor (2);
         auto& panel = *owner;
-        click (panel.hotkeyLearnButton);
+        click (panel.hotkeyRow.learnButton);
 
         auto* warning = panel.getHoldWarning();
         ASSERT_NE (warning, nullptr);
@@ -251,7 +251,7 @@ TEST_F (PadOptions, AHoldPadAsksBeforeLearningAHotkey)
         warning->exitModalState (c.answer);
         EXPECT_TRUE (runMessageLoopUntil ([&panel] { return panel.getHoldWarning() == nullptr; }));
         EXPECT_EQ (engines.hotkeys.isLearning(), c.armed) << c.answer;
-        EXPECT_EQ (panel.hotkeyBindingLabel.getText(), juce::String (c.label)) << c.answer;
+        EXPECT_EQ (panel.hotkeyRow.bindingLabel.getText(), juce::String (c.label)) << c.answer;
     }
 }
 
@@ -295,7 +295,7 @@ TEST_F (PadOptions, DestroyingTheViewClosesItsBoxesPopupsAndTheHoldQuestion)
     engines.soundboard.setPadMode (0, PlaybackMode::hold);
 
     juce::Component::SafePointer<SoundboardPadOptionsPanel> safePanel (&open (0));
-    click (safePanel->hotkeyLearnButton);
+    click (safePanel->hotkeyRow.learnButton);
     ASSERT_NE (safePanel.getComponent(), nullptr);
     juce::Component::SafePointer<juce::AlertWindow> warning (safePanel->getHoldWarning());
     ASSERT_NE (warning.getComponent(), nullptr);
@@ -317,7 +317,7 @@ TEST_F (PadOptions, DestroyingTheViewClosesItsBoxesPopupsAndTheHoldQuestion)
 
     if (auto* remaining = safePanel.getComponent())
     {
-        remaining->hotkeyLearnButton.triggerClick();
+        remaining->hotkeyRow.learnButton.triggerClick();
         remaining->clearPadButton.triggerClick();
     }
 
@@ -335,7 +335,7 @@ TEST_F (PadOptions, AnsweringTheHoldQuestionAfterItsPanelClosedDoesNothing)
     engines.soundboard.setPadMode (4, PlaybackMode::hold);
 
     juce::Component::SafePointer<SoundboardPadOptionsPanel> panel (&open (4));
-    click (panel->hotkeyLearnButton);
+    click (panel->hotkeyRow.learnButton);
     ASSERT_NE (panel.getComponent(), nullptr);
     ASSERT_NE (panel->getHoldWarning(), nullptr);
 

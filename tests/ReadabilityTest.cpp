@@ -640,3 +640,62 @@ TEST (Readability, TheSelectedNameInANameDialogReadsInEveryTheme)
         ASSERT_TRUE (runMessageLoopUntil ([&presets] { return presets.getSaveDialog() == nullptr; }));
     }
 }
+
+/** Two shapes that once all but vanished, measured as drawn in all ten themes: the
+    Air+ switch's outline against what is behind the switch (3:1), and the tour's text
+    over the faded mock of the stage and of the instrument EQ against the mock behind
+    it (4.5:1). */
+TEST (Readability, TheAirSwitchOutlineAndTheTourTextOverItsMockStandOutInEveryTheme)
+{
+    EditorHarness harness;
+    harness.openEditor (true);
+    auto& editor = harness.editor();
+    auto& view = *findComponent<MainView> (editor);
+    auto& welcome = view.welcomeScreen;
+    auto& airSwitch = view.characterContent.airSwitch;
+
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        const ScopedTheme chosen (theme);
+        const auto& p = getThemePalette (theme);
+        std::vector<Row> rows;
+
+        // The outline's top edge, clear of the switch's knob.
+        welcome.setVisible (false);
+
+        for (const bool on : { false, true })
+        {
+            airSwitch.setToggleState (on, juce::dontSendNotification);
+            const auto edge = juce::Rectangle<int> (airSwitch.getWidth() / 3, 0, airSwitch.getWidth() / 3, 3);
+            const auto drawn = drawnArea (editor, airSwitch, edge);
+            airSwitch.setVisible (false);
+            const auto behind = drawnArea (editor, airSwitch, edge);
+            airSwitch.setVisible (true);
+            rows.push_back ({ juce::String ("Air+ switch outline, ") + (on ? "on" : "off"),
+                              strongestDifference (drawn, behind, [] (int, int) { return true; }), controlContrast });
+        }
+
+        welcome.setVisible (true);
+
+        for (int step = 0; step < WelcomeScreen::numSteps; ++step)
+        {
+            welcome.goToStep (step);
+
+            for (auto& page : welcome.tourPages)
+                if (page->isVisible() && page->isStatic())
+                    rows.push_back ({ "tour text over the mock of \"" + page->titleLabel.getText() + "\"",
+                                      contrastBehind (welcome, page->textLabel, page->textLabel.findColour (juce::Label::textColourId)),
+                                      textContrast });
+        }
+
+        welcome.setVisible (false);
+        ASSERT_EQ (rows.size(), 4u) << "both switch states and both faded mocks were measured";
+
+        for (const auto& row : rows)
+        {
+            EXPECT_GE (row.ratio, row.needed) << row.what << " in theme " << theme << " (" << p.name << ")";
+            std::cout << "theme " << theme << " " << p.name << ": " << row.what << " " << std::fixed << std::setprecision (2)
+                      << row.ratio << ":1\n";
+        }
+    }
+}

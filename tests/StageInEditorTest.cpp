@@ -46,7 +46,7 @@ TEST (StageInEditor, ClosingTheEditorWithThePadOptionsAndTheHoldQuestionOpenLeav
     ASSERT_NE (safePanel.getComponent(), nullptr);
     EXPECT_EQ (safePanel->titleLabel.getText(), juce::String ("Pad 4: editor tone"));
 
-    Input::click (safePanel->hotkeyLearnButton);
+    Input::click (safePanel->hotkeyRow.learnButton);
     pumpMessages (50);
     ASSERT_NE (safePanel.getComponent(), nullptr);
     juce::Component::SafePointer<juce::AlertWindow> warning (safePanel->getHoldWarning());
@@ -124,7 +124,7 @@ TEST (StageInEditor, PadsStillPlayAfterTheOptionsBoxClosedOverAnOpenHoldQuestion
     pumpMessages (50);
     juce::Component::SafePointer<SoundboardPadOptionsPanel> panel (view.stageView.getOpenPadOptions());
     ASSERT_NE (panel.getComponent(), nullptr);
-    Input::click (panel->hotkeyLearnButton);
+    Input::click (panel->hotkeyRow.learnButton);
     pumpMessages (50);
     ASSERT_NE (panel.getComponent(), nullptr);
     ASSERT_NE (panel->getHoldWarning(), nullptr);

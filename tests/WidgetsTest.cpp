@@ -72,12 +72,24 @@ TEST (RotaryKnob, TransparentAccentReturnsToTheTheme)
 TEST (RotaryKnob, CaptionFollowsTheTheme)
 {
     const ScopedTheme start (0);
+    ZorvikLookAndFeel lookAndFeel;
     RotaryKnob knob ("Drive", false);
+    knob.setLookAndFeel (&lookAndFeel);
+    const ThemeFollower follower (lookAndFeel, knob);
     EXPECT_EQ (knob.label.findColour (juce::Label::textColourId), getThemePalette (0).textSecondary);
 
     setCurrentTheme (7);
     pumpMessages (40);
     EXPECT_EQ (knob.label.findColour (juce::Label::textColourId), getThemePalette (7).textSecondary);
+
+    // An owner that draws its own background gives the caption its own colour, kept
+    // through theme changes.
+    knob.setCaptionColourSource ([] { return getCurrentThemePalette().accent; });
+    EXPECT_EQ (knob.label.findColour (juce::Label::textColourId), getThemePalette (7).accent);
+    setCurrentTheme (2);
+    pumpMessages (40);
+    EXPECT_EQ (knob.label.findColour (juce::Label::textColourId), getThemePalette (2).accent);
+    knob.setLookAndFeel (nullptr);
 }
 
 TEST (RotaryKnob, ValuePopupShowsThePositionInTheRangeEvenWhenAttached)

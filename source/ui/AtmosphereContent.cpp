@@ -101,13 +101,10 @@ AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioP
     cutReset = std::make_unique<RangeSliderRightClickReset> (cutSlider, 0.0, 1.0);
 
     startTimer (66);
-    addThemeListener (this);
-    applyThemeColours();
 }
 
 AtmosphereContent::~AtmosphereContent()
 {
-    removeThemeListener (this);
 }
 
 juce::String AtmosphereContent::duckingText (double percent)
@@ -121,17 +118,8 @@ void AtmosphereContent::timerCallback()
     rateBinding->showParameter();
 }
 
-void AtmosphereContent::changeListenerCallback (juce::ChangeBroadcaster*)
+void AtmosphereContent::lookAndFeelChanged()
 {
-    applyThemeColours();
-    repaint();
-}
-
-void AtmosphereContent::applyThemeColours()
-{
-    for (auto* caption : { &reverbDuckingCaption, &delayDuckingCaption, &lowCutCaption, &highCutCaption })
-        caption->setColour (juce::Label::textColourId, getThemeLabelColour());
-
     PageStyle::applyModuleAccent (PageStyle::atmosphere, { &reverbKnob.slider, &delayKnob.slider });
     reverbKnob.repaint();
     delayKnob.repaint();

@@ -17,8 +17,7 @@
     curve is picked in the module frame's preset selector; the delay follows the
     tempo of the top bar. */
 class AtmosphereContent : public juce::Component,
-                          private juce::Timer,
-                          private juce::ChangeListener
+                          private juce::Timer
 {
 public:
     AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state);
@@ -44,8 +43,7 @@ public:
 
 private:
     void timerCallback() override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void applyThemeColours();
+    void lookAndFeelChanged() override;
     /** Lays out one column's on switch, knob and ducking slider; returns the row
         between knob and ducking that holds the column's value box. */
     juce::Rectangle<int> layOutColumn (juce::Rectangle<int> column, juce::Button& onButton, RotaryKnob& knob,

@@ -1,6 +1,7 @@
 #include "BottomBar.h"
 
 #include "Themes.h"
+#include "ZorvikLookAndFeel.h"
 #include "engine/ParamIDs.h"
 #include "engine/bindings/HotkeyLearnEngine.h"
 #include "engine/bindings/MidiLearnEngine.h"
@@ -50,13 +51,10 @@ BottomBar::BottomBar (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTre
     outputReset = std::make_unique<RightClickReset> (outputKnob.slider, [this] { outputKnob.slider.setValue (0.0, juce::sendNotificationAsync); });
 
     startTimer (33);
-    addThemeListener (this);
-    applyThemeAccents();
 }
 
 BottomBar::~BottomBar()
 {
-    removeThemeListener (this);
     stopTimer();
 }
 
@@ -74,19 +72,13 @@ void BottomBar::timerCallback()
         outputMeter.setLevel (levelDbToMeter (outputLevelDb()));
 }
 
-void BottomBar::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    applyThemeAccents();
-}
-
-void BottomBar::applyThemeAccents()
+void BottomBar::lookAndFeelChanged()
 {
     // In the theme where modules have their own accents the input knob takes
     // Control's and the output knob Atmosphere's; elsewhere both are cleared.
     const auto themeIndex = getCurrentThemeIndex();
     inputKnob.setAccentColour (getModuleAccentColour (themeIndex, 0));
     outputKnob.setAccentColour (getModuleAccentColour (themeIndex, 2));
-    repaint();
 }
 
 void BottomBar::paint (juce::Graphics& g)
@@ -107,7 +99,7 @@ void BottomBar::paint (juce::Graphics& g)
         return;
 
     // The accent shows through wherever the silver logo is transparent.
-    g.setColour (getThemePalette (getCurrentThemeIndex()).accent);
+    g.setColour (findColour (ZorvikLookAndFeel::themeAccentColourId));
 
     const auto scale = juce::jmin (1.0f,
                                    (float) logoArea.getWidth() / (float) logoMask.getWidth(),

@@ -19,8 +19,7 @@ class HotkeyLearnEngine;
     an accent-coloured copy of its outline. The meters are fed by two level callbacks
     every 33 ms. Message thread only. */
 class BottomBar : public juce::Component,
-                  private juce::Timer,
-                  private juce::ChangeListener
+                  private juce::Timer
 {
 public:
     using LevelSource = std::function<float()>;
@@ -46,8 +45,7 @@ public:
     ControlButton muteButton { "MUTE" };
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void applyThemeAccents();
+    void lookAndFeelChanged() override;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> muteAttachment;
     MidiLearnEngine* midiLearnEngine = nullptr;

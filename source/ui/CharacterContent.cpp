@@ -2,6 +2,7 @@
 
 #include "PageStyle.h"
 #include "Themes.h"
+#include "ZorvikLookAndFeel.h"
 #include "engine/ParamIDs.h"
 #include "widgets/PercentagePopup.h"
 
@@ -74,35 +75,21 @@ CharacterContent::CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioPro
     airSwitchAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamIDs::character_air_vintage, airSwitch);
     hoverAttachments.add (new HoverInfoAttachment (airSwitch, hoverTarget,
         "Air+ character -- Modern: airier, isolates 12kHz+ with lighter compression. Vintage: crisper, isolates 8kHz+ with heavier compression"));
-
-    addThemeListener (this);
-    applyThemeColours();
 }
 
 CharacterContent::~CharacterContent()
 {
-    removeThemeListener (this);
 }
 
-void CharacterContent::changeListenerCallback (juce::ChangeBroadcaster*)
+void CharacterContent::lookAndFeelChanged()
 {
-    applyThemeColours();
-    repaint();
-}
-
-void CharacterContent::applyThemeColours()
-{
-    for (auto* caption : { &bandCaptions[0], &bandCaptions[1], &bandCaptions[2], &bandCaptions[3],
-                           &lowCutCaption, &highCutCaption, &modernCaption, &vintageCaption })
-        caption->setColour (juce::Label::textColourId, getThemeLabelColour());
-
     PageStyle::applyModuleAccent (PageStyle::character, { &bandSliders[0], &bandSliders[1], &bandSliders[2], &bandSliders[3] });
     airSwitch.repaint();
 }
 
 void CharacterContent::paint (juce::Graphics& g)
 {
-    g.setColour (getThemeDimTextColour());
+    g.setColour (findColour (ZorvikLookAndFeel::themeDimTextColourId));
     g.drawLine (divider, 1.0f);
 }
 

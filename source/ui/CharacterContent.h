@@ -11,8 +11,7 @@
 /** The page of the Character module: the Low, Mid and High bands, the Air+ amount
     with its Modern/Vintage switch, and the low and high cut on one two-value slider.
     The equaliser curve is picked in the module frame's preset selector. */
-class CharacterContent : public juce::Component,
-                         private juce::ChangeListener
+class CharacterContent : public juce::Component
 {
 public:
     CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state);
@@ -31,8 +30,7 @@ public:
     juce::Label modernCaption { {}, "M" }, vintageCaption { {}, "V" };
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void applyThemeColours();
+    void lookAndFeelChanged() override;
 
     juce::Line<float> divider;
 

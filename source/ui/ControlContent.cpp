@@ -2,6 +2,7 @@
 
 #include "PageStyle.h"
 #include "Themes.h"
+#include "ZorvikLookAndFeel.h"
 #include "engine/ParamIDs.h"
 #include "widgets/PercentagePopup.h"
 
@@ -56,13 +57,10 @@ ControlContent::ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcess
         "Listen -- solos the isolated frequency band so you can hear exactly what's being targeted");
 
     startTimer (66);
-    addThemeListener (this);
-    applyThemeColours();
 }
 
 ControlContent::~ControlContent()
 {
-    removeThemeListener (this);
 }
 
 void ControlContent::timerCallback()
@@ -71,16 +69,9 @@ void ControlContent::timerCallback()
     freqBinding->showParameter();
 }
 
-void ControlContent::changeListenerCallback (juce::ChangeBroadcaster*)
+void ControlContent::lookAndFeelChanged()
 {
-    applyThemeColours();
-    repaint();
-}
-
-void ControlContent::applyThemeColours()
-{
-    gateCaption.setColour (juce::Label::textColourId, getThemeLabelColour());
-    listenButton.setColour (juce::TextButton::buttonOnColourId, getCurrentThemePalette().toggleOn);
+    listenButton.setColour (juce::TextButton::buttonOnColourId, findColour (ZorvikLookAndFeel::themeToggleOnColourId));
     PageStyle::applyModuleAccent (PageStyle::control, { &compressorKnob.slider, &deesserKnob.slider, &gateSlider });
     compressorKnob.repaint();
     deesserKnob.repaint();

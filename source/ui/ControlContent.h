@@ -13,8 +13,7 @@
     amount, and the de-esser with its frequency and listen switch. The compressor
     curve is picked in the module frame's preset selector. */
 class ControlContent : public juce::Component,
-                       private juce::Timer,
-                       private juce::ChangeListener
+                       private juce::Timer
 {
 public:
     ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state);
@@ -32,8 +31,7 @@ public:
 
 private:
     void timerCallback() override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void applyThemeColours();
+    void lookAndFeelChanged() override;
 
     std::unique_ptr<PageSliderBinding> gateBinding, compressorBinding, deesserBinding;
     std::unique_ptr<ValueBoxBinding> colorBinding, freqBinding;

@@ -90,7 +90,6 @@ InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& paramete
 
     categorySelector.onChange = [this] { onCategoryChanged(); };
     categorySelector.setColour (juce::ComboBox::textColourId, getCurrentThemePalette().comboText);
-    addThemeListener (this);
 
     setUpGainSlider (outputVolumeSlider);
     addAndMakeVisible (outputVolumeSlider);
@@ -119,7 +118,6 @@ InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& paramete
 
 InstrumentEqView::~InstrumentEqView()
 {
-    removeThemeListener (this);
     stopTimer();
     presetControls.reset();
     outputVolumeReset.reset();
@@ -175,7 +173,7 @@ void InstrumentEqView::onCategoryChanged()
     resized();
 }
 
-void InstrumentEqView::changeListenerCallback (juce::ChangeBroadcaster*)
+void InstrumentEqView::lookAndFeelChanged()
 {
     categorySelector.setColour (juce::ComboBox::textColourId, getCurrentThemePalette().comboText);
 
@@ -183,7 +181,6 @@ void InstrumentEqView::changeListenerCallback (juce::ChangeBroadcaster*)
         applySliderColours (*slider);
 
     applySliderColours (outputVolumeSlider);
-    repaint();
 }
 
 void InstrumentEqView::timerCallback()

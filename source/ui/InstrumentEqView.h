@@ -21,8 +21,7 @@ class InstrumentEqPresetControls;
 
     The right end of the top row is kept free for the instrument-EQ preset controls. */
 class InstrumentEqView : public juce::Component,
-                         private juce::Timer,
-                         private juce::ChangeListener
+                         private juce::Timer
 {
 public:
     static constexpr int numBandParameters = 7;
@@ -64,7 +63,7 @@ public:
 
 private:
     void timerCallback() override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void lookAndFeelChanged() override;
     void onCategoryChanged();
     void rebuildForCategory (int row);
     void clearBandControls();

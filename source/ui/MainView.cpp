@@ -93,9 +93,6 @@ MainView::MainView (juce::AudioProcessorValueTreeState& tree, LevelSource inputL
 
     presetNameReset = std::make_unique<RightClickReset> (topBar.presetNameButton, [this] { reapplyCurrentPreset(); });
 
-    addThemeListener (this);
-    changeListenerCallback (nullptr);
-
     // Hidden from its own button's click, never deleted there: the click is still running.
     addChildComponent (welcomeScreen);
     welcomeScreen.onFinished = [this]
@@ -110,7 +107,6 @@ MainView::MainView (juce::AudioProcessorValueTreeState& tree, LevelSource inputL
 
 MainView::~MainView()
 {
-    removeThemeListener (this);
     stopTimer();
 }
 
@@ -178,7 +174,7 @@ void MainView::reapplyCurrentPreset()
     masterPresets.reapplyCurrent();
 }
 
-void MainView::changeListenerCallback (juce::ChangeBroadcaster*)
+void MainView::lookAndFeelChanged()
 {
     // Transparent, which clears the accents, in every theme but the one that has them.
     const auto themeIndex = getCurrentThemeIndex();

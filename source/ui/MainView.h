@@ -31,7 +31,6 @@ class SoundboardEngine;
     with its parameter. It paints nothing itself. Opening it changes no parameter.
     Message thread only. */
 class MainView : public juce::Component,
-                 private juce::ChangeListener,
                  private juce::Timer
 {
 public:
@@ -101,7 +100,7 @@ public:
     WelcomeScreen welcomeScreen { processor };
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void lookAndFeelChanged() override;
     void timerCallback() override;
     void reapplyCurrentPreset();
     juce::RangedAudioParameter* getChoiceParameter (int module) const;

@@ -3,6 +3,7 @@
 #include "widgets/HoverInfoAttachment.h"
 #include "widgets/RightClickReset.h"
 #include "Themes.h"
+#include "ZorvikLookAndFeel.h"
 
 ModuleFrame::ModuleFrame (const juce::String& title, const juce::String& subtitle,
                           const juce::StringArray& presetNames, juce::Component& contentToShow,
@@ -59,13 +60,10 @@ ModuleFrame::ModuleFrame (const juce::String& title, const juce::String& subtitl
 
     addAndMakeVisible (content);
 
-    applyThemeColours();
-    addThemeListener (this);
 }
 
 ModuleFrame::~ModuleFrame()
 {
-    removeThemeListener (this);
     gainReset.reset();
     bypassHover.reset();
     gainHover.reset();
@@ -96,29 +94,19 @@ void ModuleFrame::stepPresetSelection (int delta)
     presetSelector.setSelectedId (presetSelector.getItemId (index), juce::sendNotificationAsync);
 }
 
-void ModuleFrame::changeListenerCallback (juce::ChangeBroadcaster*)
+void ModuleFrame::lookAndFeelChanged()
 {
-    applyThemeColours();
-    repaint();
-}
-
-void ModuleFrame::applyThemeColours()
-{
-    const auto& palette = getThemePalette (getCurrentThemeIndex());
-    titleLabel.setColour (juce::Label::textColourId, palette.text);
-    subtitleLabel.setColour (juce::Label::textColourId, palette.textSecondary);
-    presetSelector.setColour (juce::ComboBox::textColourId, palette.comboText);
+    titleLabel.setColour (juce::Label::textColourId, findColour (ZorvikLookAndFeel::themeTextColourId));
 }
 
 void ModuleFrame::paint (juce::Graphics& g)
 {
     const auto themeIndex = getCurrentThemeIndex();
-    const auto& palette = getThemePalette (themeIndex);
 
     g.setColour (getPanelFillColour (themeIndex));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
 
-    g.setColour (outlineColour.getAlpha() != 0 ? outlineColour : palette.outline);
+    g.setColour (outlineColour.getAlpha() != 0 ? outlineColour : findColour (ZorvikLookAndFeel::themeOutlineColourId));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) getWidth() - 1.0f),
                             juce::jmax (0.0f, (float) getHeight() - 1.0f), 8.0f, 1.0f);
 
@@ -129,7 +117,7 @@ void ModuleFrame::paint (juce::Graphics& g)
         const auto textWidth = (int) titleLabel.getFont().getStringWidthFloat (titleLabel.getText());
         const auto x = titleLabel.getX() + textWidth + 6;
         const auto y = titleLabel.getY() + titleLabel.getHeight() / 2 - 7;
-        g.setColour (palette.accent);
+        g.setColour (findColour (ZorvikLookAndFeel::themeAccentColourId));
         g.drawImage (icon, x, y, 14, 14, 0, 0, icon.getWidth(), icon.getHeight(), true);
     }
 }

@@ -17,8 +17,7 @@ class RightClickReset;
     and the knob to its parameters; the frame draws, lays out, steps the selection,
     shows hover help and resets the knob. The page is the owner's; the frame only
     shows it. Message thread only. */
-class ModuleFrame : public juce::Component,
-                    private juce::ChangeListener
+class ModuleFrame : public juce::Component
 {
 public:
     ModuleFrame (const juce::String& title, const juce::String& subtitle,
@@ -53,8 +52,7 @@ public:
     static int steppedIndex (int numItems, int selectedIndex, int delta) noexcept;
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void applyThemeColours();
+    void lookAndFeelChanged() override;
 
     juce::Component& content;
     juce::Colour outlineColour { 0x00000000 };

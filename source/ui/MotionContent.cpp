@@ -10,20 +10,16 @@ MotionContent::MotionContent (HoverInfoTarget& hoverTarget, juce::AudioProcessor
     addAndMakeVisible (amountKnob);
     amountBinding = std::make_unique<PageSliderBinding> (state, ParamIDs::motion_amount, amountKnob.slider, amountKnob, hoverTarget,
         "Amount -- effect intensity; what it controls depends on the selected preset", 0.0);
-
-    addThemeListener (this);
     PageStyle::applyModuleAccent (PageStyle::motion, { &amountKnob.slider });
 }
 
 MotionContent::~MotionContent()
 {
-    removeThemeListener (this);
 }
 
-void MotionContent::changeListenerCallback (juce::ChangeBroadcaster*)
+void MotionContent::lookAndFeelChanged()
 {
     PageStyle::applyModuleAccent (PageStyle::motion, { &amountKnob.slider });
-    repaint();
 }
 
 void MotionContent::resized()

@@ -7,8 +7,7 @@
 
 /** The page of the Motion module: one Amount knob, whose meaning depends on the
     type picked in the frame's preset selector. */
-class MotionContent : public juce::Component,
-                      private juce::ChangeListener
+class MotionContent : public juce::Component
 {
 public:
     MotionContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state);
@@ -19,7 +18,7 @@ public:
     RotaryKnob amountKnob { "Amount", true };
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void lookAndFeelChanged() override;
 
     std::unique_ptr<PageSliderBinding> amountBinding;
 

@@ -5,7 +5,6 @@
 void PageStyle::styleCaption (juce::Label& label, juce::Justification justification, float height)
 {
     label.setFont (juce::Font (height, juce::Font::plain));
-    label.setColour (juce::Label::textColourId, getThemeLabelColour());
     label.setJustificationType (justification);
 }
 

@@ -11,7 +11,7 @@ struct PageStyle
     /** The voice modules in the order of the main view's columns. */
     enum Module { control = 0, character, atmosphere, texture, motion };
 
-    /** A caption in the plain font at the given height, in the theme's label colour. */
+    /** A caption in the plain font at the given height (in the look-and-feel's label colour). */
     static void styleCaption (juce::Label& label, juce::Justification justification, float height = 11.0f);
 
     /** The module's accent in the current theme, transparent when the theme has none. */

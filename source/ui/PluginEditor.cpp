@@ -12,10 +12,11 @@ ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& ow
                 [&owner] { return owner.getOutputLevelDb(); },
                 owner.soundboardEngine, owner)
 {
-    setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (mainView);
     addChildComponent (tooltipWindow);
-    addThemeListener (this);
+
+    // Every view inside takes its theme colours from here, now and at each theme change.
+    setLookAndFeel (&lookAndFeel);
 
     keepControlsOffKeyboardFocus (*this);
     setWantsKeyboardFocus (true);
@@ -33,7 +34,6 @@ ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& ow
 
 ZorvikAudioProcessorEditor::~ZorvikAudioProcessorEditor()
 {
-    removeThemeListener (this);
     setLookAndFeel (nullptr);
     updateDialog.reset();
 }
@@ -65,12 +65,6 @@ bool ZorvikAudioProcessorEditor::keyStateChanged (bool)
 {
     audioProcessor.hotkeyLearnEngine.releaseHeldPads();
     return false;
-}
-
-void ZorvikAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    lookAndFeel.applyThemeColours();
-    repaint();
 }
 
 void ZorvikAudioProcessorEditor::timerCallback()

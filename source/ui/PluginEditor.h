@@ -12,9 +12,9 @@ class ZorvikAudioProcessor;
 /** The editor the processor hands to the host or the standalone window: a fixed frame
     of 1200 x 540 pixels in the current theme's background colour and image, which owns
     the look-and-feel, passes key presses to the hot-key engine and follows theme
-    changes. It holds references only and may be built and destroyed any number of times. */
+    changes for everything it shows (ThemeFollower). It holds references only and may
+    be built and destroyed any number of times. */
 class ZorvikAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                   public juce::ChangeListener,
                                    public juce::Timer
 {
 public:
@@ -28,7 +28,6 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
@@ -53,6 +52,7 @@ private:
 
     ZorvikAudioProcessor& audioProcessor;
     ZorvikLookAndFeel lookAndFeel;
+    ThemeFollower themeFollower { lookAndFeel, *this };
     MainView mainView;
     EditorFocusKeeper focusKeeper { *this };
     std::unique_ptr<juce::AlertWindow> updateDialog;

@@ -14,18 +14,9 @@ const char* const SoundboardPad::filePatterns = "*.wav;*.aiff;*.aif;*.mp3;*.flac
 SoundboardPad::SoundboardPad (int index)
     : padIndex (index)
 {
-    addThemeListener (this);
 }
 
-SoundboardPad::~SoundboardPad()
-{
-    removeThemeListener (this);
-}
-
-void SoundboardPad::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    repaint();
-}
+SoundboardPad::~SoundboardPad() = default;
 
 //==============================================================================
 void SoundboardPad::setDisplayName (const juce::String& newName)

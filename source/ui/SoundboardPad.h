@@ -15,8 +15,7 @@
     and does the engine calls. A pad whose file is not loaded answers a click as an
     empty pad does, so loading a file is how the user tries again. */
 class SoundboardPad : public juce::Component,
-                      public juce::FileDragAndDropTarget,
-                      private juce::ChangeListener
+                      public juce::FileDragAndDropTarget
 {
 public:
     explicit SoundboardPad (int padIndex);
@@ -71,7 +70,6 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     const int padIndex;
     LeftButtonGuard presses;

@@ -4,23 +4,15 @@
 #include "engine/bindings/MidiLearnEngine.h"
 #include "engine/soundboard/SoundboardEngine.h"
 #include "widgets/OwnedMessageBox.h"
+#include "ZorvikLookAndFeel.h"
 
 namespace
 {
-    const juce::String notBound ("Not bound");
-    const juce::String waitingForNote ("Waiting for a MIDI note...");
-    const juce::String waitingForKey ("Waiting for a key press...");
-
     void setUpCaption (juce::Component& owner, juce::Label& label, const juce::String& text)
     {
         label.setText (text, juce::dontSendNotification);
         label.setFont (juce::Font (10.0f, juce::Font::bold));
         owner.addAndMakeVisible (label);
-    }
-
-    juce::String describedOrNotBound (const juce::String& description)
-    {
-        return description.isEmpty() ? notBound : description;
     }
 } // namespace
 
@@ -81,50 +73,34 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
     };
     addAndMakeVisible (volumeSlider);
 
-    setUpCaption (*this, midiCaption, "MIDI");
-    midiBindingLabel.setFont (juce::Font (11.0f, juce::Font::plain));
-    midiBindingLabel.setJustificationType (juce::Justification::centredLeft);
-    addAndMakeVisible (midiBindingLabel);
-
-    midiLearnButton.setTooltip ("Click, then send a Note On from your MIDI controller -- that note becomes this pad's trigger");
-    midiLearnButton.onClick = [this]
+    midiRow.onLearn = [this]
     {
         if (midiLearnEngine == nullptr || ! hasPad())
             return;
 
         midiLearnEngine->startLearningPad (padIndex);
-        midiBindingLabel.setText (waitingForNote, juce::dontSendNotification);
+        midiRow.showWaiting();
     };
-    addAndMakeVisible (midiLearnButton);
-
-    midiClearButton.onClick = [this]
+    midiRow.onClear = [this]
     {
         if (midiLearnEngine == nullptr || ! hasPad())
             return;
 
         midiLearnEngine->clearPadBinding (padIndex);
-        midiBindingLabel.setText (notBound, juce::dontSendNotification);
+        midiRow.showBinding ({});
     };
-    addAndMakeVisible (midiClearButton);
+    addAndMakeVisible (midiRow);
 
-    setUpCaption (*this, hotkeyCaption, "HOTKEY");
-    hotkeyBindingLabel.setFont (juce::Font (11.0f, juce::Font::plain));
-    hotkeyBindingLabel.setJustificationType (juce::Justification::centredLeft);
-    addAndMakeVisible (hotkeyBindingLabel);
-
-    hotkeyLearnButton.setTooltip ("Click, then press a key -- that key becomes this pad's trigger");
-    hotkeyLearnButton.onClick = [this] { learnHotkeyClicked(); };
-    addAndMakeVisible (hotkeyLearnButton);
-
-    hotkeyClearButton.onClick = [this]
+    hotkeyRow.onLearn = [this] { learnHotkeyClicked(); };
+    hotkeyRow.onClear = [this]
     {
         if (hotkeyLearnEngine == nullptr || ! hasPad())
             return;
 
         hotkeyLearnEngine->clearPadBinding (padIndex);
-        hotkeyBindingLabel.setText (notBound, juce::dontSendNotification);
+        hotkeyRow.showBinding ({});
     };
-    addAndMakeVisible (hotkeyClearButton);
+    addAndMakeVisible (hotkeyRow);
 
     clearPadButton.onClick = [this]
     {
@@ -139,14 +115,11 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
     doneButton.onClick = [this] { closeCallOutBox(); };
     addAndMakeVisible (doneButton);
 
-    applyThemeColours();
-    addThemeListener (this);
     setSize (panelWidth, panelHeight);
 }
 
 SoundboardPadOptionsPanel::~SoundboardPadOptionsPanel()
 {
-    removeThemeListener (this);
     holdWarning.reset();
 }
 
@@ -182,10 +155,8 @@ void SoundboardPadOptionsPanel::setPad (int pad, const juce::String& title, Soun
 
     volumeSlider.setValue (gainDb, juce::dontSendNotification);
 
-    midiBindingLabel.setText (describedOrNotBound (midi != nullptr ? midi->describePadBinding (pad) : juce::String()),
-                              juce::dontSendNotification);
-    hotkeyBindingLabel.setText (describedOrNotBound (hotkeys != nullptr ? hotkeys->describePadBinding (pad) : juce::String()),
-                                juce::dontSendNotification);
+    midiRow.showBinding (midi != nullptr ? midi->describePadBinding (pad) : juce::String());
+    hotkeyRow.showBinding (hotkeys != nullptr ? hotkeys->describePadBinding (pad) : juce::String());
 
     updateRetriggerEnablement();
     repaint();
@@ -245,10 +216,11 @@ void SoundboardPadOptionsPanel::armHotkeyLearning()
         return;
 
     hotkeyLearnEngine->startLearningPad (padIndex);
-    hotkeyBindingLabel.setText (waitingForKey, juce::dontSendNotification);
+    hotkeyRow.showWaiting();
 
-    // The box stays open while it waits, so the key comes to the panel: a button left
-    // with the focus would take Return and the space bar itself.
+    // The box keeps the keyboard while it is open: the panel takes it, so that no
+    // button left with the focus takes Return or the space bar, and Escape reaches
+    // the box and closes it. The key is learned once the box has closed.
     takeKeys();
 }
 
@@ -260,17 +232,6 @@ void SoundboardPadOptionsPanel::takeKeys()
         peer->grabFocus();
 
     grabKeyboardFocus();
-}
-
-bool SoundboardPadOptionsPanel::keyPressed (const juce::KeyPress& key)
-{
-    if (hotkeyLearnEngine == nullptr || ! hasPad() || ! hotkeyLearnEngine->isLearning() || ! onLearningKey)
-        return false;
-
-    const auto used = onLearningKey (key);
-    hotkeyBindingLabel.setText (describedOrNotBound (hotkeyLearnEngine->describePadBinding (padIndex)),
-                                juce::dontSendNotification);
-    return used;
 }
 
 void SoundboardPadOptionsPanel::showHoldWarning()
@@ -312,32 +273,19 @@ void SoundboardPadOptionsPanel::showHoldWarning()
 }
 
 //==============================================================================
-void SoundboardPadOptionsPanel::changeListenerCallback (juce::ChangeBroadcaster*)
+void SoundboardPadOptionsPanel::lookAndFeelChanged()
 {
-    applyThemeColours();
-    repaint();
-}
-
-void SoundboardPadOptionsPanel::applyThemeColours()
-{
-    const auto& palette = getCurrentThemePalette();
-    titleLabel.setColour (juce::Label::textColourId, palette.text);
-    problemLabel.setColour (juce::Label::textColourId, palette.textSecondary);
-
-    for (auto* caption : { &playbackCaption, &retriggerCaption, &volumeCaption, &midiCaption, &hotkeyCaption })
-        caption->setColour (juce::Label::textColourId, palette.textSecondary);
-
-    for (auto* label : { &retriggerNote, &midiBindingLabel, &hotkeyBindingLabel })
-        label->setColour (juce::Label::textColourId, getReadableDimTextColour (palette.panel));
+    titleLabel.setColour (juce::Label::textColourId, findColour (ZorvikLookAndFeel::themeTextColourId));
+    retriggerNote.setColour (juce::Label::textColourId, findColour (ZorvikLookAndFeel::themeReadableDimTextColourId));
 
     // The value box sits on the panel, light in some themes: its text follows the theme.
-    volumeSlider.setColour (juce::Slider::textBoxTextColourId, palette.text);
-    volumeSlider.setColour (juce::Slider::textBoxOutlineColourId, palette.outline);
+    volumeSlider.setColour (juce::Slider::textBoxTextColourId, findColour (ZorvikLookAndFeel::themeTextColourId));
+    volumeSlider.setColour (juce::Slider::textBoxOutlineColourId, findColour (ZorvikLookAndFeel::themeOutlineColourId));
 }
 
 void SoundboardPadOptionsPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (getCurrentThemePalette().panel);
+    g.fillAll (findColour (ZorvikLookAndFeel::themePanelColourId));
 }
 
 void SoundboardPadOptionsPanel::resized()
@@ -382,17 +330,9 @@ void SoundboardPadOptionsPanel::resized()
     volumeCaption.setBounds (row (16));
     volumeSlider.setBounds (row (28));
     gap (12);
-    midiCaption.setBounds (row (16));
-    midiBindingLabel.setBounds (row (18));
-    midiLearnButton.setBounds (row (26));
-    gap (4);
-    midiClearButton.setBounds (row (26));
+    midiRow.setBounds (row (PadBindingRow::rowHeight));
     gap (12);
-    hotkeyCaption.setBounds (row (16));
-    hotkeyBindingLabel.setBounds (row (18));
-    hotkeyLearnButton.setBounds (row (26));
-    gap (4);
-    hotkeyClearButton.setBounds (row (26));
+    hotkeyRow.setBounds (row (PadBindingRow::rowHeight));
     gap (12);
     clearPadButton.setBounds (row (28));
     gap (6);

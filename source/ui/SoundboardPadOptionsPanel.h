@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "PadBindingRow.h"
 #include "widgets/ControlButton.h"
 #include "widgets/ControlSlider.h"
 
@@ -11,13 +12,14 @@ class HotkeyLearnEngine;
 
 /** The settings of one soundboard pad, shown in a call-out box when a pad is
     right-clicked: playback mode, retrigger option, volume, MIDI and hot-key
-    learning, and emptying the pad. Every change acts at once.
+    learning, and emptying the pad. Every change acts at once. A hot-key armed here
+    is the next key the editor gets once the box has closed: while the box is open it
+    keeps the keyboard, and Escape closes it.
 
     The panel holds plain pointers to the engines. Its owner calls detach() when it
     goes away, after which every handler does nothing, so a box still on screen can
     never reach an engine or view that is gone. */
-class SoundboardPadOptionsPanel : public juce::Component,
-                                  private juce::ChangeListener
+class SoundboardPadOptionsPanel : public juce::Component
 {
 public:
     static constexpr int panelWidth = 240;
@@ -36,13 +38,8 @@ public:
     /** Asks the call-out box holding the panel, if any, to close. */
     void closeCallOutBox();
 
-    /** While the panel waits for a hotkey, the key pressed goes here, as it would
-        have gone to the editor without the box around the panel. */
-    std::function<bool (const juce::KeyPress&)> onLearningKey;
-
     void paint (juce::Graphics&) override;
     void resized() override;
-    bool keyPressed (const juce::KeyPress&) override;
 
     //==============================================================================
     // The controls, for the owner's layout checks and for tests.
@@ -55,14 +52,11 @@ public:
     juce::Label retriggerNote;
     juce::Label volumeCaption;
     ControlSlider volumeSlider;
-    juce::Label midiCaption;
-    juce::Label midiBindingLabel;
-    ControlButton midiLearnButton { "Learn MIDI Note" };
-    ControlButton midiClearButton { "Clear MIDI Binding" };
-    juce::Label hotkeyCaption;
-    juce::Label hotkeyBindingLabel;
-    ControlButton hotkeyLearnButton { "Learn Hotkey" };
-    ControlButton hotkeyClearButton { "Clear Hotkey Binding" };
+    PadBindingRow midiRow { { "MIDI", "Learn MIDI Note",
+                              "Click, then send a Note On from your MIDI controller -- that note becomes this pad's trigger",
+                              "Clear MIDI Binding", "Waiting for a MIDI note..." } };
+    PadBindingRow hotkeyRow { { "HOTKEY", "Learn Hotkey", "Click, then press a key -- that key becomes this pad's trigger",
+                                "Clear Hotkey Binding", "Waiting for a key press..." } };
     ControlButton clearPadButton { "Clear Pad" };
     ControlButton doneButton { "Done" };
 
@@ -70,8 +64,7 @@ public:
     juce::AlertWindow* getHoldWarning() const noexcept  { return holdWarning.get(); }
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void applyThemeColours();
+    void lookAndFeelChanged() override;
     void updateRetriggerEnablement();
     bool hasPad() const noexcept;
 

@@ -244,18 +244,6 @@ void StageView::showPadOptions (int pad)
     auto panel = std::make_unique<SoundboardPadOptionsPanel>();
     panel->setPad (pad, describePadForTitle (pad), &soundboard, &midiLearnEngine, &hotkeyLearnEngine);
 
-    // A key learned in the box goes where it would go without the box: up from the pad
-    // to the editor, whose hot-keys make it the binding.
-    juce::Component::SafePointer<juce::Component> safePad (pads[pad]);
-    panel->onLearningKey = [safePad] (const juce::KeyPress& key)
-    {
-        for (auto* component = safePad.getComponent(); component != nullptr; component = component->getParentComponent())
-            if (component->keyPressed (key))
-                return true;
-
-        return false;
-    };
-
     openOptionsPanel = panel.get();
     openOptionsPad = pad;
 

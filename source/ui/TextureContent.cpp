@@ -2,6 +2,7 @@
 
 #include "PageStyle.h"
 #include "Themes.h"
+#include "ZorvikLookAndFeel.h"
 #include "engine/ParamIDs.h"
 
 TextureContent::TextureContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state)
@@ -25,14 +26,10 @@ TextureContent::TextureContent (HoverInfoTarget& hoverTarget, juce::AudioProcess
 
     hoverAttachments.add (new HoverInfoAttachment (preButton, hoverTarget, "Pre atmosphere -- Power processes before reverb/delay"));
     hoverAttachments.add (new HoverInfoAttachment (postButton, hoverTarget, "Post atmosphere -- Power processes after reverb/delay"));
-
-    addThemeListener (this);
-    applyThemeColours();
 }
 
 TextureContent::~TextureContent()
 {
-    removeThemeListener (this);
 }
 
 void TextureContent::showPosition (bool postAtmosphere)
@@ -41,18 +38,12 @@ void TextureContent::showPosition (bool postAtmosphere)
     postButton.setToggleState (postAtmosphere, juce::dontSendNotification);
 }
 
-void TextureContent::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    applyThemeColours();
-    repaint();
-}
-
-void TextureContent::applyThemeColours()
+void TextureContent::lookAndFeelChanged()
 {
     PageStyle::applyModuleAccent (PageStyle::texture, { &amountKnob.slider });
 
     const auto accent = PageStyle::moduleAccent (PageStyle::texture);
-    PageStyle::setOnColour (preButton, accent.getAlpha() != 0 ? accent : getCurrentThemePalette().toggleOn);
+    PageStyle::setOnColour (preButton, accent.getAlpha() != 0 ? accent : findColour (ZorvikLookAndFeel::themeToggleOnColourId));
     amountKnob.repaint();
 }
 

@@ -9,8 +9,7 @@
 /** The page of the Texture module: one Amount knob, whose meaning depends on the
     type picked in the frame's preset selector, and the choice of running before or
     after the Atmosphere module. */
-class TextureContent : public juce::Component,
-                     private juce::ChangeListener
+class TextureContent : public juce::Component
 {
 public:
     TextureContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& state);
@@ -23,8 +22,7 @@ public:
     ControlButton postButton { "Post atmosphere" };
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void applyThemeColours();
+    void lookAndFeelChanged() override;
     void showPosition (bool postAtmosphere);
 
     std::unique_ptr<PageSliderBinding> amountBinding;

@@ -257,11 +257,6 @@ juce::Image getThemeTitleIcon (int index)
     return icon.get();
 }
 
-juce::Colour getThemePanelColour()     { return getCurrentThemePalette().panel; }
-juce::Colour getThemeAccentColour()    { return getCurrentThemePalette().accent; }
-juce::Colour getThemeTextColour()      { return getCurrentThemePalette().text; }
-juce::Colour getThemeLabelColour()     { return getCurrentThemePalette().textSecondary; }
-juce::Colour getThemeDimTextColour()   { return getCurrentThemePalette().textDim; }
 
 juce::Colour getModuleAccentColour (int themeIndex, int module)
 {

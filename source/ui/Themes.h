@@ -88,13 +88,6 @@ std::pair<juce::Colour, juce::Colour> getPanelSurfaceRange (int index);
 /** The small icon that theme 6 draws after module titles; a null image otherwise. */
 juce::Image getThemeTitleIcon (int index);
 
-// Colours of the current theme.
-juce::Colour getThemePanelColour();
-juce::Colour getThemeAccentColour();
-juce::Colour getThemeTextColour();
-juce::Colour getThemeLabelColour();
-juce::Colour getThemeDimTextColour();
-
 /** The accent each voice module takes in theme 9, in the order Control, Character,
     Atmosphere, Texture, Motion; transparent for every module in the other themes. */
 juce::Colour getModuleAccentColour (int themeIndex, int module);

@@ -3,6 +3,7 @@
 #include "settings/SettingsWindow.h"
 
 #include "Themes.h"
+#include "ZorvikLookAndFeel.h"
 #include "engine/JuceCompat.h"
 #include "engine/ParamIDs.h"
 #include "engine/PluginProcessor.h"
@@ -58,11 +59,8 @@ TopBar::TopBar (juce::AudioProcessorValueTreeState& tree, ZorvikAudioProcessor& 
     addAndMakeVisible (stageButton);
 
     hoverLabel.setFont (juce::Font (12.0f));
-    hoverLabel.setColour (juce::Label::textColourId, getThemePalette (getCurrentThemeIndex()).hoverText);
     hoverLabel.setJustificationType (juce::Justification::centred);
     addChildComponent (hoverLabel);
-
-    addThemeListener (this);
 
     hoverAttachments.add (new HoverInfoAttachment (bpmBox, *this, "BPM -- tempo used to convert Delay's Rate into real time"));
     hoverAttachments.add (new HoverInfoAttachment (tapButton, *this, "Tap in rhythm (a few times) to set the BPM"));
@@ -76,7 +74,6 @@ TopBar::TopBar (juce::AudioProcessorValueTreeState& tree, ZorvikAudioProcessor& 
 
 TopBar::~TopBar()
 {
-    removeThemeListener (this);
     stopTimer();
 
     // The menu draws with the editor's look-and-feel, which goes with the editor.
@@ -105,10 +102,9 @@ void TopBar::hideHoverInfo()
     hoverLabel.setVisible (false);
 }
 
-void TopBar::changeListenerCallback (juce::ChangeBroadcaster*)
+void TopBar::lookAndFeelChanged()
 {
-    hoverLabel.setColour (juce::Label::textColourId, getThemePalette (getCurrentThemeIndex()).hoverText);
-    repaint();
+    hoverLabel.setColour (juce::Label::textColourId, findColour (ZorvikLookAndFeel::themeHoverTextColourId));
 }
 
 void TopBar::openSettingsWindow()
@@ -215,7 +211,7 @@ void TopBar::paint (juce::Graphics& g)
     if (! lastUpdateAvailable)
         return;
 
-    g.setColour (getThemePalette (getCurrentThemeIndex()).accent);
+    g.setColour (findColour (ZorvikLookAndFeel::themeAccentColourId));
     g.fillEllipse ((float) settingsButton.getRight(),
                    (float) (settingsButton.getY() + (settingsButton.getHeight() - 8) / 2), 8.0f, 8.0f);
 }

@@ -17,8 +17,7 @@ class SettingsWindow;
     button, and the Stage button (wired by the main view). Message thread only. */
 class TopBar : public juce::Component,
                public HoverInfoTarget,
-               private juce::Timer,
-               private juce::ChangeListener
+               private juce::Timer
 {
 public:
     TopBar (juce::AudioProcessorValueTreeState& tree, ZorvikAudioProcessor& processor);
@@ -72,7 +71,7 @@ public:
     bool isUpdateHintShown() const noexcept   { return lastUpdateAvailable; }
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void lookAndFeelChanged() override;
     void onBpmChanged();
     void openSettingsWindow();
 

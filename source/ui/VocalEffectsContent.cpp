@@ -65,14 +65,10 @@ VocalEffectsContent::VocalEffectsContent (HoverInfoTarget& hoverTarget, juce::Au
                 s->setValue (defaultAmount, juce::sendNotificationAsync);
         }, &midiLearnEngine, row.amountParameter));
     }
-
-    addThemeListener (this);
-    applyThemeColours();
 }
 
 VocalEffectsContent::~VocalEffectsContent()
 {
-    removeThemeListener (this);
     sliderAttachments.clear();
     buttonAttachments.clear();
     rightClickResets.clear();
@@ -94,12 +90,7 @@ void VocalEffectsContent::resized()
     }
 }
 
-void VocalEffectsContent::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    applyThemeColours();
-}
-
-void VocalEffectsContent::applyThemeColours()
+void VocalEffectsContent::lookAndFeelChanged()
 {
     for (auto* button : buttons)
         PageStyle::setOnColour (*button, juce::Colour (effectOnColour));

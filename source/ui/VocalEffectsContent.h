@@ -15,8 +15,7 @@ class HotkeyLearnEngine;
     with its amount slider below. Each button offers MIDI and hot-key learn, each
     slider MIDI learn. The buttons' on text follows the theme, so it reads on their
     fixed green. */
-class VocalEffectsContent : public juce::Component,
-                            private juce::ChangeListener
+class VocalEffectsContent : public juce::Component
 {
 public:
     static constexpr int numRows = 8;
@@ -45,8 +44,7 @@ public:
     const juce::OwnedArray<RightClickReset>& getRightClickResets() const noexcept  { return rightClickResets; }
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void applyThemeColours();
+    void lookAndFeelChanged() override;
 
     juce::OwnedArray<HoverInfoAttachment> hoverAttachments;
     juce::OwnedArray<RightClickReset> rightClickResets;

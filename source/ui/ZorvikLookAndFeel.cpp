@@ -30,21 +30,6 @@ namespace
         return {};
     }
 
-    /** The darkest and lightest a knob's surroundings may be (see knobSurfaceColourId). */
-    std::pair<juce::Colour, juce::Colour> knobSurfaceRange (const juce::Slider& knob)
-    {
-        if (const auto surface = colourSetAbove (knob, ZorvikLookAndFeel::knobSurfaceColourId))
-            return { *surface, *surface };
-
-        if (const auto backdrop = colourSetAbove (knob, ZorvikLookAndFeel::panelBackdropColourId))
-        {
-            const auto panel = backdrop->overlaidWith (getPanelFillColour (getCurrentThemeIndex()));
-            return { panel, panel };
-        }
-
-        return getPanelSurfaceRange (getCurrentThemeIndex());
-    }
-
     void drawThumb (juce::Graphics& g, juce::Point<float> centre, juce::Colour fill, const ThemePalette& palette)
     {
         const auto thumb = juce::Rectangle<float> (12.0f, 12.0f).withCentre (centre);
@@ -66,6 +51,40 @@ ZorvikLookAndFeel::ZorvikLookAndFeel()
 }
 
 ZorvikLookAndFeel::~ZorvikLookAndFeel() = default;
+
+std::pair<juce::Colour, juce::Colour> ZorvikLookAndFeel::surfaceRangeBehind (const juce::Component& control)
+{
+    if (const auto surface = colourSetAbove (control, knobSurfaceColourId))
+        return { *surface, *surface };
+
+    if (const auto backdrop = colourSetAbove (control, panelBackdropColourId))
+    {
+        const auto panel = backdrop->overlaidWith (getPanelFillColour (getCurrentThemeIndex()));
+        return { panel, panel };
+    }
+
+    return getPanelSurfaceRange (getCurrentThemeIndex());
+}
+
+juce::Colour ZorvikLookAndFeel::controlOutlineColour (const juce::Component& control, juce::Colour bodyFill)
+{
+    const auto surface = surfaceRangeBehind (control);
+    const auto outline = findColour (themeOutlineColourId);
+    const std::array<juce::uint32, 4> key { bodyFill.getARGB(), surface.first.getARGB(), surface.second.getARGB(), outline.getARGB() };
+    auto found = outlineColourCache.find (key);
+
+    if (found == outlineColourCache.end())
+    {
+        // As a knob's value arc: a step beyond the figure, for panels blended over a
+        // picture; lighter where the theme's outline is lighter than the body.
+        constexpr double margin = 0.1;
+        const bool lighter = outline.getPerceivedBrightness() >= bodyFill.getPerceivedBrightness();
+        const auto colour = withContrastAgainst (outline, { surface.first, surface.second, bodyFill }, controlContrast + margin, lighter);
+        found = outlineColourCache.emplace (key, colour).first;
+    }
+
+    return found->second;
+}
 
 ZorvikLookAndFeel::ArcColours ZorvikLookAndFeel::arcColoursFor (juce::Colour fill, std::pair<juce::Colour, juce::Colour> surface,
                                                                 juce::Colour outline)
@@ -107,6 +126,20 @@ void ZorvikLookAndFeel::applyThemeColours()
 {
     const auto& p = getCurrentThemePalette();
     arcColourCache.clear();
+    outlineColourCache.clear();
+
+    setColour (themeBackgroundColourId, p.background);
+    setColour (themePanelColourId, p.panel);
+    setColour (themePanelInsetColourId, p.panelInset);
+    setColour (themeOutlineColourId, p.outline);
+    setColour (themeAccentColourId, p.accent);
+    setColour (themeToggleOnColourId, p.toggleOn);
+    setColour (themeTextColourId, p.text);
+    setColour (themeLabelColourId, p.textSecondary);
+    setColour (themeDimTextColourId, p.textDim);
+    setColour (themeHoverTextColourId, p.hoverText);
+    setColour (themeComboTextColourId, p.comboText);
+    setColour (themeReadableDimTextColourId, getReadableDimTextColour (p.panel));
 
     // Everything JUCE draws for us (menus, call-out boxes, dialogs, text editors,
     // tooltips) takes the theme's colours from this scheme; the table below then
@@ -141,10 +174,46 @@ void ZorvikLookAndFeel::applyThemeColours()
         highlightAlpha -= 0.05f;
 
     setColour (juce::TextEditor::highlightColourId, p.accent.withAlpha (highlightAlpha));
+    // Tick boxes sit on panels; JUCE's white default vanishes on the light themes.
+    setColour (juce::ToggleButton::textColourId, p.text);
+    setColour (juce::ToggleButton::tickColourId, p.text);
+    setColour (juce::ToggleButton::tickDisabledColourId, p.textDim);
+
     setColour (juce::TooltipWindow::backgroundColourId, p.panel);
     setColour (juce::TooltipWindow::outlineColourId, p.outline);
 }
 
+void ZorvikLookAndFeel::applyThemeTo (juce::Component& topLevel)
+{
+    applyThemeColours();
+    topLevel.sendLookAndFeelChange();
+
+    // Windows of their own that draw in this look-and-feel are not inside the owner.
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window != &topLevel && &window->getLookAndFeel() == this)
+            window->sendLookAndFeelChange();
+}
+
+//==============================================================================
+ThemeFollower::ThemeFollower (ZorvikLookAndFeel& lf, juce::Component& component)
+    : lookAndFeel (lf), topLevel (component)
+{
+    addThemeListener (this);
+}
+
+ThemeFollower::~ThemeFollower()
+{
+    removeThemeListener (this);
+}
+
+void ThemeFollower::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    lookAndFeel.applyThemeTo (topLevel);
+}
+
+//==============================================================================
 juce::Font ZorvikLookAndFeel::getLabelFont (juce::Label& label)
 {
     return FallbackTypeface::fontFor (label.getText(), LookAndFeel_V4::getLabelFont (label));
@@ -426,7 +495,7 @@ void ZorvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     const float angle = startAngle + proportion * (endAngle - startAngle);
     const juce::PathStrokeType stroke (lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
-    const auto arcs = cachedArcColours (fill, knobSurfaceRange (slider), p.outline);
+    const auto arcs = cachedArcColours (fill, surfaceRangeBehind (slider), p.outline);
 
     juce::Path track;
     track.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, startAngle, endAngle, true);

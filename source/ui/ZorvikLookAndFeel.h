@@ -7,8 +7,9 @@
 
 /** The editor's look-and-feel: JUCE's V4 style with its colour table taken from the
     current theme, and flat drawings of its own for text buttons, combo boxes, linear
-    and two-value sliders and knobs. The drawings read the palette at every paint; the
-    colour table is set when built and again through applyThemeColours. */
+    and two-value sliders and knobs. The theme's colours are set on it once per theme
+    change, as JUCE's own colour IDs and as the theme colour IDs below; components draw
+    from findColour and take their colours again in lookAndFeelChanged(). */
 class ZorvikLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -17,6 +18,28 @@ public:
 
     /** Sets the colour table from the current theme. Does not repaint. */
     void applyThemeColours();
+
+    /** Sets the colour table from the current theme and tells the top-level component
+        that owns this look-and-feel, with everything inside it, and every window drawn
+        in it (call-out boxes, menus, dialogs), to take their colours again. */
+    void applyThemeTo (juce::Component& topLevel);
+
+    /** The current theme's colours, as set by applyThemeColours. */
+    enum ThemeColourIds
+    {
+        themeBackgroundColourId = 0x7a5a0100,
+        themePanelColourId,
+        themePanelInsetColourId,
+        themeOutlineColourId,
+        themeAccentColourId,
+        themeToggleOnColourId,
+        themeTextColourId,
+        themeLabelColourId,             // labels, captions, buttons that are off
+        themeDimTextColourId,
+        themeHoverTextColourId,
+        themeComboTextColourId,
+        themeReadableDimTextColourId    // dim text where it reads on the panel, else the label colour
+    };
 
     /** Colours a view sets on itself for the knobs inside it, where they do not sit on
         the theme's panels over the editor's background. A knob's track and value arc
@@ -78,6 +101,15 @@ public:
     /** The colour of a message box's icon of that kind on the box's background. */
     static juce::Colour alertIconColour (juce::MessageBoxIconType, juce::Colour boxBackground);
 
+    /** The darkest and lightest of what a control sits on: the surface or backdrop a
+        view above it sets, else the theme's panels over its picture. */
+    static std::pair<juce::Colour, juce::Colour> surfaceRangeBehind (const juce::Component&);
+
+    /** The outline of a control's body (a switch's pill) of the given fill: the theme's
+        outline, lightened or deepened until it stands out from what the control sits on
+        and from its own fill by controlContrast. */
+    juce::Colour controlOutlineColour (const juce::Component& control, juce::Colour bodyFill);
+
     /** The colour a button background is drawn in when pressed or hovered. */
     static juce::Colour pressedColour (juce::Colour base);
     static juce::Colour highlightedColour (juce::Colour base);
@@ -103,9 +135,30 @@ private:
     ArcColours cachedArcColours (juce::Colour fill, std::pair<juce::Colour, juce::Colour> surface, juce::Colour outline);
 
     std::map<std::array<juce::uint32, 4>, ArcColours> arcColourCache;
+    std::map<std::array<juce::uint32, 4>, juce::Colour> outlineColourCache;
 
     /** The text of the menu item being drawn or measured, for getPopupMenuFont. */
     juce::String menuItemText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorvikLookAndFeel)
+};
+
+/** The one theme listener of a top-level component that owns a look-and-feel (the
+    editor, the settings window): at every theme change it sets the theme's colours on
+    the look-and-feel and has the component, and the windows drawn in it, take them
+    again (applyThemeTo). The component sets the look-and-feel on itself once its
+    children are in place. Message thread only. */
+class ThemeFollower : private juce::ChangeListener
+{
+public:
+    ThemeFollower (ZorvikLookAndFeel&, juce::Component& topLevel);
+    ~ThemeFollower() override;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    ZorvikLookAndFeel& lookAndFeel;
+    juce::Component& topLevel;
+
+    JUCE_DECLARE_NON_COPYABLE (ThemeFollower)
 };

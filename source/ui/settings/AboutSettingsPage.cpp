@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "ui/Themes.h"
+#include "ui/ZorvikLookAndFeel.h"
 #include "ui/UpdateDownload.h"
 
 AboutSettingsPage::AboutSettingsPage (ZorvikAudioProcessor& processorToUse)
@@ -35,19 +36,14 @@ AboutSettingsPage::AboutSettingsPage (ZorvikAudioProcessor& processorToUse)
         addAndMakeVisible (button);
     }
 
-    applyThemeColours();
+    refreshUpdateStatus();
     startTimer (refreshIntervalMs);
 }
 
-void AboutSettingsPage::applyThemeColours()
+void AboutSettingsPage::lookAndFeelChanged()
 {
-    const auto& palette = getCurrentThemePalette();
-
-    for (auto* key : { &versionKey, &buildKey, &libraryKey, &statusKey, &notes })
-        key->setColour (juce::Label::textColourId, palette.textSecondary);
-
     for (auto* value : { &versionValue, &buildValue, &libraryValue })
-        value->setColour (juce::Label::textColourId, palette.text);
+        value->setColour (juce::Label::textColourId, findColour (ZorvikLookAndFeel::themeTextColourId));
 
     refreshUpdateStatus();
 }
@@ -120,7 +116,7 @@ void AboutSettingsPage::openDownloadPage()
 
 void AboutSettingsPage::paint (juce::Graphics& g)
 {
-    g.fillAll (getCurrentThemePalette().panel);
+    g.fillAll (findColour (ZorvikLookAndFeel::themePanelColourId));
 }
 
 void AboutSettingsPage::layoutRow (juce::Rectangle<int>& area, juce::Label& key, juce::Label& value)

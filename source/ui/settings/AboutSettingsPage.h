@@ -26,8 +26,7 @@ public:
     /** Brings the status row, the download button and the notes up to date. */
     void refreshUpdateStatus();
 
-    /** Colours the texts in the current theme (the window calls it on theme changes). */
-    void applyThemeColours();
+    void lookAndFeelChanged() override;
 
     /** Opens the download address the update check accepted; when there is none, says
         so and why in a message box. */

@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "ui/Themes.h"
+#include "ui/ZorvikLookAndFeel.h"
 
 GeneralSettingsPage::GeneralSettingsPage (ZorvikAudioProcessor& processorToUse)
     : link (processorToUse.getLink())
@@ -68,17 +69,11 @@ GeneralSettingsPage::GeneralSettingsPage (ZorvikAudioProcessor& processorToUse)
         link->use ([mode] (ZorvikAudioProcessor& p) { p.setQualityMode (mode); });
     };
     addAndMakeVisible (studioModeSwitch);
-    applyThemeColours();
 }
 
-void GeneralSettingsPage::applyThemeColours()
+void GeneralSettingsPage::lookAndFeelChanged()
 {
-    const auto& palette = getCurrentThemePalette();
-
-    for (auto* label : { &startupLabel, &reconnectLabel, &micLabel, &instrumentLabel, &soundboardLabel, &processingLabel })
-        label->setColour (juce::Label::textColourId, palette.textSecondary);
-
-    importStatus.setColour (juce::Label::textColourId, getReadableDimTextColour (palette.panel));
+    importStatus.setColour (juce::Label::textColourId, findColour (ZorvikLookAndFeel::themeReadableDimTextColourId));
 }
 
 GeneralSettingsPage::~GeneralSettingsPage()
@@ -138,7 +133,7 @@ void GeneralSettingsPage::importPads (const juce::Array<juce::File>& files)
 
 void GeneralSettingsPage::paint (juce::Graphics& g)
 {
-    g.fillAll (getCurrentThemePalette().panel);
+    g.fillAll (findColour (ZorvikLookAndFeel::themePanelColourId));
 }
 
 void GeneralSettingsPage::layoutRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control, int controlWidth)

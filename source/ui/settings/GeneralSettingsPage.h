@@ -26,8 +26,7 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    /** Colours the texts in the current theme (the window calls it on theme changes). */
-    void applyThemeColours();
+    void lookAndFeelChanged() override;
     void resized() override;
 
     /** Loads the files into pads 1-12 in order, in the background, then shows the result. */

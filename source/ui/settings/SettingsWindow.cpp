@@ -25,18 +25,18 @@ SettingsWindow::SettingsWindow (ZorvikAudioProcessor& processor)
     : juce::DocumentWindow ("ZORVIK Settings", getCurrentThemePalette().background, juce::DocumentWindow::closeButton, true)
 {
     setLookAndFeel (&lookAndFeel);
-    applyThemeColours();
-    addThemeListener (this);
 
     setUsingNativeTitleBar (true);
     setResizable (false, false);
     setContentOwned (new Content (processor), true);
+
+    // Everything inside takes its theme colours from here, now and at each theme change.
+    lookAndFeel.applyThemeTo (*this);
     setVisible (true);
 }
 
 SettingsWindow::~SettingsWindow()
 {
-    removeThemeListener (this);
     clearContentComponent();
     setLookAndFeel (nullptr);
 }
@@ -46,31 +46,10 @@ void SettingsWindow::closeButtonPressed()
     delete this;
 }
 
-void SettingsWindow::applyThemeColours()
+void SettingsWindow::lookAndFeelChanged()
 {
-    lookAndFeel.applyThemeColours();
-
-    // The pages' ticks sit on the page panel; JUCE's white default vanishes on the
-    // light themes.
-    const auto& palette = getCurrentThemePalette();
-    lookAndFeel.setColour (juce::ToggleButton::textColourId, palette.text);
-    lookAndFeel.setColour (juce::ToggleButton::tickColourId, palette.text);
-    lookAndFeel.setColour (juce::ToggleButton::tickDisabledColourId, palette.textDim);
-}
-
-void SettingsWindow::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    applyThemeColours();
-    setBackgroundColour (getCurrentThemePalette().background);
-    repaint();
-
-    // The pages' texts follow the theme too, so none is left in colours that do
-    // not read on the new background.
-    auto& content = getContent();
-    content.sendLookAndFeelChange();   // combo boxes take their text colour from it again
-    content.generalPage.applyThemeColours();
-    content.aboutPage.applyThemeColours();
-    content.repaint();
+    DocumentWindow::lookAndFeelChanged();
+    setBackgroundColour (findColour (ZorvikLookAndFeel::themeBackgroundColourId));
 }
 
 //==============================================================================
@@ -116,7 +95,7 @@ void SettingsWindow::Content::selectTab (int index)
 
 void SettingsWindow::Content::paint (juce::Graphics& g)
 {
-    g.fillAll (getCurrentThemePalette().background);
+    g.fillAll (findColour (ZorvikLookAndFeel::themeBackgroundColourId));
 }
 
 void SettingsWindow::Content::resized()

@@ -14,9 +14,9 @@ class ZorvikAudioProcessor;
     pages behind a column of tabs. It deletes itself when closed and may outlive the
     editor that opened it. It reaches its processor only through the processor's link,
     which the processor cuts first thing when it goes; the window is then closed on the
-    message thread. It follows theme changes. Message thread only. */
-class SettingsWindow : public juce::DocumentWindow,
-                       private juce::ChangeListener
+    message thread. It owns the look-and-feel its pages draw from and follows theme
+    changes (ThemeFollower). Message thread only. */
+class SettingsWindow : public juce::DocumentWindow
 {
 public:
     static constexpr int contentWidth = 480;
@@ -59,10 +59,10 @@ public:
     Content& getContent()   { return *static_cast<Content*> (getContentComponent()); }
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void applyThemeColours();
+    void lookAndFeelChanged() override;
 
     ZorvikLookAndFeel lookAndFeel;
+    ThemeFollower themeFollower { lookAndFeel, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsWindow)
 };

@@ -167,6 +167,14 @@ namespace
     {
         box.setColour (juce::ComboBox::textColourId, getCurrentThemePalette().comboText);
     }
+
+    /** A mock value box in the current theme's inset and text colours. */
+    void showThemeValue (juce::Label& value)
+    {
+        const auto& p = getCurrentThemePalette();
+        value.setColour (juce::Label::backgroundColourId, p.panelInset);
+        value.setColour (juce::Label::textColourId, p.text);
+    }
 } // namespace
 
 //==============================================================================
@@ -204,7 +212,25 @@ juce::Colour ModuleTourPage::accentColour()
     return firstReadableColour (juce::Colour (backgroundColour), { p.accent, p.toggleOn, textPalette().accent }, controlContrast);
 }
 
-void ModuleTourPage::applyThemeColours()
+float ModuleTourPage::staticMockFade()
+{
+    // A text lies over the faded mock: it fades further where the theme's panels are
+    // light, until the text reads over its lightest part (a panel-coloured control on
+    // the panel-coloured frame), with room to spare for the text's thin strokes.
+    const auto& p = getCurrentThemePalette();
+    const auto text = textPalette().text;
+    const auto behind = juce::Colour (backgroundColour);
+    constexpr double margin = 0.3;
+    auto fade = 0.35f;
+
+    while (fade > 0.05f
+           && contrastRatio (text, behind.overlaidWith (p.panel.withAlpha (fade)).overlaidWith (p.panel.withAlpha (fade))) < textContrast + margin)
+        fade -= 0.01f;
+
+    return fade;
+}
+
+void ModuleTourPage::lookAndFeelChanged()
 {
     const auto& palette = textPalette();
     titleLabel.setColour (juce::Label::textColourId, palette.text);
@@ -223,6 +249,14 @@ void ModuleTourPage::applyThemeColours()
             slider->setColour (juce::Slider::rotarySliderFillColourId, accent);
         else if (auto* box = dynamic_cast<juce::ComboBox*> (entry.second.get()))
             showThemeText (*box);
+        else if (auto* value = dynamic_cast<juce::Label*> (entry.second.get()))
+            showThemeValue (*value);
+    }
+
+    if (staticVariant)
+    {
+        mockFade = staticMockFade();
+        mockFrame.setAlpha (mockFade);
     }
 
     repaint();
@@ -275,7 +309,7 @@ ModuleTourPage::ModuleTourPage (const juce::String& title, const juce::String& s
 {
     buildControls (specs, false);
 
-    mockFrame.setAlpha (0.35f);
+    mockFrame.setAlpha (mockFade);
     mockFrame.setInterceptsMouseClicks (false, false);
 
     textLabel.setText (text, juce::dontSendNotification);
@@ -352,8 +386,7 @@ std::unique_ptr<juce::Component> ModuleTourPage::makeWidget (const ControlSpec& 
         {
             auto widget = std::make_unique<juce::Label> (spec.name, spec.text.isNotEmpty() ? spec.text : juce::String ("100%"));
             widget->setJustificationType (juce::Justification::centred);
-            widget->setColour (juce::Label::backgroundColourId, getCurrentThemePalette().panelInset);
-            widget->setColour (juce::Label::textColourId, getCurrentThemePalette().text);
+            showThemeValue (*widget);
             return widget;
         }
 
@@ -404,9 +437,9 @@ void ModuleTourPage::paint (juce::Graphics& g)
     if (staticVariant)
     {
         const auto frame = mockFrame.getBounds().toFloat();
-        g.setColour (palette.panel.withAlpha (0.35f));
+        g.setColour (palette.panel.withAlpha (mockFade));
         g.fillRoundedRectangle (frame, 8.0f);
-        g.setColour (palette.outline.withAlpha (0.35f));
+        g.setColour (palette.outline.withAlpha (mockFade));
         g.drawRoundedRectangle (frame, 8.0f, 1.0f);
     }
     else

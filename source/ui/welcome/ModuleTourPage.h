@@ -85,7 +85,11 @@ public:
     static juce::Colour accentColour();
 
     /** Gives the mock controls the current theme's colours for the dark background. */
-    void applyThemeColours();
+    void lookAndFeelChanged() override;
+
+    /** How opaque the static variant's mock is drawn in the current theme: faded so
+        that the text over it reads. */
+    static float staticMockFade();
 
     /** Where the arrow that points at the mock frame is drawn (empty in the static variant). */
     juce::Rectangle<int> getArrowArea() const   { return arrow.getBounds().getSmallestIntegerContainer(); }
@@ -97,6 +101,7 @@ private:
 
     const bool staticVariant;
     const int mockWidth;
+    float mockFade = 0.35f;
     juce::Path arrow;
     std::vector<std::pair<ControlSpec, std::unique_ptr<juce::Component>>> controls;
     juce::OwnedArray<ClickForwarder> clickForwarders;

@@ -39,15 +39,11 @@ WelcomeScreen::WelcomeScreen (ZorvikAudioProcessor& processorToUse)
 
     keepControlsOffKeyboardFocus (*this);
 
-    addThemeListener (this);
-    changeListenerCallback (nullptr);
+    showThemeColours();
     goToStep (0);
 }
 
-WelcomeScreen::~WelcomeScreen()
-{
-    removeThemeListener (this);
-}
+WelcomeScreen::~WelcomeScreen() = default;
 
 void WelcomeScreen::goToStep (int step)
 {
@@ -133,16 +129,18 @@ void WelcomeScreen::resized()
     }
 }
 
-void WelcomeScreen::changeListenerCallback (juce::ChangeBroadcaster*)
+void WelcomeScreen::lookAndFeelChanged()
+{
+    showThemeColours();
+}
+
+void WelcomeScreen::showThemeColours()
 {
     // The background stays dark in every theme.
     const auto& palette = ModuleTourPage::textPalette();
     title.setColour (juce::Label::textColourId, palette.text);
     body.setColour (juce::Label::textColourId, palette.textSecondary);
     header.setColour (juce::Label::textColourId, palette.textSecondary);
-
-    for (auto& page : tourPages)
-        page->applyThemeColours();
 
     for (int i = 0; i < themeButtons.size(); ++i)
         themeButtons[i]->setToggleState (i == getCurrentThemeIndex(), juce::dontSendNotification);

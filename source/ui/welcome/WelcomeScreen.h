@@ -14,8 +14,7 @@ class ZorvikAudioProcessor;
     lays it over the whole view, shows it when the welcome screen is due, and hides it
     from onFinished (never deletes it there: the click that ends the tour is still
     running). Message thread only. */
-class WelcomeScreen : public juce::Component,
-                      private juce::ChangeListener
+class WelcomeScreen : public juce::Component
 {
 public:
     static constexpr int numSteps = 10;
@@ -39,8 +38,11 @@ public:
     juce::OwnedArray<ControlButton> themeButtons;
     ControlButton nextButton { "Next" }, backButton { "Back" }, skipButton { "Skip Tour" };
 
+    void lookAndFeelChanged() override;
+
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    /** The texts' colours on the dark background, and the current theme's button on. */
+    void showThemeColours();
 
     int currentStep = 0;
     ZorvikAudioProcessor& processor;

@@ -2,8 +2,8 @@
 
 #include "LeftButtonGuard.h"
 
-/** A two-state pill switch: off on the left, on on the right. Drawn in the current
-    theme's colours at every paint; its owner repaints it when the theme changes.
+/** A two-state pill switch: off on the left, on on the right. Drawn in the theme
+    colours of its look-and-feel, its outline standing out from what it sits on.
     Starts off. */
 class AirCharacterSwitch : public LeftButtonOnly<juce::Button>
 {

@@ -5,6 +5,7 @@
 #include "FocusRules.h"
 #include "PopupHover.h"
 #include "../Themes.h"
+#include "../ZorvikLookAndFeel.h"
 #include "engine/bindings/HotkeyLearnEngine.h"
 #include "engine/bindings/MidiLearnEngine.h"
 
@@ -30,11 +31,6 @@ namespace
             showMidi = midiEngine != nullptr && paramID.isNotEmpty();
             showHotkey = hotkeyEngine != nullptr && paramID.isNotEmpty();
 
-            // Red, lightened on a dark panel or deepened on a light one so it reads.
-            resetButton.setColour (juce::TextButton::textColourOffId,
-                                   firstReadableColour (getThemePanelColour(),
-                                                        { juce::Colour (0xFFFF0000), juce::Colour (0xFFFF5C5C), juce::Colour (0xFFB00000) },
-                                                        textContrast));
             prepareButton (resetButton);
             resetButton.onClick = [this]
             {
@@ -108,6 +104,18 @@ namespace
                 placeSection (hotkeyLabel, hotkeyButton);
         }
 
+        void lookAndFeelChanged() override
+        {
+            // Red, lightened on a dark panel or deepened on a light one so it reads.
+            resetButton.setColour (juce::TextButton::textColourOffId,
+                                   firstReadableColour (findColour (ZorvikLookAndFeel::themePanelColourId),
+                                                        { juce::Colour (0xFFFF0000), juce::Colour (0xFFFF5C5C), juce::Colour (0xFFB00000) },
+                                                        textContrast));
+
+            for (auto* label : { &midiLabel, &hotkeyLabel })
+                label->setColour (juce::Label::textColourId, findColour (ZorvikLookAndFeel::themeReadableDimTextColourId));
+        }
+
     private:
         void prepareButton (juce::TextButton& button)
         {
@@ -121,7 +129,6 @@ namespace
             label.setText (text, juce::dontSendNotification);
             label.setJustificationType (juce::Justification::centred);
             label.setFont (juce::Font (10.0f));
-            label.setColour (juce::Label::textColourId, getReadableDimTextColour (getThemePanelColour()));
             addAndMakeVisible (label);
         }
 

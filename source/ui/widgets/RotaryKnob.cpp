@@ -16,17 +16,11 @@ RotaryKnob::RotaryKnob (const juce::String& caption, bool large)
     label.setText (caption, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
     label.setFont (juce::Font (largeLabel ? 12.0f : 10.0f));
-    label.setColour (juce::Label::textColourId, getThemeLabelColour());
     label.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (label);
-
-    addThemeListener (this);
 }
 
-RotaryKnob::~RotaryKnob()
-{
-    removeThemeListener (this);
-}
+RotaryKnob::~RotaryKnob() = default;
 
 void RotaryKnob::resized()
 {
@@ -41,21 +35,16 @@ void RotaryKnob::resized()
     slider.setBounds (area);
 }
 
-void RotaryKnob::changeListenerCallback (juce::ChangeBroadcaster*)
+void RotaryKnob::lookAndFeelChanged()
 {
-    label.setColour (juce::Label::textColourId, captionColour());
-    repaint();
+    if (captionColourSource)
+        label.setColour (juce::Label::textColourId, captionColourSource());
 }
 
 void RotaryKnob::setCaptionColourSource (std::function<juce::Colour()> source)
 {
     captionColourSource = std::move (source);
-    label.setColour (juce::Label::textColourId, captionColour());
-}
-
-juce::Colour RotaryKnob::captionColour() const
-{
-    return captionColourSource ? captionColourSource() : getThemeLabelColour();
+    lookAndFeelChanged();
 }
 
 void RotaryKnob::setLabelFontSize (float height)

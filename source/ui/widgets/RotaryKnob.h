@@ -6,15 +6,14 @@
 
 /** A knob with a caption under it. The owner attaches `slider` to a parameter and may
     give it an accent of its own; the caption follows the theme. */
-class RotaryKnob : public juce::Component,
-                   public juce::ChangeListener
+class RotaryKnob : public juce::Component
 {
 public:
     RotaryKnob (const juce::String& caption, bool largeLabel);
     ~RotaryKnob() override;
 
     void resized() override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void lookAndFeelChanged() override;
 
     void setLabelFontSize (float height);
 
@@ -23,7 +22,7 @@ public:
     void setAccentColour (juce::Colour colour);
 
     /** Where the caption's colour comes from, now and after every theme change: the
-        theme's label colour unless an owner that draws its own background says else. */
+        look-and-feel's label colour unless an owner that draws its own background says else. */
     void setCaptionColourSource (std::function<juce::Colour()> source);
 
     /** The knob itself; public so owners attach it and set its colours. */
@@ -33,8 +32,6 @@ public:
     const bool largeLabel;
 
 private:
-    juce::Colour captionColour() const;
-
     std::function<juce::Colour()> captionColourSource;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RotaryKnob)
