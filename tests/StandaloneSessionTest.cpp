@@ -1,4 +1,5 @@
 #include "standalone/StandaloneSession.h"
+#include "engine/DataFiles.h"
 #include "support/ParameterHost.h"
 #include "support/TestSupport.h"
 
@@ -126,4 +127,57 @@ TEST_F (StandaloneSessionTest, TheFileReadsBackAsJucesOwnSettingsFile)
     const auto restoredDevice = reader.getXmlValue ("audioSetup");
     ASSERT_NE (restoredDevice, nullptr);
     EXPECT_TRUE (restoredDevice->isEquivalentTo (&device, false));
+}
+
+TEST (StandaloneSettingsCarryOver, AnOlderFileThatCannotBeCarriedOverStaysWhereItIs)
+{
+    const auto folder = testsupport::settingsFolder().getSiblingFile ("carry-over");
+    const auto older = folder.getChildFile ("ZORVIK.settings");
+    const auto current = folder.getChildFile ("ZORVIK").getChildFile ("ZORVIK.settings");
+    const juce::String olderText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowX\" val=\"40\"/></PROPERTIES>");
+
+    const struct { const char* name; bool olderIsText; bool currentExists; bool folderIsAFile; } cases[] = {
+        { "a file already where it is kept now", true,  true,  false },
+        { "an older file that is not text",      false, false, false },
+        { "a write that fails",                  true,  false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+
+        if (c.olderIsText)
+            ASSERT_TRUE (older.replaceWithText (olderText));
+        else
+            ASSERT_TRUE (older.replaceWithData ("\xff\xfe\x00<", 4));
+
+        juce::MemoryBlock olderBefore, olderAfter;
+        ASSERT_TRUE (older.loadFileAsData (olderBefore));
+
+        if (c.currentExists)
+            ASSERT_TRUE (writeTextFileAtomically (current, "newer"));
+
+        if (c.folderIsAFile)
+            ASSERT_TRUE (current.getParentDirectory().replaceWithText ("in the way"));
+
+        EXPECT_FALSE (StandaloneSession::carryOverOlderFile (older, current));
+        ASSERT_TRUE (older.loadFileAsData (olderAfter));
+        EXPECT_EQ (olderAfter, olderBefore);
+
+        if (c.currentExists)
+            EXPECT_EQ (current.loadFileAsString(), "newer");
+        else
+            EXPECT_FALSE (current.existsAsFile());
+    }
+
+    // Nothing in the way: carried over whole, and the older file is gone.
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (older.replaceWithText (olderText));
+    EXPECT_TRUE (StandaloneSession::carryOverOlderFile (older, current));
+    EXPECT_FALSE (older.exists());
+    EXPECT_EQ (juce::PropertiesFile (current, {}).getIntValue ("windowX"), 40);
+    folder.deleteRecursively();
 }

@@ -49,8 +49,16 @@ case "$ports" in
     *) jack_lsp >&2; fail "no ZORVIK ports on the server after 10 s" ;;
 esac
 
-HOME="$home" "$probe" tone "$settings" || fail "the tone did not pass through the standalone as it should"
+if [ "${ZORVIK_CHECK_TONE:-1}" = 1 ]; then
+    HOME="$home" "$probe" tone "$settings" || fail "the tone did not pass through the standalone as it should"
+fi
 
+# Quit once the window is up (the quit request is handled from then on).
+for _ in $(seq 1 100); do
+    [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" ] && break
+    sleep 0.2
+done
+sleep 1
 kill -TERM "$pid"
 wait "$pid"
 status=$?
