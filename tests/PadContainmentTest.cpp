@@ -24,9 +24,11 @@
 // pad whose open hangs is given up while every other pad plays on and the engine can
 // still be prepared, changed and closed; a late read-ahead leaves its pad silent and
 // playing on once the read comes back; no reader thread outlives its engine, and a
-// reader given up stops at its next read; a load that never finished is not tried
-// again at the next start until the user asks for it; and damaged files built here
-// load, play, restart and close within a deadline in a process of their own.
+// reader given up stops at its next read; a look at a file that does not answer holds
+// neither the close nor anything after it, and an instance never prepared reads
+// nothing; a load that never finished is not tried again at the next start until the
+// user asks for it (unless another machine's run is loading it); and damaged files
+// built here load, play, restart and close within a deadline in a process of their own.
 
 namespace
 {
