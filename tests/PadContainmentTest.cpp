@@ -29,9 +29,11 @@
 // still be prepared, changed and closed; a late read-ahead leaves its pad silent and
 // playing on once the read comes back; no reader thread outlives its engine, and a
 // reader given up stops at its next read, whatever its decoder is doing; a file that
-// cannot be read past a point ends there; a load that never finished is not tried
-// again at the next start until the user asks for it; and damaged files built here
-// load, play, restart and close within a deadline in a process of their own.
+// cannot be read past a point ends there; a look at a file that does not answer holds
+// neither the close nor anything after it, and an instance never prepared reads
+// nothing; a load that never finished is not tried again at the next start until the
+// user asks for it (unless another machine's run is loading it); and damaged files
+// built here load, play, restart and close within a deadline in a process of their own.
 
 namespace pf = testsupport::padfiles;
 
