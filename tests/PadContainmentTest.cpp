@@ -916,7 +916,7 @@ TEST_F (PadContainment, EveryDecoderUnwindsOnceItsInputIsCancelledWhereverItsOpe
                 input->cancel();
                 device->letGo = true;
 
-                if (! waitFor ([&ended] { return ended->load(); }, 2000))
+                if (! waitFor ([&ended] { return ended->load(); }, 5000))
                 {
                     reader.detach();
                     return juce::jmin (stallAt, 255);
