@@ -147,7 +147,9 @@ TEST (AirCharacterSwitch, KnobSitsLeftWhenOffAndRightWhenOn)
 {
     const ScopedTheme theme (0);
     const auto accent = getThemePalette (0).accent;
+    ZorvikLookAndFeel lookAndFeel;   // the switch draws in its look-and-feel's theme colours, as in the editor
     AirCharacterSwitch toggle;
+    toggle.setLookAndFeel (&lookAndFeel);
     toggle.setBounds (0, 0, 44, 20);
     EXPECT_FALSE (toggle.getToggleState());
     EXPECT_EQ (toggle.getName(), "AirCharacterSwitch");
