@@ -22,6 +22,17 @@ namespace
 
         return true;
     }
+
+    /** Puts the road's clock, and the reverbs that follow the timeline from where they
+        are put, at a sample of the host's timeline; the other modulated units are moved
+        to the block's place on it whenever they run. The audio in the units stays. */
+    void moveClockTo (juce::int64 timelineSample, juce::int64& clock, AtmosphereModule& atmosphere,
+                      StageModule& stage) noexcept
+    {
+        clock = timelineSample;
+        atmosphere.startAt (timelineSample);
+        stage.startAt (timelineSample);
+    }
 } // namespace
 
 //==============================================================================
@@ -211,8 +222,14 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 // starts every unit clean, with every modulation where the host's timeline puts it (at
 // the timeline's start when the host tells none). A render starts when the host goes
 // offline, when its transport starts rolling in an offline run, or when its timeline
-// jumps; a timeline that holds still (as Ardour's does while it rolls in the latency
-// before an export) starts nothing.
+// jumps.
+//
+// While the host rolls, the sample it reports is the clock of the block, whatever the
+// chain counted before. A host may roll in a pre-roll before the render's first sample
+// and report the same sample for every block of it (Ardour reports the session's start
+// for as many samples as its buffer size asks): the voice that arrives then is real
+// input and stays in the lines, but every modulation stands where the reported sample
+// puts it, so the render does not depend on how long the pre-roll was.
 void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
 {
     const auto rendering = isNonRealtime();
@@ -241,6 +258,8 @@ void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
 
     if (! renderingBefore || (playing && ! playingBefore) || jumped)
         startRenderAt (timeline.orFallback (0));
+    else if (playing && timeline.hasValue() && *timeline != timelinePosition)
+        moveClockTo (*timeline, timelinePosition, atmosphere, stage);
 
     renderingBefore = true;
     playingBefore = playing;
@@ -253,12 +272,7 @@ void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
     resetVoiceChainUnits();
     hostBypass.reset();
     nextBlockSettles = true;
-    timelinePosition = timelineSample;
-
-    // The reverbs follow the timeline from here on; the other modulated units are
-    // moved to the block's place on it whenever they run.
-    atmosphere.startAt (timelineSample);
-    stage.startAt (timelineSample);
+    moveClockTo (timelineSample, timelinePosition, atmosphere, stage);
 }
 
 //==============================================================================
