@@ -224,23 +224,17 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 // offline, when its transport starts rolling in an offline run, or when its timeline
 // jumps.
 //
-// While the host rolls, the sample it reports is the clock of the block, whatever the
-// chain counted before. A host may roll in a pre-roll before the render's first sample
-// and report the same sample for every block of it (Ardour reports the session's start
-// for as many samples as its buffer size asks): the voice that arrives then is real
-// input and stays in the lines, but every modulation stands where the reported sample
-// puts it, so the render does not depend on how long the pre-roll was.
+// Whenever the host rolls, live or offline, the sample it reports is the clock of the
+// block, whatever the chain counted before; while it stands still or tells nothing, the
+// chain counts on by itself, so a stopped transport never holds the modulation still.
+// A host may roll in a pre-roll before its first sample and report the same sample for
+// every block of it (Ardour reports the session's start for as many samples as its
+// buffer size asks): the voice that arrives then is real input and stays in the lines,
+// but every modulation stands where the reported sample puts it, so what follows does
+// not depend on how long the pre-roll was.
 void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
 {
     const auto rendering = isNonRealtime();
-
-    // Live, nothing here is used: the first block of a render starts one anyway.
-    if (! rendering)
-    {
-        renderingBefore = false;
-        return;
-    }
-
     auto playing = false;
     juce::Optional<juce::int64> timeline;
 
@@ -256,12 +250,13 @@ void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
     const auto jumped = timeline.hasValue() && timelineBefore.hasValue()
                      && *timeline != *timelineBefore && *timeline != *timelineBefore + samplesBefore;
 
-    if (! renderingBefore || (playing && ! playingBefore) || jumped)
+    // Live, no render starts: the first block of one starts it anyway.
+    if (rendering && (! renderingBefore || (playing && ! playingBefore) || jumped))
         startRenderAt (timeline.orFallback (0));
     else if (playing && timeline.hasValue() && *timeline != timelinePosition)
         moveClockTo (*timeline, timelinePosition, atmosphere, stage);
 
-    renderingBefore = true;
+    renderingBefore = rendering;
     playingBefore = playing;
     timelineBefore = timeline;
     samplesBefore = numSamples;

@@ -655,8 +655,9 @@ TEST_F (HostedPlugin, AnExportWithTheHostsPreRollIsTheSameAtEveryBufferSize)
     constexpr int trackLatency = 43;
     using Settings = std::vector<std::pair<const char*, float>>;
 
-    const auto exportFrom = [this] (const Settings& settings, const juce::AudioBuffer<float>& voice,
-                                    juce::int64 start, int frames)
+    auto offline = true;
+    const auto exportFrom = [this, &offline] (const Settings& settings, const juce::AudioBuffer<float>& voice,
+                                              juce::int64 start, int frames)
     {
         plugin = loadPlugin();
         testsupport::HostTimeline timeline;
@@ -666,7 +667,7 @@ TEST_F (HostedPlugin, AnExportWithTheHostsPreRollIsTheSameAtEveryBufferSize)
         for (const auto& [id, value] : settings)
             setPlain (id, value);
 
-        plugin->setNonRealtime (true);
+        plugin->setNonRealtime (offline);
         prepare (frames);
 
         // Ardour first runs the plug-in offline for a while with its transport still.
@@ -715,8 +716,11 @@ TEST_F (HostedPlugin, AnExportWithTheHostsPreRollIsTheSameAtEveryBufferSize)
         return settings;
     }();
 
+    // Whole exports, offline and (as a host may also export) in real time.
+    for (const auto exportsOffline : { true, false })
     {
-        SCOPED_TRACE ("whole exports");
+        SCOPED_TRACE (exportsOffline ? "whole exports offline" : "whole exports in real time");
+        offline = exportsOffline;
         const auto voice = testsupport::speechLike (sampleRate, 2 * (int) sampleRate);
         const auto at1024 = exportFrom (withTails, voice, 0, 1024);
 
@@ -733,6 +737,8 @@ TEST_F (HostedPlugin, AnExportWithTheHostsPreRollIsTheSameAtEveryBufferSize)
             EXPECT_EQ (firstDifference, -1) << frames << " frames against 1024";
         }
     }
+
+    offline = true;
 
     {
         SCOPED_TRACE ("a range after a pause");
