@@ -206,14 +206,17 @@ DelayLineTap PitchShifter::tapAt (double delay) const noexcept
     const auto lineLength = (int) leftLine.size();
     const auto safeDelay = juce::jlimit (0.0, (double) lineLength - 2.0, delay);
 
-    // Split by the delay alone, into whole samples and the exact fraction below them:
-    // a read never depends on where in the lines the write position stands, so a
+    // Split by the delay alone, into whole samples and the fraction between them: a
+    // read never depends on where in the lines the write position stands, so a
     // shifter that heard a longer silence before the same audio reads the same samples.
-    const auto whole = std::ceil (safeDelay);
+    // The delay is not negative, so truncation is its floor, and the part below it is
+    // exact.
+    const auto whole = (int) safeDelay;
+    const auto below = safeDelay - (double) whole;
 
     DelayLineTap tap;
-    tap.fraction = (float) (whole - safeDelay);
-    tap.index = writePosition - (int) whole;
+    tap.fraction = below > 0.0 ? (float) (1.0 - below) : 0.0f;
+    tap.index = writePosition - whole - (below > 0.0 ? 1 : 0);
     if (tap.index < 0)
         tap.index += lineLength;
     tap.next = tap.index + 1 < lineLength ? tap.index + 1 : 0;
