@@ -39,12 +39,16 @@ namespace
         bool offline = false;
         bool studioMode = false;
         double sampleRate = 48000.0;
+        double pauseSeconds = 0.0;   // silence, to the bit, from 1 s on: the render is that much longer
     };
+
+    constexpr double pauseStart = 1.0;
 
     /** Speech on the left, the same a little quieter and later on the right, with a
         low bed of noise of its own on each side, after a stretch of near silence that
-        keeps the gate shut. */
-    juce::AudioBuffer<float> input (double sampleRate, int numSamples)
+        keeps the gate shut; then, for a case that asks for one, a pause of true
+        silence, long enough for the tails to come to rest. */
+    juce::AudioBuffer<float> input (double sampleRate, int numSamples, double pauseSeconds)
     {
         const auto speech = testsupport::speechLike (sampleRate, numSamples);
         juce::AudioBuffer<float> signal (2, numSamples);
@@ -58,6 +62,12 @@ namespace
             signal.setSample (0, i, left + 0.001f * (random.nextFloat() * 2.0f - 1.0f));
             signal.setSample (1, i, right + 0.001f * (random.nextFloat() * 2.0f - 1.0f));
         }
+
+        const auto pauseFrom = (int) (pauseStart * sampleRate);
+        const auto pauseLength = juce::jmin ((int) (pauseSeconds * sampleRate), numSamples - pauseFrom);
+
+        if (pauseLength > 0)
+            signal.clear (pauseFrom, pauseLength);
 
         return signal;
     }
@@ -89,7 +99,7 @@ namespace
         processor.setNonRealtime (c.offline);
         processor.prepareToPlay (c.sampleRate, largestBlock);
 
-        auto output = input (c.sampleRate, sampleOf (seconds, c.sampleRate));
+        auto output = input (c.sampleRate, sampleOf (seconds + c.pauseSeconds, c.sampleRate), c.pauseSeconds);
         juce::MidiBuffer midi;
         bool bypassed = false;
         size_t nextMove = 0, nextSize = 0;
@@ -232,6 +242,16 @@ namespace
             { "Everything on, offline", everything, everythingMoves, true },
             { "Everything on, Studio Mode offline", everything, everythingMoves, true, true },
             { "Everything on at 96 kHz", everything, everythingMoves, false, false, 96000.0 },
+            // Offline, Studio Mode designs each change when the fade to the one before
+            // has ended: changes closer than that fade wait for it.
+            { "Character in Studio Mode offline, moved faster than its fades", onlyModule (character_active) + std::vector<Setting> { { character_eq_curve, 2.0f }, { character_mid_gain, 2.0f } },
+              { { 0.5, character_low_gain, 5.0f }, { 0.52, character_mid_gain, -4.0f }, { 0.53, character_high_gain, 3.0f },
+                { 0.56, character_high_cut, 0.5f }, { 0.61, character_eq_curve, 6.0f }, { 0.62, character_low_gain, -3.0f },
+                { 1.3, character_high_gain, -2.0f }, { 1.32, character_low_cut, 0.4f } }, true, true },
+            // The echo comes to rest in a pause; its tempo changes while it rests and
+            // again while it rings.
+            { "Atmosphere's echo coming to rest in a pause", onlyModule (atmosphere_active) + std::vector<Setting> { { atmosphere_reverb_on, 0.0f }, { atmosphere_delay_amount, 50.0f }, { atmosphere_bpm, 240.0f }, { atmosphere_delay_rate, 3.0f } },
+              { { 5.2, atmosphere_bpm, 100.0f }, { 6.3, atmosphere_bpm, 180.0f }, { 6.31, atmosphere_bpm, 120.0f } }, false, false, 48000.0, 5.0 },
         };
 
         auto controlAt44k = control;

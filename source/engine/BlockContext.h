@@ -11,8 +11,8 @@
     ParameterMoves), or at once in a block that settles. */
 struct BlockContext
 {
-    /** Where the block's first sample stands on the timeline the modulation follows:
-        samples since prepare while playing live, the host's position from a render's start. */
+    /** Where the block's first sample stands on the timeline the modulation follows: samples
+        since prepare live; in a render, the host's position in each block it rolls in. */
     juce::int64 timelinePosition = 0;
 
     /** The first block after prepare or a render's start: every setting lands at once. */

@@ -248,19 +248,19 @@ void ZorvikAudioProcessor::resetVoiceChainUnits() noexcept
 // starts every unit clean, with every modulation where the host's timeline puts it (at
 // the timeline's start when the host tells none). A render starts when the host goes
 // offline, when its transport starts rolling in an offline run, or when its timeline
-// jumps; a timeline that holds still (as Ardour's does while it rolls in the latency
-// before an export) starts nothing.
+// jumps.
+//
+// Whenever the host rolls, live or offline, the sample it reports is the clock of the
+// block, whatever the chain counted before; while it stands still or tells nothing, the
+// chain counts on by itself, so a stopped transport never holds the modulation still.
+// A host may roll in a pre-roll before its first sample and report the same sample for
+// every block of it (Ardour reports the session's start for as many samples as its
+// buffer size asks): the voice that arrives then is real input and stays in the lines,
+// but every modulation stands where the reported sample puts it, so what follows does
+// not depend on how long the pre-roll was.
 void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
 {
     const auto rendering = isNonRealtime();
-
-    // Live, nothing here is used: the first block of a render starts one anyway.
-    if (! rendering)
-    {
-        renderingBefore = false;
-        return;
-    }
-
     auto playing = false;
     juce::Optional<juce::int64> timeline;
 
@@ -276,10 +276,13 @@ void ZorvikAudioProcessor::followRenderStart (int numSamples) noexcept
     const auto jumped = timeline.hasValue() && timelineBefore.hasValue()
                      && *timeline != *timelineBefore && *timeline != *timelineBefore + samplesBefore;
 
-    if (! renderingBefore || (playing && ! playingBefore) || jumped)
+    // Live, no render starts: the first block of one starts it anyway.
+    if (rendering && (! renderingBefore || (playing && ! playingBefore) || jumped))
         startRenderAt (timeline.orFallback (0));
+    else if (playing && timeline.hasValue() && *timeline != timelinePosition)
+        moveClockTo (*timeline);
 
-    renderingBefore = true;
+    renderingBefore = rendering;
     playingBefore = playing;
     timelineBefore = timeline;
     samplesBefore = numSamples;
@@ -290,10 +293,15 @@ void ZorvikAudioProcessor::startRenderAt (juce::int64 timelineSample) noexcept
     resetVoiceChainUnits();
     hostBypass.reset();
     nextBlockSettles = true;
-    timelinePosition = timelineSample;
+    moveClockTo (timelineSample);
+}
 
-    // The reverbs follow the timeline from here on; the other modulated units are
-    // moved to the block's place on it whenever they run.
+void ZorvikAudioProcessor::moveClockTo (juce::int64 timelineSample) noexcept
+{
+    // The reverbs follow the timeline from where they are put; the other modulated
+    // units are moved to the block's place on it whenever they run. The audio in the
+    // units stays.
+    timelinePosition = timelineSample;
     forEachStep (*this, [timelineSample] (auto& step) { VoiceChainStep::startAt (step, timelineSample); });
 }
 

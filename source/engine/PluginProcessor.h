@@ -194,6 +194,9 @@ private:
     /** Clears every unit and puts every modulation where it stands at a sample of the
         host's timeline, so a render does not depend on what ran before it. */
     void startRenderAt (juce::int64 timelineSample) noexcept;
+    /** Puts the road's clock, and every modulation that follows it, at a sample of the
+        host's timeline. */
+    void moveClockTo (juce::int64 timelineSample) noexcept;
     bool renderingBefore = false;
     bool playingBefore = false;
     juce::Optional<juce::int64> timelineBefore;

@@ -641,6 +641,135 @@ TEST_F (HostedPlugin, ARenderFromAnyPointPlaysTheSpanOfALongerRender)
     }
 }
 
+TEST_F (HostedPlugin, AnExportWithTheHostsPreRollIsTheSameAtEveryBufferSize)
+{
+    // An export as Ardour runs it: before the export's first sample it rolls through a
+    // pre-roll of one buffer, reporting the export's start less a buffer for the part
+    // the track does not play (silence) and the start less the track's latency for the
+    // part it does, where the voice sets in; at the session's start, where there is no
+    // earlier sample, it reports 0 for all of it. At 1024 frames the plug-in hears
+    // (0, 981 samples), (0, 43), (0, 1024), (1024, 1024)...; at 64, (0, 21), (0, 43),
+    // (0, 64), (64, 64)... A whole export must come out the same to the bit at every
+    // buffer size, and an export of a range the same as that span of the whole one,
+    // once nothing from before the range can still be heard.
+    constexpr int trackLatency = 43;
+    using Settings = std::vector<std::pair<const char*, float>>;
+
+    auto offline = true;
+    const auto exportFrom = [this, &offline] (const Settings& settings, const juce::AudioBuffer<float>& voice,
+                                              juce::int64 start, int frames)
+    {
+        plugin = loadPlugin();
+        testsupport::HostTimeline timeline;
+        plugin->setPlayHead (&timeline);
+        setPlain ("motion_active", 0.0f);
+
+        for (const auto& [id, value] : settings)
+            setPlain (id, value);
+
+        plugin->setNonRealtime (offline);
+        prepare (frames);
+
+        // Ardour first runs the plug-in offline for a while with its transport still.
+        juce::MidiBuffer midi;
+        timeline.rolling = false;
+        timeline.sample = 0;
+
+        for (int i = 0; i < 96000 / frames; ++i)
+        {
+            auto still = silence (frames);
+            plugin->processBlock (still, midi);
+        }
+
+        timeline.rolling = true;
+        auto unplayed = silence (frames - trackLatency);
+        timeline.sample = juce::jmax ((juce::int64) 0, start - frames);
+        plugin->processBlock (unplayed, midi);
+
+        juce::AudioBuffer<float> output (voice);
+        timeline.sample = juce::jmax ((juce::int64) 0, start - trackLatency);
+
+        for (int from = 0, length = trackLatency; from < output.getNumSamples(); from += length, length = frames)
+        {
+            length = juce::jmin (length, output.getNumSamples() - from);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, from, length);
+            plugin->processBlock (block, midi);
+            timeline.sample = from == 0 ? start : timeline.sample + length;
+        }
+
+        plugin->setPlayHead (nullptr);
+        return output;
+    };
+
+    const Settings modulated {
+        { "atmosphere_reverb_on", 1.0f }, { "atmosphere_reverb_amount", 60.0f }, { "atmosphere_reverb_decay", 1.0f },
+        { "atmosphere_delay_on", 1.0f }, { "atmosphere_delay_amount", 40.0f }, { "atmosphere_delay_rate", 3.0f },
+        { "motion_active", 1.0f }, { "motion_preset_type", 1.0f }, { "motion_amount", 80.0f },
+        { "stage_chipmunk_on", 1.0f }, { "stage_chipmunk_amount", 60.0f },
+        { "stage_pitch_stereo_on", 1.0f }, { "stage_pitch_stereo_amount", 100.0f },
+    };
+    const auto withTails = [&modulated]
+    {
+        auto settings = modulated;
+        settings.insert (settings.end(), { { "motion_preset_type", 0.0f }, { "stage_super_reverb_on", 1.0f },
+                                           { "stage_spooky_on", 1.0f }, { "stage_spooky_amount", 50.0f } });
+        return settings;
+    }();
+
+    // Whole exports, offline and (as a host may also export) in real time.
+    for (const auto exportsOffline : { true, false })
+    {
+        SCOPED_TRACE (exportsOffline ? "whole exports offline" : "whole exports in real time");
+        offline = exportsOffline;
+        const auto voice = testsupport::speechLike (sampleRate, 2 * (int) sampleRate);
+        const auto at1024 = exportFrom (withTails, voice, 0, 1024);
+
+        for (const auto frames : { 64, 256 })
+        {
+            const auto other = exportFrom (withTails, voice, 0, frames);
+            auto firstDifference = -1;
+
+            for (int i = 0; i < other.getNumSamples() && firstDifference < 0; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    if (other.getSample (ch, i) != at1024.getSample (ch, i))
+                        firstDifference = i;
+
+            EXPECT_EQ (firstDifference, -1) << frames << " frames against 1024";
+        }
+    }
+
+    offline = true;
+
+    {
+        SCOPED_TRACE ("a range after a pause");
+        const auto phrase = (int) sampleRate, pause = 6 * (int) sampleRate;
+        const auto speech = testsupport::speechLike (sampleRate, 2 * phrase);
+        juce::AudioBuffer<float> voice (2, 2 * phrase + pause);
+        voice.clear();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            voice.copyFrom (ch, 0, speech, ch, 0, phrase);
+            voice.copyFrom (ch, phrase + pause, speech, ch, phrase, phrase);
+        }
+
+        const auto whole = exportFrom (modulated, voice, 0, 1024);
+        const auto rangeStart = phrase + pause - 777;
+
+        for (const auto frames : { 1024, 64 })
+        {
+            juce::AudioBuffer<float> rest (2, voice.getNumSamples() - rangeStart);
+            for (int ch = 0; ch < 2; ++ch)
+                rest.copyFrom (ch, 0, voice, ch, rangeStart, rest.getNumSamples());
+
+            const auto range = exportFrom (modulated, rest, rangeStart, frames);
+            const auto relativeDb = audioprobe::differenceDb (range, whole, rangeStart);
+            std::cout << "a range at " << frames << " frames against the whole export: " << relativeDb << " dB\n";
+            EXPECT_LE (relativeDb, -100.0) << frames << " frames";
+        }
+    }
+}
+
 TEST_F (HostedPlugin, AHotLopsidedVoiceLeavesNoOffsetThroughTheStageEffects)
 {
     using Settings = std::vector<std::pair<const char*, float>>;

@@ -258,7 +258,21 @@ void LinearPhaseEqualizer::convolve (juce::AudioBuffer<float>& buffer, int numSa
     if (numChannels == 0 || numSamples == 0)
         return;
 
-    convolver.process (buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr, numSamples);
+    auto* left = buffer.getWritePointer (0);
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    // Offline, a design held back by the fade under way is taken on the sample the
+    // fade ends, wherever the block around it begins: while one waits, the convolution
+    // runs a sample at a time and looks after each.
+    for (int done = 0; done < numSamples;)
+    {
+        if (done > 0)
+            followDesign();
+
+        const auto piece = offlineDesignDue && convolver.isCrossfading() ? 1 : numSamples - done;
+        convolver.process (left + done, right != nullptr ? right + done : nullptr, piece);
+        done += piece;
+    }
 }
 
 //==============================================================================

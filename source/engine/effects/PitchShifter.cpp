@@ -206,15 +206,19 @@ DelayLineTap PitchShifter::tapAt (double delay) const noexcept
     const auto lineLength = (int) leftLine.size();
     const auto safeDelay = juce::jlimit (0.0, (double) lineLength - 2.0, delay);
 
-    // The position lies within one line length behind the write position, so one
-    // addition wraps it, and truncation is the floor of a position that is not negative.
-    auto position = (double) writePosition - safeDelay;
-    if (position < 0.0)
-        position += (double) lineLength;
+    // Split by the delay alone, into whole samples and the fraction between them: a
+    // read never depends on where in the lines the write position stands, so a
+    // shifter that heard a longer silence before the same audio reads the same samples.
+    // The delay is not negative, so truncation is its floor, and the part below it is
+    // exact.
+    const auto whole = (int) safeDelay;
+    const auto below = safeDelay - (double) whole;
 
     DelayLineTap tap;
-    tap.index = juce::jmin ((int) position, lineLength - 1);
-    tap.fraction = (float) (position - (double) tap.index);
+    tap.fraction = below > 0.0 ? (float) (1.0 - below) : 0.0f;
+    tap.index = writePosition - whole - (below > 0.0 ? 1 : 0);
+    if (tap.index < 0)
+        tap.index += lineLength;
     tap.next = tap.index + 1 < lineLength ? tap.index + 1 : 0;
     return tap;
 }

@@ -9,6 +9,15 @@ namespace
 {
     // What the lines may still hold (about -160 dBFS) when the echo counts as gone.
     constexpr float restLevel = 1.0e-8f;
+
+    // What is left in the lines lies below the rest level when the echo comes to
+    // rest: it is cleared on that sample, so a silent send run through the lines from
+    // there gives exactly what resting gives, whichever of the two a block takes.
+    void clearLines (std::vector<float>& left, std::vector<float>& right) noexcept
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+    }
 }
 
 void TempoDelay::prepare (double newSampleRate)
@@ -213,8 +222,10 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
     {
         const auto readLeft = writeLeft >= d ? writeLeft - d : writeLeft - d + length;
         const auto readRight = writeRight >= d ? writeRight - d : writeRight - d + length;
+        // A piece also ends where a run of quiet writes would reach a whole line.
+        const auto untilRest = quiet < length ? length - quiet : maxPiece;
         const auto n = std::min ({ numSamples - done, maxPiece, d, length - writeLeft, length - writeRight,
-                                   length - readLeft, length - readRight });
+                                   length - readLeft, length - readRight, untilRest });
 
         auto* out0 = channel0 + done;
         auto* out1 = channel1 + done;
@@ -259,7 +270,17 @@ void TempoDelay::process (juce::AudioBuffer<float>& send)
         // it starts again after the piece's last loud write.
         if (signalChecks::staysBelow (lineLeft, n, restLevel) && signalChecks::staysBelow (lineRight, n, restLevel))
         {
+            const auto comesToRest = quiet < length && quiet + n >= length;
             quiet = std::min (quiet + n, length);
+
+            // Resting from here: the low-pass clears on its grid and whatever was on
+            // its way lands, as resting does.
+            if (comesToRest)
+            {
+                clearLines (leftLine, rightLine);
+                quietWrites = quiet;
+                passSilence (0);
+            }
         }
         else
         {
@@ -327,8 +348,16 @@ void TempoDelay::processMoving (float* channel0, float* channel1, int numSamples
         leftLine[(size_t) leftWritePosition] = writeLeft;
         rightLine[(size_t) rightWritePosition] = writeRight;
 
+        const auto wasResting = isResting();
         quietWrites = std::abs (writeLeft) <= restLevel && std::abs (writeRight) <= restLevel
                         ? std::min (quietWrites + 1, length) : 0;
+
+        if (isResting() && ! wasResting)
+        {
+            clearLines (leftLine, rightLine);
+            passSilence (0);
+        }
+
         leftWritePosition = leftWritePosition + 1 < length ? leftWritePosition + 1 : 0;
         rightWritePosition = rightWritePosition + 1 < length ? rightWritePosition + 1 : 0;
     }

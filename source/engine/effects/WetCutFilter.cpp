@@ -9,9 +9,12 @@
 
 namespace
 {
-    // Filter state this small (about -200 dBFS) is what is left of a tail once it has
-    // died away: fed silence, the filters are then cleared and skipped.
-    constexpr float restLevel = 1.0e-10f;
+    // A tail has died away once the filters' state is exactly 0, which the processor's
+    // flushing of denormal numbers brings a few seconds after it fell below any
+    // audible level: fed silence, the filters are then skipped. Skipping them then
+    // gives exactly what running them would, so it does not matter at which block's
+    // start a host's blocks find them at rest.
+    constexpr float restLevel = 0.0f;
 }
 
 void WetCutFilter::prepare (double newSampleRate)
