@@ -176,11 +176,14 @@ TEST (MacroCompressor, ColorAloneShapesEachSampleByItsCurve)
         compressor.prepare (rate);
         compressor.setColor (c.colorAmount);
         runConstant (compressor, 0.0f, samplesFor (0.05));
+        EXPECT_NEAR (compressor.saturate (c.in, std::pow (c.colorAmount / 100.0f, 1.5f)), c.expected, 2.0e-6f);
 
+        // After silence, the blocker that takes the stage's offset out lets a first
+        // sample through all but as the curve gives it.
         float left = c.in, right = c.in;
         compressor.processSample (left, right);
-        EXPECT_NEAR (left, c.expected, 2.0e-6f);
-        EXPECT_NEAR (right, c.expected, 2.0e-6f);
+        EXPECT_NEAR (left, c.expected, 2.0e-3f * std::abs (c.expected));
+        EXPECT_NEAR (right, c.expected, 2.0e-3f * std::abs (c.expected));
     }
 }
 

@@ -112,6 +112,8 @@ void CharacterEq::prepare (double sampleRate)
     ramps[(size_t) highCutSection].prepare (sampleRate, highCutRampSeconds);
 
     curveFade.prepare (sampleRate, curveFadeSeconds);
+    driveOffset.prepare (sampleRate);
+    fadingDriveOffset.prepare (sampleRate);
     reset();
     publish();
 }
@@ -131,6 +133,9 @@ void CharacterEq::restart (int firstSection, int endSection) noexcept
         sections[(size_t) s].reset();
         ringOutRemaining[(size_t) s] = 0;
     }
+
+    driveOffset.reset();
+    fadingDriveOffset.reset();
 }
 
 void CharacterEq::settle (int firstSection, int endSection) noexcept
@@ -171,8 +176,9 @@ void CharacterEq::restartShaping() noexcept
 
 void CharacterEq::warmShaping (const float* left, const float* right, int numSamples) noexcept
 {
-    // The drive holds no state, so only the filters need the input.
+    // The filters, and the blocker after the drive, hear the input.
     float warmLeft[fadePiece], warmRight[fadePiece];
+    const auto drive = getCurveSettings (running.curve).drive;
 
     for (int start = 0; start < numSamples; start += fadePiece)
     {
@@ -183,6 +189,7 @@ void CharacterEq::warmShaping (const float* left, const float* right, int numSam
             std::copy (right + start, right + start + length, warmRight);
 
         filter (highCutSection, numSections, warmLeft, right != nullptr ? warmRight : nullptr, length);
+        applyDrive (drive, driveOffset, warmLeft, right != nullptr ? warmRight : nullptr, length);
     }
 }
 
@@ -380,13 +387,7 @@ void CharacterEq::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<fl
     {
         heard = true;
         filter (lowCutSection, numSections, left, right, numSamples, cutLeft, cutRight);
-
-        const auto drive = getCurveSettings (running.curve).drive;
-        applyDrive (drive, left, numSamples);
-
-        if (right != nullptr)
-            applyDrive (drive, right, numSamples);
-
+        applyDrive (getCurveSettings (running.curve).drive, driveOffset, left, right, numSamples);
         return;
     }
 
@@ -462,25 +463,30 @@ void CharacterEq::processSections (int firstSection, int endSection, float* left
 void CharacterEq::processCurrent (float* left, float* right, int numSamples) noexcept
 {
     processSections (highCutSection, numSections, left, right, numSamples);
-
-    const auto drive = getCurveSettings (running.curve).drive;
-    applyDrive (drive, left, numSamples);
-
-    if (right != nullptr)
-        applyDrive (drive, right, numSamples);
+    applyDrive (getCurveSettings (running.curve).drive, driveOffset, left, right, numSamples);
 }
 
-void CharacterEq::applyDrive (float drive, float* samples, int numSamples) noexcept
+void CharacterEq::applyDrive (float drive, DcBlocker& offset, float* left, float* right, int numSamples) noexcept
 {
-    if (drive > 0.0f)
-        for (auto* sample = samples, *end = samples + numSamples; sample != end; ++sample)
-            *sample = std::tanh (*sample * drive) / drive;
+    if (drive <= 0.0f)
+    {
+        offset.reset();
+        return;
+    }
+
+    for (auto* samples : { left, right })
+        if (samples != nullptr)
+            for (auto* sample = samples, *end = samples + numSamples; sample != end; ++sample)
+                *sample = std::tanh (*sample * drive) / drive;
+
+    offset.process (left, right, numSamples);
 }
 
 void CharacterEq::startCurveFade() noexcept
 {
     fadingSections = sections;
     fadingDrive = getCurveSettings (running.curve).drive;
+    fadingDriveOffset = driveOffset;
 
     running.curve = design.curve;
     updateLowBand();
@@ -510,10 +516,7 @@ void CharacterEq::processCurveFade (float* left, float* right, int numSamples) n
 
     StereoBiquad::processCascade (previous.data(), count, previousLeft,
                                   right != nullptr ? previousRight : nullptr, numSamples);
-    applyDrive (fadingDrive, previousLeft, numSamples);
-
-    if (right != nullptr)
-        applyDrive (fadingDrive, previousRight, numSamples);
+    applyDrive (fadingDrive, fadingDriveOffset, previousLeft, right != nullptr ? previousRight : nullptr, numSamples);
 
     processCurrent (left, right, numSamples);
 

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "DcBlocker.h"
 #include "Ramp.h"
 #include "StereoBiquad.h"
 #include "TripleBuffer.h"
@@ -10,7 +11,10 @@
 
 /** The Character module's tone shaper: a low cut, a high cut and three peak bands per
     channel, minimum phase. One of eight curves places the bands, sets their widths and
-    scales their gains; two curves add a soft tanh drive after the filters.
+    scales their gains; two curves add a soft tanh drive after the filters. A drive bends
+    the lopsided waveform of a voice into an offset that swells with its syllables, so a
+    driven curve's output passes a DC blocker, which leaves what a voice has from 40 Hz
+    up within 0.07 dB, however hard the drive.
 
     A gain or cut that moves while the equaliser plays glides there over rampSeconds
     (the high cut over highCutRampSeconds), its filter redesigned for every sample on
@@ -169,7 +173,9 @@ private:
         out while the new curve fades in. */
     void startCurveFade() noexcept;
     void processCurveFade (float* left, float* right, int numSamples) noexcept;
-    static void applyDrive (float drive, float* samples, int numSamples) noexcept;
+    /** The drive over both channels (right may be null), then the blocker that takes out
+        the offset it makes; with no drive, the blocker rests cleared. */
+    static void applyDrive (float drive, DcBlocker& offset, float* left, float* right, int numSamples) noexcept;
     static constexpr int fadePiece = 64;
 
     /** Runs the sections that shape the sound. A band at 0 dB passes its input
@@ -191,5 +197,6 @@ private:
 
     std::array<StereoBiquad, numSections> fadingSections;   // the previous curve, while it fades out
     float fadingDrive = 0.0f;
+    DcBlocker driveOffset, fadingDriveOffset;                // after the current curve's drive, and the previous one's
     Ramp curveFade;                                          // the current curve's share
 };

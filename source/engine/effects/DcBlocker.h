@@ -25,19 +25,27 @@ public:
             stage = {};
     }
 
-    /** The block's first two channels in place. Each channel's state is held in locals
-        and both channels run in one loop, so their two chains from sample to sample
-        run side by side. */
+    /** The block's first two channels in place. */
     void process (juce::AudioBuffer<float>& block) noexcept
     {
-        const auto numSamples = block.getNumSamples();
-        const auto p = pole;
+        const auto numChannels = block.getNumChannels();
 
-        if (block.getNumChannels() >= 2)
+        if (numChannels > 0)
+            process (block.getWritePointer (0), numChannels > 1 ? block.getWritePointer (1) : nullptr,
+                     block.getNumSamples());
+    }
+
+    /** Two channels in place, or one when right is null. Each channel's state is held
+        in locals and both channels run in one loop, so their two chains from sample to
+        sample run side by side. */
+    void process (float* left, float* right, int numSamples) noexcept
+    {
+        const auto p = pole;
+        auto leftStages = stages[0];
+
+        if (right != nullptr)
         {
-            auto* left = block.getWritePointer (0);
-            auto* right = block.getWritePointer (1);
-            auto leftStages = stages[0], rightStages = stages[1];
+            auto rightStages = stages[1];
 
             for (int i = 0; i < numSamples; ++i)
             {
@@ -45,19 +53,22 @@ public:
                 right[i] = step (rightStages, right[i], p);
             }
 
-            stages[0] = leftStages;
             stages[1] = rightStages;
         }
-        else if (block.getNumChannels() == 1)
+        else
         {
-            auto* mono = block.getWritePointer (0);
-            auto monoStages = stages[0];
-
             for (int i = 0; i < numSamples; ++i)
-                mono[i] = step (monoStages, mono[i], p);
-
-            stages[0] = monoStages;
+                left[i] = step (leftStages, left[i], p);
         }
+
+        stages[0] = leftStages;
+    }
+
+    /** One stereo pair in place: the same arithmetic as process() on it. */
+    void processPair (float& left, float& right) noexcept
+    {
+        left = step (stages[0], left, pole);
+        right = step (stages[1], right, pole);
     }
 
 private:

@@ -77,6 +77,7 @@ void MacroCompressor::prepare (double newSampleRate)
         follower.sampleRate = sampleRate;
 
     curveFade.prepare (sampleRate, rampSeconds);
+    colorOffset.prepare (sampleRate);
 
     updateCurveTimes();
     settingsMacro = -1.0f;
@@ -91,6 +92,7 @@ void MacroCompressor::reset() noexcept
         follower.envelopeDb = dynamics::silenceDb;
 
     gainReductionDb = 0.0f;
+    colorOffset.reset();
     fadingFromCurve = curve;
     curveFade.reset (1.0f);
     started = false;
@@ -356,6 +358,53 @@ void MacroCompressor::nextColor() noexcept
     }
 }
 
+float MacroCompressor::colorOffsetShare() const noexcept
+{
+    return std::min (1.0f, colorDrive * 100.0f);
+}
+
+void MacroCompressor::removeColorOffset (float& left, float& right) noexcept
+{
+    if (colorDrive <= 0.0001f)
+    {
+        colorOffset.reset();
+        return;
+    }
+
+    const auto share = colorOffsetShare();
+    auto blockedLeft = left, blockedRight = right;
+    colorOffset.processPair (blockedLeft, blockedRight);
+
+    if (share >= 1.0f)
+    {
+        left = blockedLeft;
+        right = blockedRight;
+    }
+    else
+    {
+        left += share * (blockedLeft - left);
+        right += share * (blockedRight - right);
+    }
+}
+
+void MacroCompressor::removeColorOffset (float* left, float* right, int numSamples) noexcept
+{
+    if (colorDrive <= 0.0001f)
+    {
+        colorOffset.reset();
+        return;
+    }
+
+    if (colorOffsetShare() >= 1.0f)
+    {
+        colorOffset.process (left, right, numSamples);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        removeColorOffset (left[i], right[i]);
+}
+
 void MacroCompressor::processCurveFadeSample (float& left, float& right, float levelDb) noexcept
 {
     const auto share = curveFade.getNext();
@@ -381,6 +430,8 @@ void MacroCompressor::processCurveFadeSample (float& left, float& right, float l
             *sample = before + share * (after - before);
         }
     }
+
+    removeColorOffset (left, right);
 }
 
 void MacroCompressor::processSample (float& left, float& right) noexcept
@@ -405,6 +456,8 @@ void MacroCompressor::processSample (float& left, float& right) noexcept
         left  = shape (left,  colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
         right = shape (right, colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
     }
+
+    removeColorOffset (left, right);
 }
 
 void MacroCompressor::process (float* left, float* right, int numSamples) noexcept
@@ -467,14 +520,21 @@ void MacroCompressor::process (float* left, float* right, int numSamples) noexce
                     l[i] = shape (l[i], colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
                     r[i] = shape (r[i], colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
                 }
+
+                removeColorOffset (l[i], r[i]);
             }
         }
-        else if (colorDrive > 0.0001f)
+        else
         {
-            const auto& shapeRow = getColorShapes()[(size_t) curve];
+            if (colorDrive > 0.0001f)
+            {
+                const auto& shapeRow = getColorShapes()[(size_t) curve];
 
-            for (auto* channel : { l, r })
-                shapeRun (channel, length, colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
+                for (auto* channel : { l, r })
+                    shapeRun (channel, length, colorDrive, shapeRow, colorDriveFactor, colorInverseTanhOfDriveFactor);
+            }
+
+            removeColorOffset (l, r, length);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "DcBlocker.h"
 #include "Ramp.h"
 
 #include <array>
@@ -14,7 +15,12 @@
     (the reduction's own smoothing carries it over); its makeup and its Color stage
     crossfade from the old curve's over 20 ms, so the output never steps. Until its
     first sample after prepare() or reset(), a new curve lands at once. One stereo
-    pair per call, linked gain. */
+    pair per call, linked gain.
+
+    The Color stage bends the lopsided waveform of a voice into an offset that swells
+    with its syllables, so its output passes a DC blocker, which leaves what a voice has
+    from 40 Hz up within 0.07 dB. The blocker comes in with the Color amount, fully from
+    a few percent on, so turning Color on or off never steps. */
 class MacroCompressor
 {
 public:
@@ -98,6 +104,14 @@ private:
     void steadyGainsDb (float* levels, int numSamples) noexcept;
     /** Moves the Color amount on by one sample and follows it with the drive. */
     void nextColor() noexcept;
+    /** The Color stage's offset taken out of one pair, as far as the drive asks. */
+    void removeColorOffset (float& left, float& right) noexcept;
+    /** The same over a run of pairs while the drive holds still. */
+    void removeColorOffset (float* left, float* right, int numSamples) noexcept;
+    /** How much of the offset is taken out at the current drive: all of it from a few
+        percent of Color on, less towards none as the drive fades to nothing. */
+    float colorOffsetShare() const noexcept;
+
     /** One pair while the curve crossfades: the gain with the makeup moving from the old
         curve's to the new one's, and the two curves' Color stages blended. */
     void processCurveFadeSample (float& left, float& right, float levelDb) noexcept;
@@ -143,4 +157,5 @@ private:
     int colorCurve = -1;
     float colorDriveFactor = 1.0f;
     float colorInverseTanhOfDriveFactor = 1.0f;
+    DcBlocker colorOffset;       // after the Color stage
 };
