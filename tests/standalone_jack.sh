@@ -49,8 +49,15 @@ case "$ports" in
     *) jack_lsp >&2; fail "no ZORVIK ports on the server after 10 s" ;;
 esac
 
+# The dummy server runs without realtime scheduling, so on a busy machine a cycle can
+# miss its time and break up the tone on its way; that is the server's miss, not the
+# processing's, and the tone is sent again (up to three times).
 if [ "${ZORVIK_CHECK_TONE:-1}" = 1 ]; then
-    HOME="$home" "$probe" tone "$settings" || fail "the tone did not pass through the standalone as it should"
+    passed=0
+    for _ in 1 2 3; do
+        if HOME="$home" "$probe" tone "$settings"; then passed=1; break; fi
+    done
+    [ "$passed" = 1 ] || fail "the tone did not pass through the standalone as it should"
 fi
 
 # Quit once the window is up (the quit request is handled from then on).

@@ -27,11 +27,6 @@ namespace
         return textureType != noType && textureType != telephoneType && textureType != stageWidthType;
     }
 
-    /** The corner of the blockers that take the offset out of what a waveshaper adds. A
-        hard drive leaves an offset that swells with the syllables; at 5 Hz the blockers
-        take that out, while what the voice has from 40 Hz up moves by 0.15 dB at most. */
-    constexpr double offsetCornerHz = 5.0;
-
     /** The type a number stands for: every number outside the table is the first type. */
     int textureTypeFor (int number) noexcept
     {
@@ -48,7 +43,7 @@ void TextureModule::prepare (double sampleRate, int maximumBlockSize, int numCha
     }
 
     for (auto& blocker : dcBlockers)
-        blocker.prepare (sampleRate, offsetCornerHz);
+        blocker.prepare (sampleRate);
 
     telephone.prepare (sampleRate);
     telephone.configureTelephone();
