@@ -2,6 +2,7 @@
 
 #include "support/EditorHarness.h"
 #include "support/TestSupport.h"
+#include "support/WindowSystemEvents.h"
 #include "ui/FallbackTypeface.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
@@ -212,7 +213,7 @@ TEST (FileChoosers, ATypedNameInAnotherScriptShowsItsCharacters)
     ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::FileChooserDialogBox>() == nullptr; }));
 }
 
-TEST (FileChoosers, TheNewFolderDialogOfTheExportChooserIsDrawnInTheTheme)
+TEST (FileChoosers, TheNewFolderDialogOfTheExportChooserIsDrawnInTheThemeAndTakesATypedName)
 {
     const auto folder = folderOfNames();
     const ScopedTheme light (7);
@@ -246,9 +247,62 @@ TEST (FileChoosers, TheNewFolderDialogOfTheExportChooserIsDrawnInTheTheme)
     writeSnapshot (image, "file-chooser-new-folder-theme-7");
     EXPECT_EQ (mostCommonColour (image).getARGB(), getThemePalette (7).panel.getARGB());
 
-    dialog->exitModalState (0);
+    // The name is typed at once, on the keyboard, and Return creates the folder.
+    const auto dialogWindow = (unsigned long) (juce::pointer_sized_uint) dialog->getPeer()->getNativeHandle();
+    ASSERT_TRUE (runMessageLoopUntil ([dialogWindow] { return windowWithTheKeyboard() == dialogWindow; }));
+    pumpMessages (50);
+    typeTextOnKeyboard ("Takes");
+    typeKeyOnKeyboard (0xff0d);   // Return
+    EXPECT_TRUE (runMessageLoopUntil ([&folder] { return folder.getChildFile ("Takes").isDirectory(); }));
+    EXPECT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::AlertWindow>() == nullptr; }));
+
     box->exitModalState (0);
     EXPECT_TRUE (runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+}
+
+TEST (FileChoosers, TheQuestionBeforeReplacingAFileShowsItsNameInEveryScript)
+{
+    ASSERT_TRUE (fallbackFontsInstalled());
+    const auto folder = folderOfNames();
+    const auto name = "Vox " + otherScripts[1] + " " + otherScripts[3] + ".zvpreset";
+    writeFile (folder.getChildFile (name), "an older file");
+
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto* view = findComponent<MainView> (harness.editor());
+    ASSERT_NE (view, nullptr);
+    ASSERT_TRUE (saveUserPreset (*view, "Song"));
+    view->masterPresets.startExport();
+    Input::click (*findButtonWithText (*view->masterPresets.getExportDialog(), "Export"));
+    auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
+    ASSERT_NE (box, nullptr);
+    auto* browser = findComponent<juce::FileBrowserComponent> (*box);
+    browser->setRoot (folder);
+    browser->setFileName (name);
+    auto* save = findButtonWithText (*box, "Save");
+    ASSERT_TRUE (runMessageLoopUntil ([save] { return save->isEnabled(); }));
+    Input::click (*save);
+
+    auto* question = waitForDesktopWindow<juce::AlertWindow>();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "File already exists");
+    pumpMessages (50);
+    writeSnapshot (snapshot (*question), "file-chooser-replace-question");
+
+    // The question lays its text out in this font: every character of the name has
+    // its own glyph there, none the empty box.
+    const auto font = question->getLookAndFeel().getAlertWindowMessageFont();
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto character = p.getAndAdvance();
+        EXPECT_TRUE (FallbackTypeface::hasGlyph (*font.getTypefacePtr(), character)) << (int) character;
+    }
+
+    question->exitModalState (0);
+    box->exitModalState (0);
+    EXPECT_TRUE (runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_EQ (folder.getChildFile (name).loadFileAsString(), "an older file");
 }
 
 TEST (FileChoosers, ChoosersAndWhatTheyOpenedGoWithTheirWindow)

@@ -16,7 +16,8 @@ class ZorvikAudioProcessor;
     which the processor cuts first thing when it goes; the window is then closed on the
     message thread. It follows theme changes. Message thread only. */
 class SettingsWindow : public juce::DocumentWindow,
-                       private juce::ChangeListener
+                       private juce::ChangeListener,
+                       private juce::Timer
 {
 public:
     static constexpr int contentWidth = 480;
@@ -60,7 +61,11 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
     void applyThemeColours();
+
+    juce::Rectangle<int> placed;   // where it opened: its size, in the middle of the screen
+    int placingChecks = 0;
 
     ZorvikLookAndFeel lookAndFeel;
 

@@ -78,6 +78,36 @@ namespace
     };
 } // namespace
 
+void readModifierKeysAfresh()
+{
+    // JUCE's key codes for keys without a character: the key symbol's low byte with
+    // this flag (as F1 has it).
+    const int keyWithoutCharacter = juce::KeyPress::F1Key & ~0xff;
+
+    const auto held = [keyWithoutCharacter] (std::initializer_list<int> keySymbols)
+    {
+        for (auto symbol : keySymbols)
+            if (juce::KeyPress::isKeyCurrentlyDown (keyWithoutCharacter | (symbol & 0xff)))
+                return true;
+
+        return false;
+    };
+
+    // Left and right of each: Shift, Control, Alt and Meta (which JUCE counts as Alt).
+    auto mods = juce::ModifierKeys::currentModifiers;
+
+    if (mods.isShiftDown() && ! held ({ 0xffe1, 0xffe2 }))
+        mods = mods.withoutFlags (juce::ModifierKeys::shiftModifier);
+
+    if (mods.isCtrlDown() && ! held ({ 0xffe3, 0xffe4 }))
+        mods = mods.withoutFlags (juce::ModifierKeys::ctrlModifier);
+
+    if (mods.isAltDown() && ! held ({ 0xffe9, 0xffea, 0xffe7, 0xffe8 }))
+        mods = mods.withoutFlags (juce::ModifierKeys::altModifier);
+
+    juce::ModifierKeys::currentModifiers = mods;
+}
+
 void returnFocusWhenClosed (juce::Component& popup, juce::Component& control)
 {
     // A popup that takes the focus leaves it nowhere when it closes: its window goes,
@@ -214,7 +244,15 @@ void EditorFocusKeeper::giveFocusToEditor()
 void EditorFocusKeeper::globalFocusChanged (juce::Component* focused)
 {
     // No focus at all means another application or window has it: leave it there.
-    if (focused == nullptr || focused == &editor)
+    if (focused == nullptr)
+        return;
+
+    // Back in the editor's window from another one: a modifier let go over there
+    // must not hold back the hot-keys here.
+    if (focused == &editor || editor.isParentOf (focused) || focused->isParentOf (&editor))
+        readModifierKeysAfresh();
+
+    if (focused == &editor)
         return;
 
     // The window around the editor takes the focus when the window system gives it

@@ -51,6 +51,19 @@ namespace
         return nullptr;
     }
 
+    /** The browser's "New Folder" button. */
+    juce::Button* newFolderButton (juce::Component& root)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&root); button != nullptr && button->getButtonText() == TRANS ("New Folder"))
+            return button;
+
+        for (auto* child : root.getChildren())
+            if (auto* button = newFolderButton (*child))
+                return button;
+
+        return nullptr;
+    }
+
     /** The modal windows opened over the window, topmost first. */
     juce::Array<juce::Component*> modalWindowsAbove (juce::Component& window)
     {
@@ -149,6 +162,21 @@ public:
             };
 
             focusWhenShown (*field);
+        }
+
+        // The new folder's name is typed at once, and Return creates it: the question
+        // takes the keyboard in its name field (a new window gets no focus of its own
+        // until the window manager has shown it).
+        if (auto* button = newFolderButton (box))
+        {
+            button->onClick = [createFolder = button->onClick]
+            {
+                createFolder();
+
+                if (auto* question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+                    if (auto* name = fileNameField (*question))
+                        focusWhenShown (*name);
+            };
         }
     }
 
