@@ -273,6 +273,14 @@ void OwnedFileChooser::open (juce::Component& owner, const juce::String& title, 
     juce::Component::SafePointer<juce::Component> safeOwner (&owner);
     chooser->launchAsync (flags, [this, safeOwner, onClosed = std::move (onClosed)] (const juce::FileChooser& closed)
     {
+        // The owner's window takes the keyboard back before the chooser's window goes.
+        // A window manager that sees the focused window go hands the focus to a window
+        // of its own choosing (often one of its own), after anything asked for later;
+        // while our window already has it, it has nothing to hand on.
+        if (browserWindow != nullptr)
+            if (auto* view = safeOwner.getComponent())
+                giveFocusBackTo (*view);
+
         // JUCE deletes the browser after this callback; its window leaves the screen now.
         if (browserWindow != nullptr)
             browserWindow->removeFromDesktop();
