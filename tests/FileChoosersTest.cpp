@@ -85,6 +85,27 @@ namespace
         g.drawFittedText (name, 0, 0, width, height, juce::Justification::centredLeft, 1);
         return image;
     }
+
+    /** Saves a user preset and opens its export chooser, as a user does, on the folder;
+        nullptr if the chooser does not come up. */
+    juce::FileChooserDialogBox* openExportChooserIn (MainView& view, const juce::File& folder)
+    {
+        if (! saveUserPreset (view, "Song"))
+            return nullptr;
+
+        view.masterPresets.startExport();
+
+        if (auto* authorDialog = view.masterPresets.getExportDialog())
+            if (auto* exportButton = findButtonWithText (*authorDialog, "Export"))
+                Input::click (*exportButton);
+
+        auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
+
+        if (auto* browser = box != nullptr ? findComponent<juce::FileBrowserComponent> (*box) : nullptr)
+            browser->setRoot (folder);
+
+        return box;
+    }
 } // namespace
 
 TEST (FileChoosers, JucesBrowserDrawsInTheThemeAndShowsNamesInEveryScript)
@@ -222,12 +243,8 @@ TEST (FileChoosers, TheNewFolderDialogOfTheExportChooserIsDrawnInTheThemeAndTake
     auto* view = findComponent<MainView> (harness.editor());
     ASSERT_NE (view, nullptr);
 
-    ASSERT_TRUE (saveUserPreset (*view, "Song"));
-    view->masterPresets.startExport();
-    Input::click (*findButtonWithText (*view->masterPresets.getExportDialog(), "Export"));
-    auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
+    auto* box = openExportChooserIn (*view, folder);
     ASSERT_NE (box, nullptr);
-    findComponent<juce::FileBrowserComponent> (*box)->setRoot (folder);
 
     auto* newFolder = findButtonWithText (*box, "New Folder");
     ASSERT_NE (newFolder, nullptr);
@@ -271,14 +288,9 @@ TEST (FileChoosers, TheQuestionBeforeReplacingAFileShowsItsNameInEveryScript)
     harness.showOnDesktop();
     auto* view = findComponent<MainView> (harness.editor());
     ASSERT_NE (view, nullptr);
-    ASSERT_TRUE (saveUserPreset (*view, "Song"));
-    view->masterPresets.startExport();
-    Input::click (*findButtonWithText (*view->masterPresets.getExportDialog(), "Export"));
-    auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
+    auto* box = openExportChooserIn (*view, folder);
     ASSERT_NE (box, nullptr);
-    auto* browser = findComponent<juce::FileBrowserComponent> (*box);
-    browser->setRoot (folder);
-    browser->setFileName (name);
+    findComponent<juce::FileBrowserComponent> (*box)->setFileName (name);
     auto* save = findButtonWithText (*box, "Save");
     ASSERT_TRUE (runMessageLoopUntil ([save] { return save->isEnabled(); }));
     Input::click (*save);
@@ -327,18 +339,12 @@ TEST (FileChoosers, ChoosersAndWhatTheyOpenedGoWithTheirWindow)
           } },
         { "the export chooser's question before it replaces a file", [&folder] (EditorHarness&, MainView& view)
           {
-              auto& presets = view.masterPresets;
-              saveUserPreset (view, "Song");
-              presets.startExport();
-              Input::click (*findButtonWithText (*presets.getExportDialog(), "Export"));
-              auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
-              auto* browser = box != nullptr ? findComponent<juce::FileBrowserComponent> (*box) : nullptr;
+              auto* box = openExportChooserIn (view, folder);
 
-              if (browser == nullptr)
+              if (box == nullptr)
                   return;
 
-              browser->setRoot (folder);
-              browser->setFileName ("Song.zvpreset");
+              findComponent<juce::FileBrowserComponent> (*box)->setFileName ("Song.zvpreset");
               auto* save = findButtonWithText (*box, "Save");
               runMessageLoopUntil ([save] { return save->isEnabled(); });
               Input::click (*save);
