@@ -106,6 +106,14 @@ namespace
 
         return box;
     }
+
+    /** The same, in the harness's editor, which it puts on the desktop first. */
+    juce::FileChooserDialogBox* openExportChooserIn (EditorHarness& harness, const juce::File& folder)
+    {
+        harness.showOnDesktop();
+        auto* view = findComponent<MainView> (harness.editor());
+        return view != nullptr ? openExportChooserIn (*view, folder) : nullptr;
+    }
 } // namespace
 
 TEST (FileChoosers, JucesBrowserDrawsInTheThemeAndShowsNamesInEveryScript)
@@ -239,11 +247,7 @@ TEST (FileChoosers, TheNewFolderDialogOfTheExportChooserIsDrawnInTheThemeAndTake
     const auto folder = folderOfNames();
     const ScopedTheme light (7);
     EditorHarness harness;
-    harness.showOnDesktop();
-    auto* view = findComponent<MainView> (harness.editor());
-    ASSERT_NE (view, nullptr);
-
-    auto* box = openExportChooserIn (*view, folder);
+    auto* box = openExportChooserIn (harness, folder);
     ASSERT_NE (box, nullptr);
 
     auto* newFolder = findButtonWithText (*box, "New Folder");
@@ -285,10 +289,7 @@ TEST (FileChoosers, TheQuestionBeforeReplacingAFileShowsItsNameInEveryScript)
     writeFile (folder.getChildFile (name), "an older file");
 
     EditorHarness harness;
-    harness.showOnDesktop();
-    auto* view = findComponent<MainView> (harness.editor());
-    ASSERT_NE (view, nullptr);
-    auto* box = openExportChooserIn (*view, folder);
+    auto* box = openExportChooserIn (harness, folder);
     ASSERT_NE (box, nullptr);
     findComponent<juce::FileBrowserComponent> (*box)->setFileName (name);
     auto* save = findButtonWithText (*box, "Save");
