@@ -34,7 +34,8 @@ namespace
     class ForegroundWhenClosed : private juce::ComponentListener
     {
     public:
-        explicit ForegroundWhenClosed (juce::Component& popupToWatch) : popup (&popupToWatch)
+        ForegroundWhenClosed (juce::Component& popupToWatch, juce::Component& controlToFocus)
+            : popup (&popupToWatch), control (&controlToFocus)
         {
             popupToWatch.addComponentListener (this);
         }
@@ -54,8 +55,17 @@ namespace
     private:
         void componentVisibilityChanged (juce::Component& component) override
         {
-            if (! component.isVisible())
-                note();
+            if (component.isVisible())
+                return;
+
+            note();
+
+            // Hidden, its window still on the screen: our window takes the keyboard
+            // now, before that window goes. A window manager that sees the focused
+            // window go hands the focus to a window of its choosing, after anything
+            // asked for later.
+            if (auto* c = control.getComponent(); c != nullptr && foreground && ! component.isCurrentlyModal (false))
+                giveFocusBackTo (*c);
         }
 
         void componentBeingDeleted (juce::Component& component) override
@@ -73,7 +83,7 @@ namespace
             noted = true;
         }
 
-        juce::Component::SafePointer<juce::Component> popup;
+        juce::Component::SafePointer<juce::Component> popup, control;
         bool noted = false, foreground = false;
     };
 } // namespace
@@ -113,7 +123,7 @@ void returnFocusWhenClosed (juce::Component& popup, juce::Component& control)
     // A popup that takes the focus leaves it nowhere when it closes: its window goes,
     // and the window system gives ours nothing back.
     juce::Component::SafePointer<juce::Component> safeControl (&control);
-    auto closing = std::make_shared<ForegroundWhenClosed> (popup);
+    auto closing = std::make_shared<ForegroundWhenClosed> (popup, control);
 
     juce::ModalComponentManager::getInstance()->attachCallback (&popup, juce::ModalCallbackFunction::create ([safeControl, closing] (int)
     {
