@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "support/EditorHarness.h"
+#include "engine/ParamIDs.h"
+#include "engine/soundboard/SoundboardEngine.h"
 #include "support/WindowSystemEvents.h"
 #include "ui/FallbackTypeface.h"
 #include "ui/MainView.h"
@@ -291,4 +293,89 @@ TEST (EditorPopups, AControlLooksLeftAloneOnceItsPopupClosesWithAClickElsewhere)
         EXPECT_EQ (differing, 0) << "pixels still drawn as hovered";
         EXPECT_FALSE (view.topBar.hoverLabel.isVisible()) << "help text left up: " << view.topBar.hoverLabel.getText();
     }
+}
+
+namespace
+{
+    unsigned long nativeWindowOf (juce::Component& component)
+    {
+        auto* peer = component.getTopLevelComponent()->getPeer();
+        return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
+    void clickOnScreenAt (juce::Component& component, int button = 1)
+    {
+        const auto centre = component.getScreenBounds().getCentre();
+        clickOnScreen (centre.x, centre.y, button);
+    }
+} // namespace
+
+TEST (EditorPopups, TheHoldModeWarningShowsAbovePadOptionsAndAnswers)
+{
+    // Two themes: the warning's colours do not decide where it shows.
+    for (const int theme : { 0, 7 })
+    {
+        SCOPED_TRACE ("theme " + juce::String (theme));
+        const ScopedTheme chosen (theme);
+        EditorHarness harness;
+        harness.showOnDesktop();
+        auto* view = findComponent<MainView> (harness.editor());
+        ASSERT_NE (view, nullptr);
+        view->setStageMode (true);
+        auto& stage = view->stageView;
+        harness.processor().soundboardEngine.setPadMode (2, PlaybackMode::hold);
+
+        clickOnScreenAt (stage.getPad (2), 3);
+        ASSERT_TRUE (runMessageLoopUntil ([&stage] { return stage.getOpenPadOptions() != nullptr; }));
+        juce::Component::SafePointer<SoundboardPadOptionsPanel> panel (stage.getOpenPadOptions());
+        const auto boxWindow = nativeWindowOf (*panel);
+        pumpMessages (100);
+
+        clickOnScreenAt (panel->hotkeyLearnButton);
+        ASSERT_TRUE (runMessageLoopUntil ([&panel] { return panel->getHoldWarning() != nullptr && panel->getHoldWarning()->isShowing(); }));
+        auto& warning = *panel->getHoldWarning();
+        const auto warningWindow = nativeWindowOf (warning);
+
+        EXPECT_TRUE (runMessageLoopUntil ([warningWindow, boxWindow] { return isStackedAbove (warningWindow, boxWindow); }))
+            << "the warning is above the panel it came from";
+        pumpMessages (50);
+        writeSnapshot (snapshot (warning), "hold-warning-theme-" + juce::String (theme));
+
+        // A click where its Continue shows reaches it, not the panel.
+        auto* proceed = findButtonWithText (warning, "Continue");
+        ASSERT_NE (proceed, nullptr);
+        clickOnScreenAt (*proceed);
+        ASSERT_TRUE (runMessageLoopUntil ([&panel] { return panel == nullptr || panel->getHoldWarning() == nullptr; }));
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->hotkeyBindingLabel.getText(), "Waiting for a key press...") << "Continue goes on to learn a key";
+
+        stage.closePadOptions();
+    }
+}
+
+TEST (EditorPopups, ADoubleClickOnTheInstrumentEqButtonOpensTheViewAndMovesNothingInIt)
+{
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto* view = findComponent<MainView> (harness.editor());
+    ASSERT_NE (view, nullptr);
+    view->setStageMode (true);
+    auto& eqButton = view->stageView.instrumentContent.eqButton;
+    ASSERT_TRUE (runMessageLoopUntil ([&eqButton] { return eqButton.isShowing(); }));
+    const auto volume = harness.plainValue (ParamIDs::instrument_volume);
+    const auto centre = eqButton.getScreenBounds().getCentre();
+
+    // Two clicks as one double-click, then the same two presses again a while after
+    // the view is up: the second time the user means the slider.
+    clickOnScreen (centre.x, centre.y);
+    clickOnScreen (centre.x, centre.y);
+    ASSERT_TRUE (runMessageLoopUntil ([view] { return view->instrumentEqView.isShowing(); }));
+    pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 200);
+    EXPECT_EQ (harness.plainValue (ParamIDs::instrument_volume), volume) << "the second click of the double-click went nowhere";
+
+    const auto* under = view->instrumentEqView.getComponentAt (view->instrumentEqView.getLocalPoint (nullptr, centre));
+    ASSERT_EQ (under, &view->instrumentEqView.outputVolumeSlider) << "what the view puts under the pointer";
+    clickOnScreen (centre.x, centre.y, 1, 100);
+    EXPECT_TRUE (runMessageLoopUntil ([&harness, volume] { return harness.plainValue (ParamIDs::instrument_volume) != volume; }))
+        << "a later click on the slider moves it";
 }

@@ -8,6 +8,7 @@
 #include "ui/MainView.h"
 #include "ui/Themes.h"
 #include "ui/UpdateDownload.h"
+#include "ui/settings/SettingsWindow.h"
 
 #include <set>
 
@@ -747,4 +748,81 @@ TEST (EditorWindow, HotkeysWorkAtOnceAfterAFileChooserCloses)
     EXPECT_EQ (view->topBar.presetNameButton.getButtonText(), "Typed");
     EXPECT_TRUE (folder.getChildFile ("Song.zvpreset").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("Exported.zvpreset").existsAsFile());
+}
+
+TEST (EditorWindow, HotkeysActAfterAltF4WhicheverKeyIsLetGoFirst)
+{
+    EditorWithBoundKey shown;
+    auto& harness = shown.harness;
+    auto& editor = harness.editor();
+    auto* view = shown.view;
+    ASSERT_NE (view, nullptr);
+    const auto editorWindow = (unsigned long) (juce::pointer_sized_uint) editor.getPeer()->getNativeHandle();
+
+    // The windows a user closes with Alt+F4, each opened as a user opens it.
+    struct Window { const char* name; std::function<juce::Component*()> open; };
+    const Window windows[] {
+        { "import chooser", [view]
+          {
+              view->masterPresets.startImport();
+              return static_cast<juce::Component*> (waitForDesktopWindow<juce::FileChooserDialogBox>());
+          } },
+        { "settings window", [view]
+          {
+              const auto centre = view->topBar.settingsButton.getScreenBounds().getCentre();
+              clickOnScreen (centre.x, centre.y);
+              runMessageLoopUntil ([view] { return view->topBar.settingsWindow != nullptr; });
+              return static_cast<juce::Component*> (view->topBar.settingsWindow.getComponent());
+          } },
+    };
+
+    constexpr unsigned long alt = 0xffe9, f4 = 0xffc1;
+    const struct { const char* name; std::initializer_list<unsigned long> released; } rolls[] {
+        { "F4 let go first", { f4, alt } },
+        { "Alt let go first", { alt, f4 } },
+    };
+
+    for (const auto& window : windows)
+    {
+        for (const auto& roll : rolls)
+        {
+            SCOPED_TRACE (juce::String (window.name) + ", " + roll.name);
+            juce::Component::SafePointer<juce::Component> opened (window.open());
+            ASSERT_NE (opened, nullptr);
+            const auto openedWindow = (unsigned long) (juce::pointer_sized_uint) opened->getTopLevelComponent()->getPeer()->getNativeHandle();
+            ASSERT_TRUE (runMessageLoopUntil ([openedWindow] { return windowWithTheKeyboard() == openedWindow; }))
+                << "the window manager gives the new window the keyboard";
+            // The pointer rests in a corner of the editor that the window does not
+            // cover, as a hand off the mouse leaves it: it neither enters nor leaves the
+            // editor when the window goes, so it tells the editor nothing of the keys.
+            const auto corner = editor.getScreenBounds().getTopLeft() + juce::Point<int> (6, 6);
+            moveOnScreen (corner.x, corner.y);
+            pumpMessages (50);
+
+            // The window manager takes Alt+F4 and asks the window to close. Now and then
+            // it lets a roll pass while it is still settling the new window, as it would
+            // for a user's hand: the user presses Alt+F4 again.
+            const auto closed = [&opened] { return opened == nullptr || ! opened->isShowing(); };
+
+            for (int attempt = 0; attempt < 4 && ! closed(); ++attempt)
+            {
+                rollKeysOnKeyboard ({ alt, f4 }, roll.released);
+                runMessageLoopUntil (closed, 1500);
+            }
+
+            ASSERT_TRUE (closed()) << "the window manager closed the window on Alt+F4";
+            // The keyboard comes back to the editor's window (the window manager may
+            // first keep it itself for a moment), with no word of the mouse.
+            focusWindowOf (editor);
+            ASSERT_TRUE (runMessageLoopUntil ([editorWindow, &editor]
+            {
+                return windowWithTheKeyboard() == editorWindow && editor.hasKeyboardFocus (false);
+            }));
+
+            const float before = harness.normalisedValue (toggledParam);
+            typeKeyOnKeyboard ('a');
+            EXPECT_TRUE (runMessageLoopUntil ([&harness, before] { return harness.normalisedValue (toggledParam) != before; }))
+                << "the bound key acts at once";
+        }
+    }
 }

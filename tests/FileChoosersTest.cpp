@@ -2,6 +2,7 @@
 
 #include "support/EditorHarness.h"
 #include "support/TestSupport.h"
+#include "support/WindowSystemEvents.h"
 #include "ui/FallbackTypeface.h"
 #include "ui/MainView.h"
 #include "ui/Themes.h"
@@ -83,6 +84,35 @@ namespace
         g.setFont (font);
         g.drawFittedText (name, 0, 0, width, height, juce::Justification::centredLeft, 1);
         return image;
+    }
+
+    /** Saves a user preset and opens its export chooser, as a user does, on the folder;
+        nullptr if the chooser does not come up. */
+    juce::FileChooserDialogBox* openExportChooserIn (MainView& view, const juce::File& folder)
+    {
+        if (! saveUserPreset (view, "Song"))
+            return nullptr;
+
+        view.masterPresets.startExport();
+
+        if (auto* authorDialog = view.masterPresets.getExportDialog())
+            if (auto* exportButton = findButtonWithText (*authorDialog, "Export"))
+                Input::click (*exportButton);
+
+        auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
+
+        if (auto* browser = box != nullptr ? findComponent<juce::FileBrowserComponent> (*box) : nullptr)
+            browser->setRoot (folder);
+
+        return box;
+    }
+
+    /** The same, in the harness's editor, which it puts on the desktop first. */
+    juce::FileChooserDialogBox* openExportChooserIn (EditorHarness& harness, const juce::File& folder)
+    {
+        harness.showOnDesktop();
+        auto* view = findComponent<MainView> (harness.editor());
+        return view != nullptr ? openExportChooserIn (*view, folder) : nullptr;
     }
 } // namespace
 
@@ -212,21 +242,13 @@ TEST (FileChoosers, ATypedNameInAnotherScriptShowsItsCharacters)
     ASSERT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::FileChooserDialogBox>() == nullptr; }));
 }
 
-TEST (FileChoosers, TheNewFolderDialogOfTheExportChooserIsDrawnInTheTheme)
+TEST (FileChoosers, TheNewFolderDialogOfTheExportChooserIsDrawnInTheThemeAndTakesATypedName)
 {
     const auto folder = folderOfNames();
     const ScopedTheme light (7);
     EditorHarness harness;
-    harness.showOnDesktop();
-    auto* view = findComponent<MainView> (harness.editor());
-    ASSERT_NE (view, nullptr);
-
-    ASSERT_TRUE (saveUserPreset (*view, "Song"));
-    view->masterPresets.startExport();
-    Input::click (*findButtonWithText (*view->masterPresets.getExportDialog(), "Export"));
-    auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
+    auto* box = openExportChooserIn (harness, folder);
     ASSERT_NE (box, nullptr);
-    findComponent<juce::FileBrowserComponent> (*box)->setRoot (folder);
 
     auto* newFolder = findButtonWithText (*box, "New Folder");
     ASSERT_NE (newFolder, nullptr);
@@ -246,9 +268,54 @@ TEST (FileChoosers, TheNewFolderDialogOfTheExportChooserIsDrawnInTheTheme)
     writeSnapshot (image, "file-chooser-new-folder-theme-7");
     EXPECT_EQ (mostCommonColour (image).getARGB(), getThemePalette (7).panel.getARGB());
 
-    dialog->exitModalState (0);
+    // The name is typed at once, on the keyboard, and Return creates the folder.
+    const auto dialogWindow = (unsigned long) (juce::pointer_sized_uint) dialog->getPeer()->getNativeHandle();
+    ASSERT_TRUE (runMessageLoopUntil ([dialogWindow] { return windowWithTheKeyboard() == dialogWindow; }));
+    pumpMessages (50);
+    typeTextOnKeyboard ("Takes");
+    typeKeyOnKeyboard (0xff0d);   // Return
+    EXPECT_TRUE (runMessageLoopUntil ([&folder] { return folder.getChildFile ("Takes").isDirectory(); }));
+    EXPECT_TRUE (runMessageLoopUntil ([] { return findDesktopWindow<juce::AlertWindow>() == nullptr; }));
+
     box->exitModalState (0);
     EXPECT_TRUE (runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+}
+
+TEST (FileChoosers, TheQuestionBeforeReplacingAFileShowsItsNameInEveryScript)
+{
+    ASSERT_TRUE (fallbackFontsInstalled());
+    const auto folder = folderOfNames();
+    const auto name = "Vox " + otherScripts[1] + " " + otherScripts[3] + ".zvpreset";
+    writeFile (folder.getChildFile (name), "an older file");
+
+    EditorHarness harness;
+    auto* box = openExportChooserIn (harness, folder);
+    ASSERT_NE (box, nullptr);
+    findComponent<juce::FileBrowserComponent> (*box)->setFileName (name);
+    auto* save = findButtonWithText (*box, "Save");
+    ASSERT_TRUE (runMessageLoopUntil ([save] { return save->isEnabled(); }));
+    Input::click (*save);
+
+    auto* question = waitForDesktopWindow<juce::AlertWindow>();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "File already exists");
+    pumpMessages (50);
+    writeSnapshot (snapshot (*question), "file-chooser-replace-question");
+
+    // The question lays its text out in this font: every character of the name has
+    // its own glyph there, none the empty box.
+    const auto font = question->getLookAndFeel().getAlertWindowMessageFont();
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto character = p.getAndAdvance();
+        EXPECT_TRUE (FallbackTypeface::hasGlyph (*font.getTypefacePtr(), character)) << (int) character;
+    }
+
+    question->exitModalState (0);
+    box->exitModalState (0);
+    EXPECT_TRUE (runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_EQ (folder.getChildFile (name).loadFileAsString(), "an older file");
 }
 
 TEST (FileChoosers, ChoosersAndWhatTheyOpenedGoWithTheirWindow)
@@ -273,18 +340,12 @@ TEST (FileChoosers, ChoosersAndWhatTheyOpenedGoWithTheirWindow)
           } },
         { "the export chooser's question before it replaces a file", [&folder] (EditorHarness&, MainView& view)
           {
-              auto& presets = view.masterPresets;
-              saveUserPreset (view, "Song");
-              presets.startExport();
-              Input::click (*findButtonWithText (*presets.getExportDialog(), "Export"));
-              auto* box = waitForDesktopWindow<juce::FileChooserDialogBox>();
-              auto* browser = box != nullptr ? findComponent<juce::FileBrowserComponent> (*box) : nullptr;
+              auto* box = openExportChooserIn (view, folder);
 
-              if (browser == nullptr)
+              if (box == nullptr)
                   return;
 
-              browser->setRoot (folder);
-              browser->setFileName ("Song.zvpreset");
+              findComponent<juce::FileBrowserComponent> (*box)->setFileName ("Song.zvpreset");
               auto* save = findButtonWithText (*box, "Save");
               runMessageLoopUntil ([save] { return save->isEnabled(); });
               Input::click (*save);

@@ -1,6 +1,7 @@
 #include "support/EditorHarness.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/WindowSystemEvents.h"
 
 #include "engine/PluginProcessor.h"
 #include "ui/MainView.h"
@@ -224,6 +225,42 @@ TEST (SettingsWindow, ClosesWithItsProcessor)
     }
 
     EXPECT_EQ (window, nullptr) << "but never the processor";
+}
+
+TEST (SettingsWindow, OpensAtItsSizeInTheMiddleOfTheScreenEveryTime)
+{
+    EditorHarness harness;
+    harness.showOnDesktop();
+    auto& bar = testsupport::findComponent<MainView> (harness.editor())->topBar;
+    const auto screenCentre = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre();
+
+    for (int opening = 0; opening < 10; ++opening)
+    {
+        SCOPED_TRACE ("opening " + juce::String (opening + 1));
+        const auto button = bar.settingsButton.getScreenBounds().getCentre();
+        testsupport::clickOnScreen (button.x, button.y);
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&bar] { return bar.settingsWindow != nullptr && bar.settingsWindow->isShowing(); }));
+        juce::Component::SafePointer<SettingsWindow> window (bar.settingsWindow);
+        const auto native = (unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+
+        // As the X server shows it, once the window manager has framed it.
+        testsupport::ScreenArea area;
+        const auto placed = [&]
+        {
+            area = testsupport::windowArea (native);
+            const auto centre = juce::Point<int> (area.x + area.width / 2, area.y + area.height / 2);
+            return area.width == SettingsWindow::contentWidth && area.height == SettingsWindow::contentHeight
+                && centre.getDistanceFrom (screenCentre) <= 40;   // the title bar may push it down
+        };
+
+        EXPECT_TRUE (testsupport::runMessageLoopUntil (placed, 2000))
+            << area.width << " x " << area.height << " at " << area.x << ", " << area.y;
+        pumpMessages (100);
+        EXPECT_TRUE (placed()) << "and stays so: " << area.width << " x " << area.height << " at " << area.x << ", " << area.y;
+
+        testsupport::askWindowToClose (native);
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&window] { return window == nullptr; }));
+    }
 }
 
 TEST (SettingsWindow, GeneralPageActsAtOnce)

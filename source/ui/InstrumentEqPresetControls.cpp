@@ -1,6 +1,7 @@
 #include "InstrumentEqPresetControls.h"
 
 #include "widgets/FocusRules.h"
+#include "widgets/PopupLaunch.h"
 
 InstrumentEqPresetControls::InstrumentEqPresetControls (ViewAccess access)
     : view (std::move (access))
@@ -93,7 +94,7 @@ void InstrumentEqPresetControls::startSave()
 
     juce::WeakReference<InstrumentEqPresetControls> weak (this);
     auto* dialog = saveDialog.get();
-    showOwnedDialog (*dialog, *this, [weak, dialog] (int result)
+    PopupLaunch::openDialog (*dialog, *this, [weak, dialog] (int result)
                      {
                          if (auto* self = weak.get())
                              self->finishSave (result, dialog);

@@ -4,6 +4,7 @@
 #include "engine/ParamIDs.h"
 #include "engine/PluginProcessor.h"
 #include "presets/PresetParameters.h"
+#include "widgets/PopupLaunch.h"
 
 namespace
 {
@@ -218,6 +219,10 @@ void MainView::openInstrumentEq()
 {
     topBar.stageButton.setButtonText ("Exit EQ");
     showInstrumentEq (true);
+
+    // The view comes up under the pointer: the second press of a double-click on
+    // "EQ" must not move the slider it put there.
+    PopupLaunch::shieldFromOpeningClick (instrumentEqView);
 }
 
 void MainView::showInstrumentEq (bool show)

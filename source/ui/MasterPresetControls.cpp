@@ -2,6 +2,7 @@
 
 #include "TopBar.h"
 #include "presets/PresetNames.h"
+#include "widgets/PopupLaunch.h"
 
 namespace
 {
@@ -154,7 +155,7 @@ void MasterPresetControls::startSave()
 
     juce::WeakReference<MasterPresetControls> weak (this);
     auto* dialog = saveDialog.get();
-    showOwnedDialog (*dialog, topBar, [weak, dialog] (int result)
+    PopupLaunch::openDialog (*dialog, topBar, [weak, dialog] (int result)
                      {
                          if (auto* self = weak.get())
                              self->finishSave (result, dialog);
@@ -238,7 +239,7 @@ void MasterPresetControls::startExport()
 
     juce::WeakReference<MasterPresetControls> weak (this);
     auto* dialog = exportDialog.get();
-    showOwnedDialog (*dialog, topBar, [weak, dialog, copy = *preset] (int result)
+    PopupLaunch::openDialog (*dialog, topBar, [weak, dialog, copy = *preset] (int result)
                      {
                          if (auto* self = weak.get())
                              self->finishExportAuthor (result, dialog, copy);
@@ -289,7 +290,7 @@ void MasterPresetControls::exportTo (const MasterPreset& preset, const juce::Str
 
     juce::WeakReference<MasterPresetControls> weak (this);
     auto* dialog = replaceDialog.get();
-    showOwnedDialog (*dialog, topBar, [weak, dialog, preset, author, file] (int result)
+    PopupLaunch::openDialog (*dialog, topBar, [weak, dialog, preset, author, file] (int result)
                      {
                          auto* self = weak.get();
 

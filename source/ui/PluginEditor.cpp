@@ -3,6 +3,7 @@
 #include "Themes.h"
 #include "UpdateDownload.h"
 #include "engine/PluginProcessor.h"
+#include "widgets/PopupLaunch.h"
 
 ZorvikAudioProcessorEditor::ZorvikAudioProcessorEditor (ZorvikAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
@@ -111,7 +112,7 @@ void ZorvikAudioProcessorEditor::showUpdateAvailableDialog()
 
     juce::Component::SafePointer<ZorvikAudioProcessorEditor> editor (this);
     auto* dialog = updateDialog.get();
-    showOwnedDialog (*dialog, *this, [editor, dialog] (int result)
+    PopupLaunch::openDialog (*dialog, *this, [editor, dialog] (int result)
                      {
                          if (editor != nullptr && editor->updateDialog.get() == dialog)
                              editor->onUpdateDialogResult (result);

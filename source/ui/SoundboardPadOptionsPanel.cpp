@@ -5,6 +5,7 @@
 #include "engine/soundboard/SoundboardEngine.h"
 #include "widgets/OwnedMessageBox.h"
 #include "ZorvikLookAndFeel.h"
+#include "widgets/PopupLaunch.h"
 
 namespace
 {
@@ -236,7 +237,7 @@ void SoundboardPadOptionsPanel::takeKeys()
 
 void SoundboardPadOptionsPanel::showHoldWarning()
 {
-    holdWarning = std::make_unique<juce::AlertWindow> (
+    holdWarning = std::make_unique<PopupLaunch::Dialog> (
         "Hotkey + Hold Mode",
         "This pad is set to Hold playback. Hotkeys can trigger a Hold-mode pad, but reliably releasing it by "
         "letting go of the key isn't guaranteed -- MIDI is the more reliable option for Hold-mode pads "
@@ -255,7 +256,7 @@ void SoundboardPadOptionsPanel::showHoldWarning()
 
     // Drawn in the panel's (the editor's) look-and-feel; deleted with the panel or by
     // detach(), both before that look-and-feel goes.
-    showOwnedDialog (*holdWarning, *this, [safeThis, window] (int result)
+    PopupLaunch::openDialog (*holdWarning, *this, [safeThis, window] (int result)
     {
         auto* panel = safeThis.getComponent();
 

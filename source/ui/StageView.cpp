@@ -6,8 +6,7 @@
 #include "engine/bindings/HotkeyLearnEngine.h"
 #include "engine/bindings/MidiLearnEngine.h"
 #include "engine/soundboard/SoundboardEngine.h"
-#include "widgets/FocusRules.h"
-#include "widgets/PopupHover.h"
+#include "widgets/PopupLaunch.h"
 #include "widgets/RightClickReset.h"
 
 namespace
@@ -251,13 +250,7 @@ void StageView::showPadOptions (int pad)
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (target);
     const auto screenHeight = display != nullptr ? display->userArea.getHeight() : SoundboardPadOptionsPanel::panelHeight;
 
-    auto& box = juce::CallOutBox::launchAsynchronously (fitPadOptionsToHeight (std::move (panel), screenHeight),
-                                                        target, nullptr);
-    // A desktop window of its own: it takes the editor's look-and-feel only when told.
-    box.setLookAndFeel (&getLookAndFeel());
-    openOptionsBox = &box;
-    returnFocusWhenClosed (box, *pads[pad]);
-    replayHoverWhenClosed (box, *pads[pad]);
+    openOptionsBox = &PopupLaunch::openCallOutBox (fitPadOptionsToHeight (std::move (panel), screenHeight), *pads[pad], target);
 }
 
 void StageView::closePadOptions()
@@ -268,11 +261,7 @@ void StageView::closePadOptions()
     // The box belongs to JUCE's modal manager, which deletes it (and the panel)
     // once it has left the modal state.
     if (auto* box = openOptionsBox.getComponent())
-    {
-        box->setLookAndFeel (nullptr);   // the editor's look-and-feel may go before the box
-        box->exitModalState (0);
-        box->setVisible (false);
-    }
+        PopupLaunch::closeBox (*box);
 
     openOptionsPanel = nullptr;
     openOptionsBox = nullptr;

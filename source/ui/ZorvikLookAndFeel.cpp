@@ -359,6 +359,11 @@ juce::AlertWindow* ZorvikLookAndFeel::createAlertWindow (const juce::String& tit
     return window;
 }
 
+juce::Font ZorvikLookAndFeel::getAlertWindowMessageFont()
+{
+    return FallbackTypeface::withFallback (LookAndFeel_V4::getAlertWindowMessageFont());
+}
+
 juce::Rectangle<float> ZorvikLookAndFeel::alertIconArea()
 {
     // Left of the text, which JUCE lays out from x = 81 and y = 30, level with the title.

@@ -92,6 +92,10 @@ public:
                                           const juce::String& button3, juce::MessageBoxIconType,
                                           int numButtons, juce::Component* associatedComponent) override;
 
+    /** A message box's text, with names in other scripts and emoji (a file about to be
+        replaced) in a font that has them; other text draws as in the plain font. */
+    juce::Font getAlertWindowMessageFont() override;
+
     /** A message box: its icon whole, in the column left of the title and message, in
         the theme's warning or accent colour. */
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;

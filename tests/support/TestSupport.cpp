@@ -12,7 +12,11 @@ namespace testsupport
     {
         static const bool claimed = []
         {
-            const auto path = juce::File ("/tmp").getChildFile ("zorvik-desktop.lock").getFullPathName();
+            // One lock for each display: processes on displays of their own (and test
+            // runs in other checkouts) never wait for each other.
+            const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {})
+                                     .replaceCharacters (":/.", "_--");
+            const auto path = juce::File ("/tmp").getChildFile ("zorvik-desktop" + display + ".lock").getFullPathName();
             const int fd = ::open (path.toRawUTF8(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
 
             // Held until the process ends; the file descriptor is never closed.

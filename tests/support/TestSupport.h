@@ -12,10 +12,9 @@ namespace testsupport
     /** Windows of two test processes on one display would take the keyboard focus
         from each other, and many windows at once make the window system's focus late.
         Anything that puts a window on the desktop first calls this: it waits for the
-        one desktop lock of the machine and holds it until the process ends, so window
-        tests run one at a time. (Under CTest every test process also has an X display
-        of its own, own_display.sh, so a test that forgets this cannot take the focus
-        from another.) */
+        lock of its display and holds it until the process ends, so window tests on one
+        display run one at a time. (Under CTest every test process has an X display of
+        its own, own_display.sh, and so waits for no other.) */
     void claimDesktop();
 
     /** The folder the system keeps its files in, under the test's temporary HOME. */

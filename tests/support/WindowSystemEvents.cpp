@@ -101,6 +101,22 @@ namespace testsupport
         XSync (display, False);
     }
 
+    void rollKeysOnKeyboard (std::initializer_list<unsigned long> pressed, std::initializer_list<unsigned long> released)
+    {
+        auto* display = testDisplay();
+
+        if (display == nullptr)
+            return;
+
+        for (auto key : pressed)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, (KeySym) key), True, CurrentTime);
+
+        for (auto key : released)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, (KeySym) key), False, CurrentTime);
+
+        XSync (display, False);
+    }
+
     void typeTextOnKeyboard (const char* text)
     {
         auto* display = testDisplay();
@@ -173,6 +189,74 @@ namespace testsupport
             XTestFakeMotionEvent (display, -1, fromX + (x - fromX) * i / steps, fromY + (y - fromY) * i / steps, CurrentTime);
 
         XSync (display, False);
+    }
+
+    ScreenArea windowArea (unsigned long nativeWindow)
+    {
+        auto* display = testDisplay();
+        XWindowAttributes attributes {};
+
+        if (display == nullptr || nativeWindow == 0 || XGetWindowAttributes (display, (Window) nativeWindow, &attributes) == 0)
+            return {};
+
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, (Window) nativeWindow, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        return { x, y, attributes.width, attributes.height };
+    }
+
+    namespace
+    {
+        /** The child of the root window that holds the window (itself, or a frame). */
+        Window desktopWindowHolding (Display* display, Window window)
+        {
+            for (;;)
+            {
+                Window root = 0, parent = 0, *children = nullptr;
+                unsigned int count = 0;
+
+                if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                    return 0;
+
+                if (children != nullptr)
+                    XFree (children);
+
+                if (parent == root || parent == 0)
+                    return window;
+
+                window = parent;
+            }
+        }
+    } // namespace
+
+    bool isStackedAbove (unsigned long upperWindow, unsigned long lowerWindow)
+    {
+        auto* display = testDisplay();
+
+        if (display == nullptr)
+            return false;
+
+        const auto upper = desktopWindowHolding (display, (Window) upperWindow);
+        const auto lower = desktopWindowHolding (display, (Window) lowerWindow);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (upper == 0 || lower == 0 || XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return false;
+
+        // Bottom first.
+        int upperIndex = -1, lowerIndex = -1;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            if (children[i] == upper) upperIndex = (int) i;
+            if (children[i] == lower) lowerIndex = (int) i;
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return upperIndex >= 0 && lowerIndex >= 0 && upperIndex > lowerIndex;
     }
 
     void askWindowToClose (unsigned long nativeWindow)

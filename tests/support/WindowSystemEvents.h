@@ -26,6 +26,11 @@ namespace testsupport
         wherever the X server sends keys, the window with the focus. */
     void typeKeyOnKeyboard (unsigned long keySymbol, std::initializer_list<unsigned long> heldKeys = {});
 
+    /** Keys pressed on the keyboard in one order and let go in another (through the X
+        server's test extension), as a hand rolls them: Alt+F4 with Alt let go first is
+        { Alt, F4 } pressed and { Alt, F4 } let go. */
+    void rollKeysOnKeyboard (std::initializer_list<unsigned long> pressed, std::initializer_list<unsigned long> released);
+
     /** Text typed on the keyboard, character by character, with Shift where the
         character needs it. Printable ASCII only. */
     void typeTextOnKeyboard (const char* text);
@@ -47,6 +52,15 @@ namespace testsupport
         X server it would neither hear a close request nor offer its windows' buttons.
         Call before JUCE opens its display. */
     void nameWindowManagerAtoms();
+
+    /** Where a window is on the screen, as the X server has it. */
+    struct ScreenArea { int x = 0, y = 0, width = 0, height = 0; };
+    ScreenArea windowArea (unsigned long nativeWindow);
+
+    /** Whether the first window is shown above the second on the screen: the desktop
+        window that holds it (the window manager's frame around it, if any) comes later
+        in the X server's stacking order. */
+    bool isStackedAbove (unsigned long upperWindow, unsigned long lowerWindow);
 
     /** Asks the window to close as a window manager does for its close button or
         Alt+F4: a WM_DELETE_WINDOW message, through the X server. */

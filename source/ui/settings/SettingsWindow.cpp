@@ -13,7 +13,6 @@ void SettingsWindow::showOrBringToFront (ZorvikAudioProcessor& processor, juce::
     }
 
     auto* created = new SettingsWindow (processor);
-    created->centreWithSize (created->getWidth(), created->getHeight());
     window = created;
 
     // The window reaches the processor only through its link; the processor cuts the
@@ -22,17 +21,37 @@ void SettingsWindow::showOrBringToFront (ZorvikAudioProcessor& processor, juce::
 }
 
 SettingsWindow::SettingsWindow (ZorvikAudioProcessor& processor)
-    : juce::DocumentWindow ("ZORVIK Settings", getCurrentThemePalette().background, juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("ZORVIK Settings", getCurrentThemePalette().background, juce::DocumentWindow::closeButton, false)
 {
     setLookAndFeel (&lookAndFeel);
 
+    // Put on the screen only once it has its size and place: the window manager takes
+    // the size a window has when it first sees it (and a fixed-size window keeps it),
+    // so a window that grew after that could stay as small as it began.
     setUsingNativeTitleBar (true);
     setResizable (false, false);
     setContentOwned (new Content (processor), true);
+    centreWithSize (getWidth(), getHeight());
+    placed = getBounds();
+    addToDesktop();
 
     // Everything inside takes its theme colours from here, now and at each theme change.
     lookAndFeel.applyThemeTo (*this);
     setVisible (true);
+
+    // The window manager frames and places a new window a little after it is shown,
+    // and now and then puts it elsewhere than asked; until it has settled, the window
+    // goes back to where it opened.
+    startTimer (20);
+}
+
+void SettingsWindow::timerCallback()
+{
+    if (getBounds() != placed)
+        setBounds (placed);
+
+    if (++placingChecks >= 25)
+        stopTimer();
 }
 
 SettingsWindow::~SettingsWindow()

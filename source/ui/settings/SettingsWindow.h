@@ -16,7 +16,8 @@ class ZorvikAudioProcessor;
     which the processor cuts first thing when it goes; the window is then closed on the
     message thread. It owns the look-and-feel its pages draw from and follows theme
     changes (ThemeFollower). Message thread only. */
-class SettingsWindow : public juce::DocumentWindow
+class SettingsWindow : public juce::DocumentWindow,
+                       private juce::Timer
 {
 public:
     static constexpr int contentWidth = 480;
@@ -60,6 +61,10 @@ public:
 
 private:
     void lookAndFeelChanged() override;
+    void timerCallback() override;
+
+    juce::Rectangle<int> placed;   // where it opened: its size, in the middle of the screen
+    int placingChecks = 0;
 
     ZorvikLookAndFeel lookAndFeel;
     ThemeFollower themeFollower { lookAndFeel, *this };

@@ -34,7 +34,8 @@ namespace
     class ForegroundWhenClosed : private juce::ComponentListener
     {
     public:
-        explicit ForegroundWhenClosed (juce::Component& popupToWatch) : popup (&popupToWatch)
+        ForegroundWhenClosed (juce::Component& popupToWatch, juce::Component& controlToFocus)
+            : popup (&popupToWatch), control (&controlToFocus)
         {
             popupToWatch.addComponentListener (this);
         }
@@ -54,8 +55,17 @@ namespace
     private:
         void componentVisibilityChanged (juce::Component& component) override
         {
-            if (! component.isVisible())
-                note();
+            if (component.isVisible())
+                return;
+
+            note();
+
+            // Hidden, its window still on the screen: our window takes the keyboard
+            // now, before that window goes. A window manager that sees the focused
+            // window go hands the focus to a window of its choosing, after anything
+            // asked for later.
+            if (auto* c = control.getComponent(); c != nullptr && foreground && ! component.isCurrentlyModal (false))
+                giveFocusBackTo (*c);
         }
 
         void componentBeingDeleted (juce::Component& component) override
@@ -73,17 +83,47 @@ namespace
             noted = true;
         }
 
-        juce::Component::SafePointer<juce::Component> popup;
+        juce::Component::SafePointer<juce::Component> popup, control;
         bool noted = false, foreground = false;
     };
 } // namespace
+
+void readModifierKeysAfresh()
+{
+    // JUCE's key codes for keys without a character: the key symbol's low byte with
+    // this flag (as F1 has it).
+    const int keyWithoutCharacter = juce::KeyPress::F1Key & ~0xff;
+
+    const auto held = [keyWithoutCharacter] (std::initializer_list<int> keySymbols)
+    {
+        for (auto symbol : keySymbols)
+            if (juce::KeyPress::isKeyCurrentlyDown (keyWithoutCharacter | (symbol & 0xff)))
+                return true;
+
+        return false;
+    };
+
+    // Left and right of each: Shift, Control, Alt and Meta (which JUCE counts as Alt).
+    auto mods = juce::ModifierKeys::currentModifiers;
+
+    if (mods.isShiftDown() && ! held ({ 0xffe1, 0xffe2 }))
+        mods = mods.withoutFlags (juce::ModifierKeys::shiftModifier);
+
+    if (mods.isCtrlDown() && ! held ({ 0xffe3, 0xffe4 }))
+        mods = mods.withoutFlags (juce::ModifierKeys::ctrlModifier);
+
+    if (mods.isAltDown() && ! held ({ 0xffe9, 0xffea, 0xffe7, 0xffe8 }))
+        mods = mods.withoutFlags (juce::ModifierKeys::altModifier);
+
+    juce::ModifierKeys::currentModifiers = mods;
+}
 
 void returnFocusWhenClosed (juce::Component& popup, juce::Component& control)
 {
     // A popup that takes the focus leaves it nowhere when it closes: its window goes,
     // and the window system gives ours nothing back.
     juce::Component::SafePointer<juce::Component> safeControl (&control);
-    auto closing = std::make_shared<ForegroundWhenClosed> (popup);
+    auto closing = std::make_shared<ForegroundWhenClosed> (popup, control);
 
     juce::ModalComponentManager::getInstance()->attachCallback (&popup, juce::ModalCallbackFunction::create ([safeControl, closing] (int)
     {
@@ -214,7 +254,15 @@ void EditorFocusKeeper::giveFocusToEditor()
 void EditorFocusKeeper::globalFocusChanged (juce::Component* focused)
 {
     // No focus at all means another application or window has it: leave it there.
-    if (focused == nullptr || focused == &editor)
+    if (focused == nullptr)
+        return;
+
+    // Back in the editor's window from another one: a modifier let go over there
+    // must not hold back the hot-keys here.
+    if (focused == &editor || editor.isParentOf (focused) || focused->isParentOf (&editor))
+        readModifierKeysAfresh();
+
+    if (focused == &editor)
         return;
 
     // The window around the editor takes the focus when the window system gives it

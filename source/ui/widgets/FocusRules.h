@@ -23,6 +23,14 @@ void returnFocusWhenClosed (juce::Component& popup, juce::Component& control);
     not on screen or a modal window is open. */
 void giveFocusBackTo (juce::Component& control);
 
+/** Drops the modifier keys (Shift, Ctrl, Alt) that JUCE still counts as held but the
+    keyboard no longer holds. JUCE follows them through the key events its own windows
+    get: one let go while the window manager or another window had the keyboard (Alt
+    of an Alt+F4 that closed a window) would otherwise stay held for JUCE, and every
+    hot-key would arrive with it. The key map the window system sends along with the
+    focus has them right; call once a window has the focus back. */
+void readModifierKeysAfresh();
+
 /** Gives the keyboard focus to the component as soon as its window can take it: the
     window system maps a new window a little after JUCE shows it and refuses it the
     focus until then. The window is given the window system's focus, then the component

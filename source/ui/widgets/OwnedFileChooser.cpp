@@ -51,6 +51,19 @@ namespace
         return nullptr;
     }
 
+    /** The browser's "New Folder" button. */
+    juce::Button* newFolderButton (juce::Component& root)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&root); button != nullptr && button->getButtonText() == TRANS ("New Folder"))
+            return button;
+
+        for (auto* child : root.getChildren())
+            if (auto* button = newFolderButton (*child))
+                return button;
+
+        return nullptr;
+    }
+
     /** The modal windows opened over the window, topmost first. */
     juce::Array<juce::Component*> modalWindowsAbove (juce::Component& window)
     {
@@ -150,6 +163,21 @@ public:
 
             focusWhenShown (*field);
         }
+
+        // The new folder's name is typed at once, and Return creates it: the question
+        // takes the keyboard in its name field (a new window gets no focus of its own
+        // until the window manager has shown it).
+        if (auto* button = newFolderButton (box))
+        {
+            button->onClick = [createFolder = button->onClick]
+            {
+                createFolder();
+
+                if (auto* question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+                    if (auto* name = fileNameField (*question))
+                        focusWhenShown (*name);
+            };
+        }
     }
 
     /** What JUCE builds the browser's box into. */
@@ -245,6 +273,14 @@ void OwnedFileChooser::open (juce::Component& owner, const juce::String& title, 
     juce::Component::SafePointer<juce::Component> safeOwner (&owner);
     chooser->launchAsync (flags, [this, safeOwner, onClosed = std::move (onClosed)] (const juce::FileChooser& closed)
     {
+        // The owner's window takes the keyboard back before the chooser's window goes.
+        // A window manager that sees the focused window go hands the focus to a window
+        // of its own choosing (often one of its own), after anything asked for later;
+        // while our window already has it, it has nothing to hand on.
+        if (browserWindow != nullptr)
+            if (auto* view = safeOwner.getComponent())
+                giveFocusBackTo (*view);
+
         // JUCE deletes the browser after this callback; its window leaves the screen now.
         if (browserWindow != nullptr)
             browserWindow->removeFromDesktop();

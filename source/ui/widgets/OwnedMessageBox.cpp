@@ -1,6 +1,6 @@
 #include "OwnedMessageBox.h"
 
-#include "FocusRules.h"
+#include "PopupLaunch.h"
 #include "presets/PresetNames.h"
 #include "ui/FallbackTypeface.h"
 
@@ -19,32 +19,12 @@ void OwnedMessageBox::show (juce::Component& owner, const juce::String& title, c
 
     juce::WeakReference<OwnedMessageBox> weak (this);
     auto* shown = box.get();
-    showOwnedDialog (*shown, owner, [weak, shown] (int)
+    PopupLaunch::openDialog (*shown, owner, [weak, shown] (int)
                      {
                          if (auto* self = weak.get())
                              if (self->box.get() == shown)
                                  self->box.reset();
                      });
-}
-
-void showOwnedDialog (juce::AlertWindow& dialog, juce::Component& owner, std::function<void (int)> onResult)
-{
-    // A desktop window of its own: it takes the owner's look-and-feel only when told.
-    dialog.setLookAndFeel (&owner.getLookAndFeel());
-    dialog.enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), false);
-    returnFocusWhenClosed (dialog, owner);
-
-    // A dialog that asks for text takes the keyboard in its first text field, whose
-    // text is then selected, so typing replaces it at once.
-    for (auto* child : dialog.getChildren())
-    {
-        if (auto* field = dynamic_cast<juce::TextEditor*> (child))
-        {
-            field->setSelectAllWhenFocused (true);
-            focusWhenShown (*field);
-            break;
-        }
-    }
 }
 
 std::unique_ptr<juce::AlertWindow> makeTextFieldDialog (juce::Component& owner, const juce::String& title,

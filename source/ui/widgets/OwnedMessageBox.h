@@ -13,8 +13,8 @@ public:
     OwnedMessageBox() = default;
     ~OwnedMessageBox();
 
-    /** Shows a warning with one "OK" button, without blocking, as showOwnedDialog
-        shows it for the owner. */
+    /** Shows a warning with one "OK" button, without blocking, as
+        PopupLaunch::openDialog shows it for the owner. */
     void show (juce::Component& owner, const juce::String& title, const juce::String& message);
 
     juce::AlertWindow* get() const noexcept             { return box.get(); }
@@ -28,17 +28,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (OwnedMessageBox)
 };
 
-/** Shows a dialog without blocking, as one of the owner's: drawn in the owner's
-    look-and-feel (the editor's, in the current theme's colours), its result passed to
-    onResult, and the keyboard focus handed back to the owner's window (the editor,
-    whose hot-keys then work at once) when it closes. The owner must be on screen. */
-void showOwnedDialog (juce::AlertWindow& dialog, juce::Component& owner, std::function<void (int)> onResult);
-
 /** A non-blocking dialog asking for one line of text: a title, a message, a text field
     of that name (at most the preset-name length), a confirming button that returns 1
     on Return and "Cancel" that returns 0 on Escape. It is drawn in the owner's
     look-and-feel, and names typed in other scripts draw in a font that has them. The
-    caller owns it and shows it with showOwnedDialog. */
+    caller owns it and shows it with PopupLaunch::openDialog. */
 std::unique_ptr<juce::AlertWindow> makeTextFieldDialog (juce::Component& owner, const juce::String& title,
                                                         const juce::String& message, const juce::String& field,
                                                         const juce::String& initialText, const juce::String& confirmText);

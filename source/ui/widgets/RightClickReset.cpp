@@ -2,8 +2,7 @@
 
 #include "ControlButton.h"
 #include "ControlSlider.h"
-#include "FocusRules.h"
-#include "PopupHover.h"
+#include "PopupLaunch.h"
 #include "../Themes.h"
 #include "../ZorvikLookAndFeel.h"
 #include "engine/bindings/HotkeyLearnEngine.h"
@@ -199,11 +198,7 @@ void RightClickReset::closePopup()
     // The box belongs to the modal manager and cannot be deleted here; leaving its
     // modal state hands it back to be deleted, and hiding it closes it at once.
     if (auto* box = openPopup.getComponent())
-    {
-        box->setLookAndFeel (nullptr);   // the editor's look-and-feel may go before the box does
-        box->exitModalState (0);
-        box->setVisible (false);
-    }
+        PopupLaunch::closeBox (*box);
 
     openPopup = nullptr;
 }
@@ -221,17 +216,7 @@ void RightClickReset::mouseDown (const juce::MouseEvent& e)
     closePopup();
 
     auto content = std::make_unique<RightClickPopupContent> (*target, resetAction, midiEngine, hotkeyEngine, paramID);
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), target->getScreenBounds(), nullptr);
-
-    // A desktop window of its own: it draws its rows in the control's look-and-feel
-    // (the editor's theme colours) only when told to.
-    box.setLookAndFeel (&target->getLookAndFeel());
-    openPopup = &box;
-
     // The box takes the focus; the editor gets it back when the box closes, so the
     // hot-keys (and a key being learned) work at once.
-    returnFocusWhenClosed (box, *target);
-
-    // A click elsewhere that closes the box leaves the control as the mouse left it.
-    replayHoverWhenClosed (box, *target);
+    openPopup = &PopupLaunch::openCallOutBox (std::move (content), *target);
 }
