@@ -331,7 +331,7 @@ TEST (EditorPopups, TheHoldModeWarningShowsAbovePadOptionsAndAnswers)
         const auto boxWindow = nativeWindowOf (*panel);
         pumpMessages (100);
 
-        clickOnScreenAt (panel->hotkeyLearnButton);
+        clickOnScreenAt (panel->hotkeyRow.learnButton);
         ASSERT_TRUE (runMessageLoopUntil ([&panel] { return panel->getHoldWarning() != nullptr && panel->getHoldWarning()->isShowing(); }));
         auto& warning = *panel->getHoldWarning();
         const auto warningWindow = nativeWindowOf (warning);
@@ -347,7 +347,7 @@ TEST (EditorPopups, TheHoldModeWarningShowsAbovePadOptionsAndAnswers)
         clickOnScreenAt (*proceed);
         ASSERT_TRUE (runMessageLoopUntil ([&panel] { return panel == nullptr || panel->getHoldWarning() == nullptr; }));
         ASSERT_NE (panel, nullptr);
-        EXPECT_EQ (panel->hotkeyBindingLabel.getText(), "Waiting for a key press...") << "Continue goes on to learn a key";
+        EXPECT_EQ (panel->hotkeyRow.bindingLabel.getText(), "Waiting for a key press...") << "Continue goes on to learn a key";
 
         stage.closePadOptions();
     }
