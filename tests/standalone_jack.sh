@@ -24,7 +24,8 @@ stop_server()
 }
 trap 'cleanup; stop_server' EXIT
 
-jackd --no-realtime -d dummy -r 48000 -p 64 > "$work/jackd.log" 2>&1 &
+# A period of 256 frames: a busy test machine meets its cycles without realtime scheduling.
+jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 server=$!
 jack_wait -w -t 10 > /dev/null 2>&1 || { cat "$work/jackd.log" >&2; fail "the dummy server did not start"; }
 
