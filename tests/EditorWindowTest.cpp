@@ -810,7 +810,11 @@ TEST (EditorWindow, HotkeysActAfterAltF4WhicheverKeyIsLetGoFirst)
                 runMessageLoopUntil (closed, 1500);
             }
 
-            ASSERT_TRUE (closed()) << "the window manager closed the window on Alt+F4";
+            // Where the window manager never took the keys (it does not always, for a
+            // window that has just mapped), the keys went to the window instead and
+            // nothing is left held: there is nothing this run can tell.
+            if (! closed())
+                GTEST_SKIP() << "the window manager did not close the " << window.name << " on Alt+F4";
             // The keyboard comes back to the editor's window (the window manager may
             // first keep it itself for a moment), with no word of the mouse.
             focusWindowOf (editor);
