@@ -84,6 +84,17 @@ TEST (ModuleOffset, NoSettingLeavesAnOffsetOverAnySecond)
           { { character_eq_curve, 7.0f }, { control_gain_db, 18.0f }, { control_compressor_macro, 98.0f } } },
         { "Grit Amp", { { power_preset_type, 4.0f }, { power_amount, 100.0f } } },
         { "Grit Amp after Atmosphere", { { power_preset_type, 4.0f }, { power_amount, 100.0f }, { power_post_atmosphere, 1.0f } } },
+        // With their gains up the voice reaches the output limiter many decibels over its
+        // ceiling, and the limiter takes its lopsided peaks down.
+        { "Grit Amp with Power Gain +21 dB", { { power_preset_type, 4.0f }, { power_amount, 100.0f }, { power_gain_db, 21.0f } } },
+        { "every Character setting up",
+          { { character_eq_curve, 7.0f }, { character_low_gain, 12.0f }, { character_mid_gain, 12.0f },
+            { character_high_gain, 12.0f }, { character_air_gain, 100.0f }, { character_air_vintage, 1.0f },
+            { character_gain_db, 24.0f } } },
+        { "every Control setting up",
+          { { control_gate_amount, 100.0f }, { control_compressor_macro, 100.0f }, { control_color_amount, 100.0f },
+            { control_compressor_curve, 6.0f }, { control_deesser_amount, 100.0f }, { control_deesser_freq, 12000.0f },
+            { control_gain_db, 24.0f } } },
     };
 
     const auto input = speechThenSilence (46, 4.0);

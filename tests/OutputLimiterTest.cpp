@@ -166,9 +166,11 @@ TEST (OutputLimiter, BlocksLimitTheFirstTwoChannelsAsALinkedPair)
     {
         const auto loud = sineSample (i, 440.0f, 3.0f);
         // Linked: the quiet channel is pulled down by the loud one's gain (where the
-        // loud one is not clipped on top).
+        // loud one is not clipped on top), apart from the offset each channel's servo
+        // takes out of what its clipping leaves (a hundredth as a loud passage begins;
+        // unlinked, the two would differ by up to 2).
         if (std::abs (three.getSample (0, i)) < clip)
-            ASSERT_NEAR (three.getSample (1, i) * 10.0f, three.getSample (0, i), 1.0e-4f);
+            ASSERT_NEAR (three.getSample (1, i) * 10.0f, three.getSample (0, i), 0.05f);
         ASSERT_EQ (three.getSample (2, i), loud);
         // Mono: exactly as if both channels carried the signal.
         ASSERT_EQ (single.getSample (0, i), pair.getSample (0, i));
@@ -228,6 +230,72 @@ TEST (OutputLimiter, BlocksGiveWhatSampleBySampleGivesAndTellTheirPeak)
             }
 
             ASSERT_EQ (limiter.getLastPeak(), peak) << "block at " << start;
+        }
+    }
+}
+
+TEST (OutputLimiter, PullingLopsidedPeaksDownLeavesNoOffset)
+{
+    // A voice-like wave whose pulses lean one way (a narrow peak up, a long shallow
+    // stretch down, no offset of its own), driven 6 to 24 dB into the limiter: the
+    // peaks it takes down would leave the output's mean below zero. Over every second
+    // after the first it stays within 1e-3 of zero, while sines from 40 Hz up keep
+    // the level a sine held at the ceiling has (within 0.3 dB).
+    constexpr int period = 240;
+    constexpr int pulse = 24;
+    std::vector<float> wave (period);
+    double mean = 0.0;
+
+    for (int i = 0; i < period; ++i)
+    {
+        wave[(size_t) i] = i < pulse ? (float) std::pow (std::sin (juce::MathConstants<double>::pi * i / pulse), 2.0) : 0.0f;
+        mean += wave[(size_t) i] / period;
+    }
+
+    for (auto& sample : wave)
+        sample = (float) ((sample - mean) / (1.0 - mean));
+
+    for (const auto driveDb : { 6.0f, 12.0f, 18.0f, 24.0f })
+    {
+        SCOPED_TRACE (driveDb);
+        const auto drive = juce::Decibels::decibelsToGain (driveDb);
+        OutputLimiter limiter;
+        limiter.prepare (rate);
+        constexpr int second = (int) rate;
+        std::vector<float> left (3 * second), right (3 * second);
+
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = drive * wave[i % period] * (0.8f + 0.2f * (float) std::sin (i * 1.0e-4));
+
+        float* channels[] = { left.data(), right.data() };
+        juce::AudioBuffer<float> block (channels, 2, (int) left.size());
+        limiter.process (block);
+
+        for (int start = second; start + second <= (int) left.size(); start += second / 4)
+        {
+            double sum = 0.0;
+
+            for (int i = start; i < start + second; ++i)
+                sum += left[(size_t) i];
+
+            EXPECT_LE (std::abs (sum / second), 1.0e-3) << "the second from sample " << start;
+        }
+
+        for (const auto frequency : { 40.0f, 100.0f, 1000.0f })
+        {
+            LimiterRun run;
+            run.sine (drive, 1.0, frequency);
+            double power = 0.0;
+
+            for (int i = 0; i < second; ++i, ++run.position)
+            {
+                float l = sineSample (run.position, frequency, drive), r = l;
+                run.limiter.processSample (l, r);
+                power += (double) l * l / second;
+            }
+
+            EXPECT_NEAR (10.0 * std::log10 (power), juce::Decibels::gainToDecibels (clip / std::sqrt (2.0f)), 0.3)
+                << frequency << " Hz";
         }
     }
 }

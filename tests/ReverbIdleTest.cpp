@@ -2,6 +2,8 @@
 
 #include "engine/effects/CombReverb.h"
 
+#include <algorithm>
+
 // A reverb whose send has gone quiet clears what is left of its tail once it has died
 // away and then skips its work. These cases make sure it rests only when nothing audible
 // is left, that resting really is silent, and that it wakes up exactly as a reverb that
@@ -126,4 +128,71 @@ TEST (CombReverbIdle, RestingChangesNothingAudible)
 
     runBoth (blocksFor (0.5), false);
     EXPECT_FALSE (resting.isIdle());
+}
+
+TEST (CombReverbIdle, ATailGoesToRestOnTheSameSampleWhateverTheBlocks)
+{
+    // A burst, a pause long enough for the tail to die away and the reverb to rest, then
+    // a second burst. The tone is set to 0 dB as the first burst ends, so its shelves
+    // ring out and are left out on the way. Rendered in blocks of any size (a change of
+    // tone also ends a block, as the host's automation does), every sample must be the
+    // same: where the tail is cleared must not depend on where blocks end.
+    constexpr int burst = (int) (0.3 * rate);
+    constexpr int secondBurst = (int) (7.0 * rate);
+    constexpr int total = (int) (7.5 * rate);
+
+    juce::AudioBuffer<float> input (2, total);
+    input.clear();
+    juce::Random random (21);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < total; ++i)
+            if (i < burst || (i >= secondBurst && i < secondBurst + burst / 2))
+                input.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    const auto render = [&] (int blockSize, bool& restedInThePause)
+    {
+        CombReverb reverb;
+        reverb.prepare (rate);
+        reverb.setRoomSize (0.3f);
+        reverb.setTone (4.0f, -3.0f);
+        restedInThePause = false;
+
+        juce::AudioBuffer<float> output (input);
+
+        for (int start = 0; start < total;)
+        {
+            if (start == burst)
+                reverb.setTone (0.0f, 0.0f);
+
+            const auto numSamples = std::min ({ blockSize, total - start, start < burst ? burst - start : total });
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, numSamples);
+            reverb.process (block);
+            start += numSamples;
+
+            if (start < secondBurst)
+                restedInThePause = restedInThePause || reverb.isIdle();
+        }
+
+        return output;
+    };
+
+    bool rested = false;
+    const auto reference = render (64, rested);
+    ASSERT_TRUE (rested);
+
+    for (const auto blockSize : { 1, 37, 480, 1024, 4096 })
+    {
+        const auto output = render (blockSize, rested);
+        EXPECT_TRUE (rested) << blockSize;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* a = reference.getReadPointer (ch);
+            const auto* b = output.getReadPointer (ch);
+            const auto first = std::mismatch (a, a + total, b).first - a;
+            EXPECT_EQ (first, total) << "blocks of " << blockSize << ", channel " << ch << ": first difference at "
+                                     << first << " (" << (first < total ? a[first] - b[first] : 0.0f) << ")";
+        }
+    }
 }

@@ -174,6 +174,7 @@ void CombReverb::reset()
     stretchPosition = 0;
     samplesLeftInStretch = 0;
     swaysPending = false;
+    stretchStaysQuiet = false;
 
     for (auto* allPasses : { &leftAllPasses, &rightAllPasses })
         for (auto& allPass : *allPasses)
@@ -191,6 +192,9 @@ void CombReverb::startModulationAt (juce::int64 timelineSample) noexcept
     stretchPosition = timelineSample - intoStretch;
     swaysPending = intoStretch > 0;
     samplesLeftInStretch = intoStretch > 0 ? runLength - intoStretch : 0;
+
+    // What the part of the stretch before the move gave is unknown, unless nothing was left.
+    stretchStaysQuiet = idle;
 }
 
 void CombReverb::clearState() noexcept
@@ -212,6 +216,27 @@ void CombReverb::clearState() noexcept
     lowShelfRight.reset();
     highShelfLeft.reset();
     highShelfRight.reset();
+    lowShelfRests = true;
+    highShelfRests = true;
+}
+
+void CombReverb::settleShelves() noexcept
+{
+    // A shelf at 0 dB passes its input unchanged (its numerator is its denominator),
+    // so it is left out, but only once what it held from an earlier setting has rung
+    // out: dropped while still ringing, its output would step.
+    const auto settle = [] (float gainDb, Biquad& shelfLeft, Biquad& shelfRight)
+    {
+        if (gainDb != 0.0f || ! (shelfLeft.isAtRest (idleLevel) && shelfRight.isAtRest (idleLevel)))
+            return false;
+
+        shelfLeft.reset();
+        shelfRight.reset();
+        return true;
+    };
+
+    lowShelfRests = settle (lowShelfGainDb, lowShelfLeft, lowShelfRight);
+    highShelfRests = settle (highShelfGainDb, highShelfLeft, highShelfRight);
 }
 
 bool CombReverb::stateHasDecayed() const noexcept
@@ -265,6 +290,7 @@ void CombReverb::skipStretches (int numSamples) noexcept
     advanceModulationPhases ((stretchesBegun - 1) * runLength);
     swaysPending = true;
     samplesLeftInStretch = stretchesBegun * runLength - beyond;
+    stretchStaysQuiet = true;
 }
 
 void CombReverb::takePendingSways() noexcept
@@ -519,24 +545,8 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
     float input[chunkSize], sumLeft[chunkSize], sumRight[chunkSize];
     float taps[2][numCombs][chunkSize];
 
-    // A shelf at 0 dB passes its input unchanged (its numerator is its denominator),
-    // so it is left out, but only once what it held from an earlier setting has rung
-    // out: dropped while still ringing, its output would step.
-    const auto shelfRuns = [] (float gainDb, Biquad& shelfLeft, Biquad& shelfRight)
-    {
-        if (gainDb != 0.0f)
-            return true;
-
-        if (! (shelfLeft.isAtRest (idleLevel) && shelfRight.isAtRest (idleLevel)))
-            return true;
-
-        shelfLeft.reset();
-        shelfRight.reset();
-        return false;
-    };
-
-    const auto lowShelfOn = shelfRuns (lowShelfGainDb, lowShelfLeft, lowShelfRight);
-    const auto highShelfOn = shelfRuns (highShelfGainDb, highShelfLeft, highShelfRight);
+    // Set while the reverb has been cleared in this block and heard only silence since.
+    auto restsFromHere = false;
 
     for (int start = 0; start < numSamplesInBlock;)
     {
@@ -544,10 +554,15 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
         {
             computeModulation (stretchSways, runLength);
             samplesLeftInStretch = runLength;
+            stretchStaysQuiet = true;
+            settleShelves();
         }
 
         const auto from = runLength - samplesLeftInStretch;
         const auto numSamples = std::min (samplesLeftInStretch, numSamplesInBlock - start);
+        const auto pieceIsSilent = signalChecks::isSilent (left + start, numSamples)
+                                   && signalChecks::isSilent (right + start, numSamples);
+        restsFromHere = restsFromHere && pieceIsSilent;
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -587,6 +602,11 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
             sumRight[i] = mixRight;
         }
 
+        const auto lowShelfOn = lowShelfGainDb != 0.0f || ! lowShelfRests;
+        const auto highShelfOn = highShelfGainDb != 0.0f || ! highShelfRests;
+        lowShelfRests = ! lowShelfOn;
+        highShelfRests = ! highShelfOn;
+
         if (lowShelfOn && highShelfOn)
         {
             for (int i = 0; i < numSamples; ++i)
@@ -611,19 +631,23 @@ void CombReverb::process (juce::AudioBuffer<float>& buffer)
         std::copy (sumLeft, sumLeft + numSamples, left + start);
         std::copy (sumRight, sumRight + numSamples, right + start);
 
+        stretchStaysQuiet = stretchStaysQuiet && pieceIsSilent
+                            && signalChecks::staysBelow (sumLeft, numSamples, idleLevel)
+                            && signalChecks::staysBelow (sumRight, numSamples, idleLevel);
+
         samplesLeftInStretch -= numSamples;
         start += numSamples;
+
+        // A tail that has died away is cleared once, at the end of a stretch that heard
+        // only silence, so the silence that follows costs nothing.
+        if (samplesLeftInStretch == 0 && stretchStaysQuiet && ! restsFromHere && stateHasDecayed())
+        {
+            clearState();
+            restsFromHere = true;
+        }
     }
 
-    // A tail that has died away is cleared once, so the silence that follows costs nothing.
-    if (inputIsSilent
-        && signalChecks::staysBelow (left, numSamplesInBlock, idleLevel)
-        && signalChecks::staysBelow (right, numSamplesInBlock, idleLevel)
-        && stateHasDecayed())
-    {
-        clearState();
-        idle = true;
-    }
+    idle = restsFromHere;
 }
 
 //==============================================================================

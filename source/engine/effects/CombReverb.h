@@ -45,7 +45,9 @@ public:
         Once the input has been silent long enough for the whole state to decay below
         about -160 dBFS, the state is cleared and the reverb goes idle: while the input
         stays silent it writes silence and does no filtering, only keeping its
-        modulation in step, so it continues exactly as a cleared reverb would. */
+        modulation in step, so it continues exactly as a cleared reverb would. That is
+        decided at the end of a stretch, which lies on the timeline's grid, so a render
+        clears on the same sample whatever the host's blocks. */
     void process (juce::AudioBuffer<float>& buffer);
 
     /** True while the reverb has decayed to nothing and skips its work. */
@@ -141,6 +143,10 @@ private:
         something would read them: silence never does. */
     void takePendingSways() noexcept;
 
+    /** At a stretch's start: a shelf at 0 dB whose ring has died away is cleared and
+        left out until it is set to a gain again or the next stretch. */
+    void settleShelves() noexcept;
+
     std::array<Comb, numCombs> leftCombs, rightCombs;
     // The slow sines that sway the delay of the left and the right comb of one index
     // (the two always move together), read at the timeline's positions alone.
@@ -153,6 +159,7 @@ private:
     std::array<Sway, numCombs> stretchSways;
     int samplesLeftInStretch = 0;
     bool swaysPending = false;   // the stretch under way still owes its sways and its phase step
+    bool stretchStaysQuiet = false;   // the stretch under way has heard silence and given nothing audible
     std::array<AllPass, numAllPasses> leftAllPasses, rightAllPasses;
 
     Biquad lowShelfLeft, lowShelfRight;
@@ -160,6 +167,7 @@ private:
 
     float lowShelfGainDb = 0.0f;
     float highShelfGainDb = 0.0f;
+    bool lowShelfRests = true, highShelfRests = true;   // cleared at 0 dB, so left out
 
     double sampleRate = 44100.0;
     float roomSize = 0.5f;

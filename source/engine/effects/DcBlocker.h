@@ -5,11 +5,12 @@
 #include <array>
 #include <cmath>
 
-/** Two one-pole high-passes in a row at a few hertz, for up to two channels: they
+/** Three one-pole high-passes in a row at a few hertz, for up to two channels: they
     take out the offset an asymmetric curve leaves, and the slow drift a voice's
-    syllables give it, and nothing that can be heard (-0.26 dB at 20 Hz for the 3.5 Hz
-    corners). From a cleared state the first sample passes as it is and the offset is
-    then drawn out slowly, so switching one in never steps. */
+    syllables give it (which the gains after a curve can raise by 24 dB), and nothing
+    that can be heard (-0.1 dB at 40 Hz, -0.4 dB at 20 Hz for the 3.5 Hz corners).
+    From a cleared state the first sample passes as it is and the offset is then drawn
+    out slowly, so switching one in never steps. */
 class DcBlocker
 {
 public:
@@ -73,7 +74,7 @@ public:
 
 private:
     struct Stage { float input = 0.0f, output = 0.0f; };
-    using Stages = std::array<Stage, 2>;   // one channel's, in order
+    using Stages = std::array<Stage, 3>;   // one channel's, in order
 
     static float step (Stages& channelStages, float x, float pole) noexcept
     {

@@ -8,6 +8,9 @@
 
 namespace
 {
+    constexpr double servoCornerHz = 3.5;
+    constexpr double servoSmoothingHz = 8.0;
+
     // The two passes over a whole stretch run several samples at a time.
     struct StretchMeasure
     {
@@ -59,6 +62,13 @@ void OutputLimiter::prepare (double newSampleRate)
 
 void OutputLimiter::reset() noexcept
 {
+    restartGain();
+    servoLeft = {};
+    servoRight = {};
+}
+
+void OutputLimiter::restartGain() noexcept
+{
     envelopeDb = dynamics::silenceDb;
     gainDb = 0.0f;
 }
@@ -67,6 +77,17 @@ void OutputLimiter::setTimes() noexcept
 {
     attackCoefficient  = dynamics::onePoleCoefficient (0.0003f, sampleRate);
     releaseCoefficient = dynamics::onePoleCoefficient (0.1f, sampleRate);
+
+    // The servo takes an offset out within a fraction of a second, following the slow
+    // swell a voice's syllables give it; its smoothing keeps what the limiting does
+    // from 40 Hz up out of the offset, and leaves the loop well damped.
+    const auto share = [this] (double hz)
+    {
+        return 1.0f - (float) std::exp (-juce::MathConstants<double>::twoPi * hz / sampleRate);
+    };
+
+    servoRate = share (servoCornerHz);
+    servoSmooth = share (servoSmoothingHz);
 }
 
 float OutputLimiter::nextGain (float level) noexcept
@@ -86,12 +107,13 @@ void OutputLimiter::processSample (float& left, float& right) noexcept
         // An infinite level would drive the envelope and the gain to NaN for good.
         left  = std::isfinite (left)  ? left  : 0.0f;
         right = std::isfinite (right) ? right : 0.0f;
-        reset();
+        restartGain();
     }
 
     const auto gain = dynamics::fastDbToGain (nextGain (dynamics::fastLevelDb (std::max (std::abs (left), std::abs (right)))));
-    left  = juce::jlimit (-clipLevel, clipLevel, left  * gain);
-    right = juce::jlimit (-clipLevel, clipLevel, right * gain);
+    const auto outLeft = servoLeft.step (left, left * gain, servoRate, servoSmooth);
+    right = servoRight.step (right, right * gain, servoRate, servoSmooth);
+    left = outLeft;
 }
 
 void OutputLimiter::processPair (float* left, float* right, int numSamples) noexcept
@@ -133,7 +155,8 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         // The smoothers' state and coefficients in locals, so the chain stays in registers.
         auto envelope = envelopeDb, gain = gainDb;
         const auto attack = attackCoefficient, release = releaseCoefficient;
-        const auto passesUnchanged = gain == 0.0f && envelope <= ceilingDb && loudest <= clipLevel;
+        const auto passesUnchanged = gain == 0.0f && servoLeft.isAtRest() && servoRight.isAtRest()
+                                     && envelope <= ceilingDb && loudest <= clipLevel;
 
         // Silence (every level at the floor) with the envelope already come to rest
         // there: every step would give the envelope it started from.
@@ -179,18 +202,27 @@ void OutputLimiter::processPair (float* left, float* right, int numSamples) noex
         envelopeDb = envelope;
         gainDb = gain;
 
+        for (int i = 0; i < length; ++i)
+            values[i] = dynamics::fastDbToGain (values[i]);
+
+        // The offsets follow what each sample's limiting changes: a chain of its own,
+        // apart from the smoothers'. Both outputs of a sample are worked out before
+        // either is written, since with one channel the two pointers are the same.
+        auto servoL = servoLeft, servoR = servoRight;
+        const auto rate = servoRate, smooth = servoSmooth;
         std::int32_t outputBits = 0;
 
         for (int i = 0; i < length; ++i)
         {
-            const auto linearGain = dynamics::fastDbToGain (values[i]);
-            const auto outLeft = std::min (clipLevel, std::max (-clipLevel, l[i] * linearGain));
-            const auto outRight = std::min (clipLevel, std::max (-clipLevel, r[i] * linearGain));
+            const auto outLeft = servoL.step (l[i], l[i] * values[i], rate, smooth);
+            const auto outRight = servoR.step (r[i], r[i] * values[i], rate, smooth);
             l[i] = outLeft;
             r[i] = outRight;
             outputBits = std::max (outputBits, signalChecks::magnitudeBits (std::max (std::abs (outLeft), std::abs (outRight))));
         }
 
+        servoLeft = servoL;
+        servoRight = servoR;
         outputPeak = std::max (outputPeak, signalChecks::magnitudeFromBits (outputBits));
     }
 

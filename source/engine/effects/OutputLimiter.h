@@ -6,6 +6,11 @@
     -0.3 dB with a smoothed gain (0.3 ms down, 100 ms back up), followed by a hard clip
     just below that ceiling for whatever gets past the gain during the attack.
 
+    Taking a lopsided voice's peaks down more on one side than on the other would leave
+    an offset: a slow servo on what the limiting changes subtracts it again, before the
+    clip, so the output keeps the mean of its input and stays under the ceiling. A
+    signal the limiter leaves alone passes bit for bit once the servo has come to rest.
+
     A sample that is not a finite number leaves as silence and restarts the limiter,
     so one bad sample never holds the output down. */
 class OutputLimiter
@@ -33,6 +38,8 @@ public:
     float getGainDb() const noexcept      { return gainDb; }
 
 private:
+    /** Restarts the envelope and the gain, keeping the offsets the servo has taken. */
+    void restartGain() noexcept;
     /** Moves the envelope and the gain on by one sample of the given level in dB;
         returns the gain in dB. */
     float nextGain (float levelDb) noexcept;
@@ -42,7 +49,32 @@ private:
     double sampleRate = 44100.0;
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;
+    float servoRate = 0.0f;    // how fast an offset follows the change
+    float servoSmooth = 0.0f;  // the smoothing the change passes on its way there
     float envelopeDb = -100.0f;
     float gainDb = 0.0f;
     float lastPeak = 0.0f;
+
+    /** One channel's servo: the change the limiting makes, smoothed twice so that what a
+        voice has from 40 Hz up hardly reaches it, summed into the offset subtracted
+        before the clip. */
+    struct Servo
+    {
+        float smooth1 = 0.0f, smooth2 = 0.0f, offset = 0.0f;
+
+        bool isAtRest() const noexcept   { return smooth1 == 0.0f && smooth2 == 0.0f && offset == 0.0f; }
+
+        /** The output for an input already scaled by the gain; moves on by the change
+            from the unscaled input. */
+        float step (float input, float scaled, float rate, float smooth) noexcept
+        {
+            const auto output = std::min (clipLevel, std::max (-clipLevel, scaled - offset));
+            smooth1 += smooth * ((output - input) - smooth1);
+            smooth2 += smooth * (smooth1 - smooth2);
+            offset += rate * smooth2;
+            return output;
+        }
+    };
+
+    Servo servoLeft, servoRight;
 };
