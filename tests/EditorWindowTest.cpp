@@ -62,7 +62,10 @@ namespace
     void expectEditorHasTheKeys (EditorHarness& harness, juce::Component& editor)
     {
         EXPECT_TRUE (editor.hasKeyboardFocus (false));
-        EXPECT_TRUE (editor.getPeer()->isFocused()) << "the window has the focus at the window system too";
+        // The window manager hands the focus on as the closed window leaves the screen,
+        // which on a busy machine takes a moment.
+        EXPECT_TRUE (runMessageLoopUntil ([&editor] { return editor.getPeer()->isFocused(); }, 2000))
+            << "the window has the focus at the window system too";
         expectBoundKeyActs (harness, editor);
     }
 

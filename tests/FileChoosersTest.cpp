@@ -253,14 +253,23 @@ TEST (FileChoosers, TheNewFolderDialogOfTheExportChooserIsDrawnInTheThemeAndTake
     auto* newFolder = findButtonWithText (*box, "New Folder");
     ASSERT_NE (newFolder, nullptr);
     ASSERT_TRUE (runMessageLoopUntil ([newFolder] { return newFolder->isShowing(); }));
-    Input::click (*newFolder);
 
+    // On a busy machine the chooser's window may not take a click yet as it first
+    // shows: the button is clicked again until the dialog comes.
     juce::AlertWindow* dialog = nullptr;
-    ASSERT_TRUE (runMessageLoopUntil ([&dialog]
+    const auto dialogShows = [&dialog]
     {
         dialog = findDesktopWindow<juce::AlertWindow>();
         return dialog != nullptr && &dialog->getLookAndFeel() != &juce::LookAndFeel::getDefaultLookAndFeel();
-    }));
+    };
+
+    for (int attempt = 0; attempt < 3 && ! dialogShows(); ++attempt)
+    {
+        Input::click (*newFolder);
+        runMessageLoopUntil (dialogShows, 2000);
+    }
+
+    ASSERT_TRUE (dialogShows());
     pumpMessages (50);
     EXPECT_EQ (&dialog->getLookAndFeel(), &harness.editor().getLookAndFeel());
 

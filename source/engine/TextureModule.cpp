@@ -42,10 +42,8 @@ void TextureModule::prepare (double sampleRate, int maximumBlockSize, int numCha
         saturators[variant].prepare (sampleRate, maximumBlockSize);
     }
 
-    // They see only what a curve adds, never the voice itself, so their corners can
-    // sit a little higher and take out more of the slow swell a hard drive leaves.
     for (auto& blocker : dcBlockers)
-        blocker.prepare (sampleRate, 5.0);
+        blocker.prepare (sampleRate, 4.0);
 
     telephone.prepare (sampleRate);
     telephone.configureTelephone();

@@ -78,7 +78,10 @@ private:
     // Each curve keeps its own state (its follower and its twice-rate filters), so a
     // crossfade from one curve to another runs both at once.
     std::array<TextureSaturator, 4> saturators;
-    std::array<DcBlocker, 4> dcBlockers;   // per waveshaper: the offset its curve adds
+    // Per waveshaper: the offset its curve adds. They see only what a curve adds, never
+    // the voice itself, so they can be steeper and their corners a little higher, and
+    // take out more of the slow swell a hard drive leaves.
+    std::array<DcBlockerOfOrder<4>, 4> dcBlockers;
     BandVoiceFilter telephone;
     StereoWidener widener;
     std::array<LatencyDelay, 2> delays;    // one per Place

@@ -5,13 +5,14 @@
 #include <array>
 #include <cmath>
 
-/** Three one-pole high-passes in a row at a few hertz, for up to two channels: they
-    take out the offset an asymmetric curve leaves, and the slow drift a voice's
-    syllables give it (which the gains after a curve can raise by 24 dB), and nothing
-    that can be heard (-0.1 dB at 40 Hz, -0.4 dB at 20 Hz for the 3.5 Hz corners).
-    From a cleared state the first sample passes as it is and the offset is then drawn
-    out slowly, so switching one in never steps. */
-class DcBlocker
+/** One-pole high-passes in a row at a few hertz, for up to two channels: they take
+    out the offset an asymmetric curve leaves, and the slow drift a voice's syllables
+    give it (which the gains after a curve can raise by 24 dB), and nothing that can be
+    heard (three at 3.5 Hz: -0.1 dB at 40 Hz, -0.4 dB at 20 Hz). From a cleared state
+    the first sample passes as it is and the offset is then drawn out slowly, so
+    switching one in never steps. */
+template <size_t numStages>
+class DcBlockerOfOrder
 {
 public:
     void prepare (double sampleRate, double cornerHz = 3.5) noexcept
@@ -74,7 +75,7 @@ public:
 
 private:
     struct Stage { float input = 0.0f, output = 0.0f; };
-    using Stages = std::array<Stage, 3>;   // one channel's, in order
+    using Stages = std::array<Stage, numStages>;   // one channel's, in order
 
     static float step (Stages& channelStages, float x, float pole) noexcept
     {
@@ -91,3 +92,6 @@ private:
     float pole = 0.9995f;
     std::array<Stages, 2> stages {};   // per channel
 };
+
+/** The blocker for a whole signal. */
+using DcBlocker = DcBlockerOfOrder<3>;

@@ -145,6 +145,66 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** For a moment after a window closed, takes the focus back for the component's
+        window whenever the window system has it elsewhere: a window manager that sees
+        a focused window go may hand the focus on after we asked for it, to a window of
+        its choosing or to none. Deletes itself once the window has kept the focus for
+        a few checks running, after half a second, or with the component. */
+    class KeepFocusWhileClosing : private juce::Timer,
+                                  private juce::ComponentListener
+    {
+    public:
+        static void start (juce::Component& component)
+        {
+            (new KeepFocusWhileClosing (component))->startTimer (20);
+        }
+
+    private:
+        explicit KeepFocusWhileClosing (juce::Component& component) : target (component)
+        {
+            target.addComponentListener (this);
+        }
+
+        ~KeepFocusWhileClosing() override
+        {
+            target.removeComponentListener (this);
+        }
+
+        void timerCallback() override
+        {
+            auto* peer = target.getPeer();
+
+            if (++checks > 25 || peer == nullptr || ! target.isShowing()
+                || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+            {
+                delete this;
+                return;
+            }
+
+            if (peer->isFocused())
+            {
+                if (++keptFor >= 5)
+                    delete this;
+
+                return;
+            }
+
+            keptFor = 0;
+            grabWithWindow (target);
+        }
+
+        void componentBeingDeleted (juce::Component&) override
+        {
+            delete this;
+        }
+
+        juce::Component& target;
+        int checks = 0, keptFor = 0;
+    };
+} // namespace
+
 void giveFocusBackTo (juce::Component& control)
 {
     if (! control.isShowing() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
@@ -155,6 +215,7 @@ void giveFocusBackTo (juce::Component& control)
         if (component->getWantsKeyboardFocus())
         {
             grabWithWindow (*component);
+            KeepFocusWhileClosing::start (*component);
             return;
         }
     }

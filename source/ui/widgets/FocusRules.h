@@ -19,8 +19,9 @@ void keepControlsOffKeyboardFocus (juce::Component& root);
 void returnFocusWhenClosed (juce::Component& popup, juce::Component& control);
 
 /** Gives the keyboard focus to the window the control sits in, to its innermost part
-    that takes the focus, at the window system too. Nothing happens while the control is
-    not on screen or a modal window is open. */
+    that takes the focus, at the window system too, and for half a second takes it back
+    should the window manager, settling after a closed window, hand it elsewhere.
+    Nothing happens while the control is not on screen or a modal window is open. */
 void giveFocusBackTo (juce::Component& control);
 
 /** Drops the modifier keys (Shift, Ctrl, Alt) that JUCE still counts as held but the
