@@ -373,6 +373,8 @@ TEST (ModulePages, RightClickOpensResetAndMovesNothing)
             EXPECT_NEAR (slider->getValue(), c.outside, 1.0e-4);
         }
 
+        // A busy machine (or a sanitizer's build) may take a moment to show it.
+        testsupport::runMessageLoopUntil ([] { return findOpenPopup() != nullptr; }, 3000);
         auto* popup = findOpenPopup();
         ASSERT_NE (popup, nullptr);
         auto* resetButton = testsupport::findButtonWithText (*popup, "RESET");
