@@ -60,6 +60,8 @@ private:
         before the clip. */
     struct Servo
     {
+        static constexpr float restLevel = 1.0e-9f;
+
         float smooth1 = 0.0f, smooth2 = 0.0f, offset = 0.0f;
 
         bool isAtRest() const noexcept   { return smooth1 == 0.0f && smooth2 == 0.0f && offset == 0.0f; }
@@ -72,6 +74,12 @@ private:
             smooth1 += smooth * ((output - input) - smooth1);
             smooth2 += smooth * (smooth1 - smooth2);
             offset += rate * smooth2;
+
+            // Come to rest once nothing it holds could be heard (under -180 dBFS), so
+            // the limiter's quick way through is open again soon after it let go.
+            if (std::abs (offset) < restLevel && std::abs (smooth1) < restLevel && std::abs (smooth2) < restLevel)
+                *this = {};
+
             return output;
         }
     };
