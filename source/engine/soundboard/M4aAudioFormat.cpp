@@ -465,10 +465,7 @@ namespace
             }
 
             // Past the end, after a decoding error or a failed read the rest is silence.
-            if (numSamples > 0)
-                for (int ch = 0; ch < numDestChannels; ++ch)
-                    if (destChannels[ch] != nullptr)
-                        juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer, numSamples);
+            PadInput::silenceRest (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
 
             return true;
         }

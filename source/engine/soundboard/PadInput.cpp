@@ -1,5 +1,7 @@
 #include "PadInput.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 /** The file's stream behind a check of the input's cancel flag. Its reads go to the
     file as they come (a decoder reads in pieces of its own), each one noted while it
     waits and when it returns. */
@@ -88,4 +90,15 @@ juce::uint32 PadInput::nowMs() noexcept
 {
     const auto now = juce::Time::getMillisecondCounter();
     return now == 0 ? 1 : now;
+}
+
+void PadInput::silenceRest (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                            int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    for (int ch = 0; ch < numDestChannels; ++ch)
+        if (destChannels[ch] != nullptr)
+            juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer, numSamples);
 }

@@ -57,6 +57,12 @@ public:
         of silence, one that stays cannot hold a pad open for ever. */
     static constexpr int failedReadsBeforeEnd = 8;
 
+    /** What a decoder's read gives where it has no more to give (past the end, after
+        a decoding error, or after reads that failed): silence over the rest of each
+        float channel asked for. */
+    static void silenceRest (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                             int numSamples) noexcept;
+
     /** The millisecond counter, never 0 (0 stands for "not yet" and "none"). */
     static juce::uint32 nowMs() noexcept;
 

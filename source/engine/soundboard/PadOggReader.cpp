@@ -201,10 +201,7 @@ bool PadOggReader::readSamples (int* const* destSamples, int numDestChannels, in
     }
 
     // Past the end, or after a read that failed twice, the rest is silence.
-    if (numSamples > 0)
-        for (int ch = 0; ch < numDestChannels; ++ch)
-            if (destSamples[ch] != nullptr)
-                juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destSamples[ch]) + startOffsetInDestBuffer, numSamples);
+    PadInput::silenceRest (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
 
     return true;
 }
