@@ -148,10 +148,11 @@ namespace
 namespace
 {
     /** For a moment after a window closed, takes the focus back for the component's
-        window whenever the window system has it elsewhere: a window manager that sees
-        a focused window go may hand the focus on after we asked for it, to a window of
-        its choosing or to none. Deletes itself once the window has kept the focus for
-        a few checks running, after half a second, or with the component. */
+        window whenever the window system has it on none of ours: a window manager that
+        sees a focused window go may hand the focus on after we asked for it, to a
+        window of its choosing or to none. Deletes itself once the window has kept the
+        focus for a few checks running, once another window of ours has it (one opened
+        since), after half a second, or with the component. */
     class KeepFocusWhileClosing : private juce::Timer,
                                   private juce::ComponentListener
     {
@@ -189,6 +190,16 @@ namespace
                     delete this;
 
                 return;
+            }
+
+            // Another window of ours that has it was opened since: it keeps it.
+            for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            {
+                if (auto* other = juce::ComponentPeer::getPeer (i); other != peer && other->isFocused())
+                {
+                    delete this;
+                    return;
+                }
             }
 
             keptFor = 0;
